@@ -1,0 +1,28 @@
+# The README's commands. Release build in build/, sanitizer build of the tests in build-test/.
+JOBS ?= $(shell nproc)
+
+.PHONY: deps build run test bench clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIREL_TESTS=OFF
+	cmake --build build -j $(JOBS)
+
+run: build
+	./build/mirel-site site
+
+test: deps
+	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIREL_SANITIZE=ON -DMIREL_TESTS=ON
+	cmake --build build-test -j $(JOBS)
+	ctest --test-dir build-test --output-on-failure -j $(JOBS) --timeout 600
+
+bench: deps
+	@scripts/install-deps --bench
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIREL_TESTS=OFF -DMIREL_BENCH=ON
+	cmake --build build -j $(JOBS)
+	bench/run.sh
+
+clean:
+	rm -rf build build-test

@@ -1,0 +1,127 @@
+#include "app/config_file.hpp"
+
+#include <fmt/format.h>
+#include <yaml-cpp/yaml.h>
+
+#include <charconv>
+#include <string_view>
+#include <utility>
+
+#include "base/file.hpp"
+#include "base/output.hpp"
+
+namespace app {
+namespace {
+
+// Thrown while filling the record; turned into the parse failure's text.
+struct WrongKind {
+  std::string message;
+};
+
+bool isPlainScalar(const YAML::Node& node) { return node.IsScalar() && node.Tag() != "!"; }
+
+std::string position(const YAML::Node& node) {
+  return fmt::format("line {}, column {}", node.Mark().line + 1, node.Mark().column + 1);
+}
+
+void readText(const YAML::Node& node, const char* key, std::string& field) {
+  if (!node.IsScalar()) {
+    throw WrongKind{fmt::format("{}: {} must be a single value", position(node), key)};
+  }
+  field = node.Scalar();
+}
+
+// The numeric base of a YAML 1.2 core-schema integer (decimal with an optional
+// sign, 0o octal, 0x hexadecimal) and its digits; base 0 when it is none.
+std::pair<int, std::string_view> integerDigits(std::string_view text) {
+  auto allOf = [](std::string_view digits, std::string_view set) {
+    return !digits.empty() && digits.find_first_not_of(set) == std::string_view::npos;
+  };
+  if (text.starts_with("0o") && allOf(text.substr(2), "01234567")) return {8, text.substr(2)};
+  if (text.starts_with("0x") && allOf(text.substr(2), "0123456789abcdefABCDEF")) {
+    return {16, text.substr(2)};
+  }
+  std::string_view unsigned_ = text;
+  if (text.starts_with('+') || text.starts_with('-')) unsigned_.remove_prefix(1);
+  if (!allOf(unsigned_, "0123456789")) return {0, {}};
+  return {10, text.starts_with('+') ? unsigned_ : text};
+}
+
+std::string shown(const YAML::Node& node) {
+  return node.IsScalar() ? "\"" + node.Scalar() + "\"" : std::string("a list or mapping");
+}
+
+void readInteger(const YAML::Node& node, const char* key, std::int64_t& field) {
+  if (isPlainScalar(node)) {
+    auto [base, digits] = integerDigits(node.Scalar());
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (base != 0 && error == std::errc() && end == digits.data() + digits.size()) {
+      field = value;
+      return;
+    }
+  }
+  throw WrongKind{fmt::format("{}: {} must be an integer, not {}", position(node), key, shown(node))};
+}
+
+// YAML 1.2 core-schema booleans.
+void readBoolean(const YAML::Node& node, const char* key, bool& field) {
+  if (isPlainScalar(node)) {
+    const std::string& text = node.Scalar();
+    for (const char* truth : {"true", "True", "TRUE"}) {
+      if (text == truth) return void(field = true);
+    }
+    for (const char* falsity : {"false", "False", "FALSE"}) {
+      if (text == falsity) return void(field = false);
+    }
+  }
+  throw WrongKind{fmt::format("{}: {} must be true or false, not {}", position(node), key, shown(node))};
+}
+
+template <class Field, class Reader>
+void fill(const YAML::Node& top, const char* key, Field& field, Reader read) {
+  YAML::Node node = top[key];
+  if (!node.IsDefined() || node.IsNull()) return;
+  read(node, key, field);
+}
+
+}  // namespace
+
+std::variant<base::Config, std::string> parseConfig(std::string_view yamlText) {
+  base::Config config;
+  try {
+    YAML::Node top = YAML::Load(std::string(yamlText));
+    if (!top.IsDefined() || top.IsNull()) return config;
+    if (!top.IsMap()) return std::string("the top level of the settings is not a mapping");
+    fill(top, "mollie_token", config.MollieToken, readText);
+    fill(top, "mollie_testing", config.MollieTesting, readBoolean);
+    fill(top, "mollie_webhook", config.MollieWebhook, readText);
+    fill(top, "mollie_redirect_url", config.MollieRedirectURL, readText);
+    fill(top, "mail_server", config.MailServer, readText);
+    fill(top, "mail_port", config.MailPort, readInteger);
+    fill(top, "mail_user", config.MailUser, readText);
+    fill(top, "mail_pass", config.MailPass, readText);
+    fill(top, "from_addr", config.FromAddr, readText);
+    fill(top, "bcc", config.BCC, readText);
+  } catch (const YAML::Exception& e) {
+    return std::string(e.what());
+  } catch (const WrongKind& e) {
+    return e.message;
+  }
+  return config;
+}
+
+base::Config loadConfig(const std::string& path) {
+  std::string text;
+  if (base::FileError error = base::readWholeFile(path, text)) {
+    throw base::StartupError(
+        fmt::format("Can't open config file at {}; {}", path, error.text(path)));
+  }
+  auto parsed = parseConfig(text);
+  if (auto* error = std::get_if<std::string>(&parsed)) {
+    throw base::StartupError(fmt::format("Can't parse config file at {}; {}", path, *error));
+  }
+  return std::get<base::Config>(std::move(parsed));
+}
+
+}  // namespace app

@@ -1,0 +1,23 @@
+#pragma once
+// The settings record, read once at start from data/config/config.yaml and only
+// read afterwards. No value is checked at start: an empty or wrong setting shows
+// only when the part that uses it fails.
+#include <cstdint>
+#include <string>
+
+namespace base {
+
+struct Config {
+  std::string MollieToken;        // "mollie_token": the payments API token
+  bool MollieTesting = false;     // "mollie_testing": test-mode flag of the payments client
+  std::string MollieWebhook;      // "mollie_webhook": webhook address sent with every payment
+  std::string MollieRedirectURL;  // "mollie_redirect_url": return address base; "/" + order id follow
+  std::string MailServer;         // "mail_server": SMTP host name
+  std::int64_t MailPort = 0;      // "mail_port": SMTP port; 465 selects implicit TLS
+  std::string MailUser;           // "mail_user": SMTP user name
+  std::string MailPass;           // "mail_pass": SMTP password, used for authentication only
+  std::string FromAddr;           // "from_addr": sender of the confirmation mail
+  std::string BCC;                // "bcc": receives a blind copy of every confirmation mail
+};
+
+}  // namespace base

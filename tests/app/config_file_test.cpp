@@ -1,0 +1,90 @@
+#include "app/config_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/output.hpp"
+#include "support/temp_root.hpp"
+
+namespace {
+
+base::Config parsed(const char* text) {
+  auto result = app::parseConfig(text);
+  EXPECT_TRUE(std::holds_alternative<base::Config>(result))
+      << text << " -> " << std::get<std::string>(result);
+  return std::holds_alternative<base::Config>(result) ? std::get<base::Config>(result)
+                                                      : base::Config{};
+}
+
+TEST(ParseConfig, FillsEveryFieldFromItsKey) {
+  base::Config c = parsed(
+      "mollie_token: test_abc\nmollie_testing: true\nmollie_webhook: https://x/wh\n"
+      "mollie_redirect_url: https://x/preorder/pending\nmail_server: smtp.example.org\n"
+      "mail_port: 465\nmail_user: shop\nmail_pass: 's3cr:t'\nfrom_addr: Shop <shop@x.nl>\n"
+      "bcc: admin@x.nl\nunknown_key: [1, 2]\n");
+  EXPECT_EQ(c.MollieToken, "test_abc");
+  EXPECT_TRUE(c.MollieTesting);
+  EXPECT_EQ(c.MollieWebhook, "https://x/wh");
+  EXPECT_EQ(c.MollieRedirectURL, "https://x/preorder/pending");
+  EXPECT_EQ(c.MailServer, "smtp.example.org");
+  EXPECT_EQ(c.MailPort, 465);
+  EXPECT_EQ(c.MailUser, "shop");
+  EXPECT_EQ(c.MailPass, "s3cr:t");
+  EXPECT_EQ(c.FromAddr, "Shop <shop@x.nl>");
+  EXPECT_EQ(c.BCC, "admin@x.nl");
+}
+
+TEST(ParseConfig, EmptyNullMissingAndScalarForms) {
+  for (const char* text : {"", "# only a comment\n", "~\n", "mail_port: ~\nmollie_token:\n"}) {
+    base::Config c = parsed(text);
+    EXPECT_EQ(c.MailPort, 0) << text;
+    EXPECT_EQ(c.MollieToken, "") << text;
+    EXPECT_FALSE(c.MollieTesting) << text;
+  }
+  base::Config c = parsed("mollie_token: 0123\nmail_user: true\nmail_port: -25\nmollie_testing: False\n");
+  EXPECT_EQ(c.MollieToken, "0123");  // a number stays its digits
+  EXPECT_EQ(c.MailUser, "true");
+  EXPECT_EQ(c.MailPort, -25);
+  EXPECT_EQ(parsed("mail_port: 0x1F\n").MailPort, 31);
+}
+
+TEST(ParseConfig, RefusesWrongKindsAndBadYaml) {
+  const char* refused[] = {
+      "mail_port: abc\n",
+      "mail_port: '465'\n",
+      "mail_port: 4.5\n",
+      "mail_port: 99999999999999999999\n",
+      "mollie_testing: yes-please\n",
+      "mollie_testing: 'true'\n",
+      "mail_server: [a, b]\n",
+      "mail_user: {a: b}\n",
+      "- a list\n- at the top\n",
+      "just text\n",
+      "mail_port: [\n",
+  };
+  for (const char* text : refused) {
+    EXPECT_TRUE(std::holds_alternative<std::string>(app::parseConfig(text))) << text;
+  }
+}
+
+TEST(LoadConfig, MessagesNameThePath) {
+  testsupport::TempRoot root;
+  std::string path = root.file("data/config/config.yaml");
+  root.write("data/config/config.yaml", "mail_port: abc\n");
+  try {
+    app::loadConfig(path);
+    FAIL() << "parsed a bad settings file";
+  } catch (const base::StartupError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Can't parse config file at " + path + "; ", 0), 0u)
+        << e.what();
+  }
+  std::string missing = root.file("nothing.yaml");
+  try {
+    app::loadConfig(missing);
+    FAIL() << "read a missing settings file";
+  } catch (const base::StartupError& e) {
+    EXPECT_EQ(std::string(e.what()), "Can't open config file at " + missing + "; open " + missing +
+                                         ": no such file or directory");
+  }
+}
+
+}  // namespace
