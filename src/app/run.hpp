@@ -1,11 +1,24 @@
 #pragma once
 // The process's entry point: the start sequence, serving, and the orderly stop.
+#include <string>
+
+#include "base/time_format.hpp"
+#include "mollie/client.hpp"
+#include "preorder/shop.hpp"
 
 namespace app {
+
+// The seams that tests and the demo set: where the outside world is. Production
+// uses the defaults; no setting or environment variable changes them.
+struct StartOptions {
+  const base::Clock* clock = &base::systemClock();
+  mollie::ClientOptions payments;  // the provider's public API
+  preorder::MailOptions mail;      // the configured SMTP server, the system's roots
+};
 
 // Runs the site on the root folder named by argv[1] (default "/var/www/mirelnew")
 // until an interrupt. Returns the exit status: 0 after the orderly stop, 2 after
 // a failed start. A content failure while serving ends the process with status 1.
-int run(int argc, char** argv);
+int run(int argc, char** argv, const StartOptions& options = {});
 
 }  // namespace app

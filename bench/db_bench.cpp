@@ -1,0 +1,82 @@
+// One whole order as the ordering page stores it: the pre-order, three items,
+// the reload with items and product, the payment row. Reported as orders per
+// second on a database file in a fresh temporary folder, statement log off.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "db/shop.hpp"
+
+namespace {
+
+constexpr int kCopies = 3;
+
+std::string makeRoot() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "db-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  std::filesystem::create_directories(pattern + "/data/db");
+  return pattern;
+}
+
+void placeOrder(db::Store& store, int n) {
+  db::PreOrder order;
+  order.Name = "Anna de Vries";
+  order.Email = "anna@example.nl";
+  order.Address = "Dorpsstraat 1";
+  order.Postcode = "1234 AB";
+  order.City = "Utrecht";
+  db::insertPreOrder(store, order);
+  for (int c = 0; c < kCopies; ++c) {
+    db::Item item;
+    item.ProductID = db::kShopProductId;
+    item.PreOrderID = order.ID;
+    db::insertItem(store, item);
+  }
+  db::loadOrderWithItems(store, order);
+  db::MolliePayment payment;
+  payment.MolliePaymentID = "tr_" + std::to_string(n);
+  payment.Amount = order.CalcTotal() + 250;
+  payment.Status = "open";
+  payment.PreOrderID = order.ID;
+  db::insertPayment(store, payment);
+}
+
+struct BenchStore {
+  std::string root;
+  std::shared_ptr<db::Store> store;
+};
+
+BenchStore openStore() {
+  BenchStore out{makeRoot(), nullptr};
+  if (out.root.empty()) return out;
+  db::StoreOptions quiet;
+  quiet.statementSink = nullptr;
+  out.store = db::GetDB(out.root, quiet);
+  return out;
+}
+
+void closeStore(BenchStore& bench) {
+  bench.store.reset();
+  std::filesystem::remove_all(bench.root);
+}
+
+// Buyers placing orders at once share one store; thread 0 sets it up before the
+// loop's start barrier and removes it after.
+BenchStore shared;
+
+void wholeOrder(benchmark::State& state) {
+  if (state.thread_index() == 0) shared = openStore();
+  int n = state.thread_index() * 1000000;
+  for (auto _ : state) placeOrder(*shared.store, n++);
+  state.counters["orders/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+  if (state.thread_index() == 0) closeStore(shared);
+}
+BENCHMARK(wholeOrder)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(1)->Threads(8);
+
+}  // namespace
+
+BENCHMARK_MAIN();

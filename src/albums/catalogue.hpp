@@ -1,0 +1,35 @@
+#pragma once
+// The process-wide album catalogue, read from <root>/data/albums on first use
+// and kept unchanged for the life of the process.
+//
+// Thread-safety: all functions are safe for concurrent use. The first load runs
+// once under a process-wide lock; afterwards the list and its albums are never
+// changed and are read without a lock.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "albums/album.hpp"
+
+namespace albums {
+
+// The catalogue, loading it first from `rootDir` when it holds no album. An
+// empty albums folder gives an empty list and does not count as loaded: the
+// next call lists the folder again. Once loaded, `rootDir` is no longer read.
+// The returned list lives until the process ends. A tree that cannot be read
+// ends the process (see ParseAlbum).
+const AlbumList& getAlbums(std::string_view rootDir);
+
+// The first album whose Path equals `value` lower-cased; nullptr when none does.
+std::shared_ptr<const Album> getAlbum(const AlbumList& list, std::string_view value);
+
+// A copy of the first song of `album` whose Path equals `value` lower-cased;
+// nullopt when none does.
+std::optional<Song> getSong(const Album& album, std::string_view value);
+
+// How many times the albums folder has been listed by getAlbums; for diagnostics
+// and for tests of the load-once rule.
+std::size_t catalogueListings();
+
+}  // namespace albums

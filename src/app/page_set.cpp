@@ -1,0 +1,33 @@
+#include "app/page_set.hpp"
+
+#include "base/output.hpp"
+#include "tmpl/errors.hpp"
+#include "tmpl/set.hpp"
+#include "web/abandon.hpp"
+
+namespace app {
+
+PageSet::PageSet(std::string pattern, tmpl::FuncMap funcs, bool reparseEachRender)
+    : pattern_(std::move(pattern)), funcs_(std::move(funcs)), reparseEachRender_(reparseEachRender) {
+  try {
+    loaded_ = tmpl::Set::parseGlob(pattern_, funcs_);
+  } catch (const tmpl::ParseError& e) {
+    throw base::StartupError(e.what());
+  }
+}
+
+PageSet::~PageSet() = default;
+
+void PageSet::render(std::string_view name, const tmpl::Value& data, std::string& out) const {
+  try {
+    if (reparseEachRender_) {
+      tmpl::Set::parseGlob(pattern_, funcs_)->execute(name, data, out);
+    } else {
+      loaded_->execute(name, data, out);
+    }
+  } catch (const std::runtime_error& e) {
+    throw web::AbandonRequest(e.what());
+  }
+}
+
+}  // namespace app

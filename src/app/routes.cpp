@@ -1,0 +1,50 @@
+#include "app/routes.hpp"
+
+#include <memory>
+
+#include "app/public_pages.hpp"
+
+namespace app {
+namespace {
+
+using web::Execution;
+
+// The shop's handlers wait on the store, the payments provider or the mail
+// server, so they run on the worker pool.
+template <auto Method>
+web::Handler shopHandler(const preorder::Shop* shop) {
+  return [shop](web::Context& c) { (shop->*Method)(c); };
+}
+
+}  // namespace
+
+void registerRoutes(web::Router& router, const RouteContext& context) {
+  router.use([db = context.db](web::Context& c) {
+    c.set(std::string(preorder::kDbKey), db);
+    c.next();
+  });
+  auto pages = std::make_shared<const PublicPages>(PublicPages{context.rootDir, context.clock});
+  const preorder::Shop* shop = context.shop;
+  router.get("/", "app::index", [pages](web::Context& c) { pages->index(c); });
+  router.get("/albums", "app::albumsHandler", [pages](web::Context& c) { pages->albumsHandler(c); });
+  router.get("/albums/:album/:song", "app::songsHandler",
+             [pages](web::Context& c) { pages->songsHandler(c); });
+  router.get("/sola-mira", "app::solaMira", &PublicPages::solaMira);
+  router.get("/preorder", "preorder::preorderIndex",
+             shopHandler<&preorder::Shop::preorderIndex>(shop), Execution::Blocking);
+  router.post("/preorder", "preorder::postCreateOrder",
+              shopHandler<&preorder::Shop::postCreateOrder>(shop), Execution::Blocking);
+  router.post("/preorder/bestellen", "preorder::postGetOrderInfo",
+              shopHandler<&preorder::Shop::postGetOrderInfo>(shop), Execution::Blocking);
+  router.post("/preorder/webhook", "preorder::postMollieWebhook",
+              shopHandler<&preorder::Shop::postMollieWebhook>(shop), Execution::Blocking);
+  router.get("/preorder/bedankt", "preorder::getPreOrderThankYou",
+             &preorder::Shop::getPreOrderThankYou);
+  router.post("/preorder/retry/:orderid", "preorder::postOrderRetry",
+              shopHandler<&preorder::Shop::postOrderRetry>(shop), Execution::Blocking);
+  router.get("/preorder/pending/:orderid", "preorder::getPendingOrder",
+             shopHandler<&preorder::Shop::getPendingOrder>(shop), Execution::Blocking);
+  router.setNoRoute(&handle404);
+}
+
+}  // namespace app

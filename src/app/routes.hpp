@@ -1,0 +1,28 @@
+#pragma once
+// The route table.
+#include <memory>
+#include <string>
+
+#include "base/time_format.hpp"
+#include "preorder/shop.hpp"
+#include "web/router.hpp"
+
+namespace db {
+class Store;
+}
+
+namespace app {
+
+// What the handlers of the route table are bound to.
+struct RouteContext {
+  std::string rootDir;
+  const base::Clock* clock;
+  std::shared_ptr<db::Store> db;  // put into every request under "db"
+  const preorder::Shop* shop;     // must outlive the router
+};
+
+// Installs the database middleware, then the routes in table order, then the
+// no-route handler.
+void registerRoutes(web::Router& router, const RouteContext& context);
+
+}  // namespace app

@@ -1,0 +1,24 @@
+#pragma once
+// Reading one result column into a record field. NULL leaves a number 0, a text
+// empty, a date-time zero, an optional date-time absent and an order id nil.
+// Returns an error for a date-time or order id text that cannot be read.
+#include <SQLiteCpp/Column.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/uuid.hpp"
+#include "db/date_time.hpp"
+#include "db/error.hpp"
+
+namespace db {
+
+Error readField(const SQLite::Column& column, std::uint64_t& out);
+Error readField(const SQLite::Column& column, std::int64_t& out);
+Error readField(const SQLite::Column& column, std::string& out);
+Error readField(const SQLite::Column& column, DateTime& out);
+Error readField(const SQLite::Column& column, std::optional<DateTime>& out);
+Error readField(const SQLite::Column& column, base::Uuid& out);
+
+}  // namespace db

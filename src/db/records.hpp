@@ -1,0 +1,70 @@
+#pragma once
+// The shop's stored records. Plain values with public fields in column order;
+// association fields (Product, PreOrder, Items, MolliePayments) are filled only by
+// the loads that ask for them and are never written.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/uuid.hpp"
+#include "db/date_time.hpp"
+
+namespace db {
+
+// The common header of the records with an auto-increment key.
+struct Model {
+  std::uint64_t ID = 0;
+  DateTime CreatedAt;
+  DateTime UpdatedAt;
+  std::optional<DateTime> DeletedAt;
+};
+
+struct Product : Model {
+  std::string Name;
+  std::string Image;
+  std::string Description;
+  std::int64_t Price = 0;  // one copy, in euro cents
+};
+
+struct Item;
+struct MolliePayment;
+
+struct PreOrder {
+  base::Uuid ID;  // nil until BeforeCreate gives it one
+  DateTime CreatedAt;
+  DateTime UpdatedAt;
+  std::optional<DateTime> DeletedAt;
+  std::string Name;
+  std::string Email;
+  std::vector<Item> Items;
+  std::string Address;
+  std::string Postcode;
+  std::string City;
+  std::string Status;
+  std::vector<MolliePayment> MolliePayments;
+
+  // The insert hook: a new random order id. On failure the record is unchanged
+  // and the random source's error is returned.
+  std::error_code BeforeCreate();
+  // Sum of Items[i].Product.Price in cents, shipping excluded; 0 without items.
+  std::int64_t CalcTotal() const;
+};
+
+struct Item : Model {
+  std::uint64_t ProductID = 0;
+  db::Product Product;
+  base::Uuid PreOrderID;
+  db::PreOrder PreOrder;
+};
+
+struct MolliePayment : Model {
+  std::string MolliePaymentID;
+  std::int64_t Amount = 0;  // euro cents, shipping included
+  std::string Status;
+  base::Uuid PreOrderID;
+  db::PreOrder PreOrder;
+};
+
+}  // namespace db

@@ -1,0 +1,69 @@
+#include "db/related.hpp"
+
+#include <algorithm>
+
+#include "db/operations.hpp"
+#include "db/tables.hpp"
+
+namespace db {
+namespace {
+
+constexpr std::string_view kKey = "id";
+constexpr std::string_view kOrderReference = "pre_order_id";
+
+// Distinct non-zero keys in the order first met.
+template <class Records, class KeyOf>
+Values distinctKeys(const Records& records, KeyOf keyOf) {
+  Values keys;
+  for (const auto* record : records) {
+    Value key = toValue(keyOf(*record));
+    if (isZeroKey(key) || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+Error loadProductsOf(Session& session, std::vector<Item>& items) {
+  std::vector<Item*> pointers;
+  for (Item& item : items) pointers.push_back(&item);
+  Values keys = distinctKeys(pointers, [](const Item& item) { return item.ProductID; });
+  std::vector<Product> products;
+  if (auto error = loadKeyIn(session, productsTable(), kKey, keys, products)) return error;
+  for (Item& item : items) {
+    auto match = std::find_if(products.begin(), products.end(),
+                              [&](const Product& p) { return p.ID == item.ProductID; });
+    if (match != products.end()) item.Product = *match;
+  }
+  return {};
+}
+
+}  // namespace
+
+Error loadItemsOf(Session& session, const std::vector<PreOrder*>& orders) {
+  Values keys = distinctKeys(orders, [](const PreOrder& order) { return order.ID; });
+  if (keys.empty()) return {};
+  std::vector<Item> items;
+  if (auto error = loadKeyIn(session, itemsTable(), kOrderReference, keys, items)) return error;
+  if (auto error = loadProductsOf(session, items)) return error;
+  for (PreOrder* order : orders) {
+    order->Items.clear();
+    for (const Item& item : items) {
+      if (item.PreOrderID == order->ID) order->Items.push_back(item);
+    }
+  }
+  return {};
+}
+
+Error loadPreOrderOf(Session& session, const std::vector<MolliePayment*>& payments) {
+  Values keys = distinctKeys(payments, [](const MolliePayment& p) { return p.PreOrderID; });
+  std::vector<PreOrder> orders;
+  if (auto error = loadKeyIn(session, preOrdersTable(), kKey, keys, orders)) return error;
+  for (MolliePayment* payment : payments) {
+    auto match = std::find_if(orders.begin(), orders.end(),
+                              [&](const PreOrder& o) { return o.ID == payment->PreOrderID; });
+    if (match != orders.end()) payment->PreOrder = *match;
+  }
+  return {};
+}
+
+}  // namespace db

@@ -1,0 +1,18 @@
+#pragma once
+// Loads of associated records: one statement per association, the related
+// table's key column IN the distinct non-zero keys of the records already
+// loaded, nothing issued when there are none. Errors as in operations.hpp.
+#include <vector>
+
+#include "db/records.hpp"
+#include "db/session.hpp"
+
+namespace db {
+
+// Fills Items of each order (empty when none), then Product of those items.
+Error loadItemsOf(Session& session, const std::vector<PreOrder*>& orders);
+
+// Fills PreOrder of each payment (stays empty when not found); its Items are not loaded.
+Error loadPreOrderOf(Session& session, const std::vector<MolliePayment*>& payments);
+
+}  // namespace db

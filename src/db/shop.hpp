@@ -1,0 +1,60 @@
+#pragma once
+// The statements the shop issues, one function each. Every function runs on a
+// connection of its own from the store's pool and writes its statements and
+// errors (but "record not found") to the statement log under the caller's
+// source location. Safe for concurrent use; the store must outlive the call.
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+#include <vector>
+
+#include "db/error.hpp"
+#include "db/records.hpp"
+#include "db/store.hpp"
+
+namespace db {
+
+using Where = std::source_location;
+
+// The one product on sale, the CD, entered by the operator.
+inline constexpr std::uint64_t kShopProductId = 2;
+
+// products where "id = 2": zero or one product; a read error leaves the list empty.
+Result<std::vector<Product>> loadProductsForSale(Store& store, Where where = Where::current());
+
+// The same product as one record; all zero (price 0) with "record not found" when absent.
+Result<Product> loadProductForSale(Store& store, Where where = Where::current());
+
+// Inserts the order with a new order id and timestamps (set in `order` even on failure).
+Error insertPreOrder(Store& store, PreOrder& order, Where where = Where::current());
+
+// Inserts one copy; `item` gets its row id and timestamps.
+Error insertItem(Store& store, Item& item, Where where = Where::current());
+
+// Reloads `order` by its id, then its Items and their Product. An order without
+// id is "record not found" and reads nothing.
+Error loadOrderWithItems(Store& store, PreOrder& order, Where where = Where::current());
+
+// Inserts one payment attempt; `payment` gets its row id and timestamps.
+Error insertPayment(Store& store, MolliePayment& payment, Where where = Where::current());
+
+// The order whose id text is exactly `orderId`, with Items and their Product;
+// "record not found" when none.
+Result<PreOrder> findOrderWithItems(Store& store, std::string_view orderId,
+                                    Where where = Where::current());
+
+// The payment row with Mollie's id `molliePaymentId`, with its PreOrder (without
+// items); "record not found" when none.
+Result<MolliePayment> findPaymentWithOrder(Store& store, std::string_view molliePaymentId,
+                                           Where where = Where::current());
+
+// Saves a payment row loaded by findPaymentWithOrder: its PreOrder (when found)
+// and then the row itself, both with a new UpdatedAt, in one transaction; on
+// any error nothing is written.
+Error savePayment(Store& store, MolliePayment& payment, Where where = Where::current());
+
+// The payment rows of the order whose id text is exactly `orderId`, newest first.
+Result<std::vector<MolliePayment>> loadPaymentsNewestFirst(Store& store, std::string_view orderId,
+                                                           Where where = Where::current());
+
+}  // namespace db

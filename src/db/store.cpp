@@ -1,0 +1,46 @@
+#include "db/store.hpp"
+
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include "base/path.hpp"
+#include "db/migration.hpp"
+
+namespace db {
+namespace {
+
+// Reads the schema, so that a file that is not a database fails here and not later.
+void checkConnection(SQLite::Database& connection) {
+  SQLite::Statement check(connection, "SELECT count(*) FROM sqlite_master");
+  check.executeStep();
+}
+
+}  // namespace
+
+Store::Store(std::string path, std::unique_ptr<SQLite::Database> first, const StoreOptions& options)
+    : path_(std::move(path)),
+      clock_(options.clock != nullptr ? *options.clock : base::systemClock()),
+      log_(options.statementSink, clock_),
+      pool_(path_, std::move(first)) {}
+
+Result<std::shared_ptr<Store>> initDB(std::string_view rootDir, const StoreOptions& options) {
+  std::string path = base::joinPath(rootDir, kDatabaseFile);
+  base::logf("Connect to DB on path: {}", path);
+  try {
+    auto first = ConnectionPool::open(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    checkConnection(*first);
+    return {std::make_shared<Store>(path, std::move(first), options), {}};
+  } catch (const SQLite::Exception& e) {
+    return {nullptr, Error::failure(e.what())};
+  }
+}
+
+std::shared_ptr<Store> GetDB(std::string_view rootDir, const StoreOptions& options,
+                             std::source_location where) {
+  auto [store, error] = initDB(rootDir, options);
+  if (error) throw base::StartupError("failed to connect database");
+  migrateShopTables(*store, where);
+  return store;
+}
+
+}  // namespace db

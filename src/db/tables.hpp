@@ -1,0 +1,13 @@
+#pragma once
+// The descriptions of the shop's four tables. Built once, read-only afterwards.
+#include "db/records.hpp"
+#include "db/table.hpp"
+
+namespace db {
+
+const Table<Product>& productsTable();
+const Table<Item>& itemsTable();
+const Table<PreOrder>& preOrdersTable();
+const Table<MolliePayment>& molliePaymentsTable();
+
+}  // namespace db

@@ -1,0 +1,129 @@
+#include "events/csv_reader.hpp"
+
+#include <fmt/format.h>
+
+namespace events {
+namespace {
+
+constexpr char kQuote = '"';
+constexpr std::string_view kBareQuote = "bare quote in unquoted field";
+constexpr std::string_view kQuoteFault = "extraneous or missing quote in quoted field";
+
+// Inside quotes only these need a closer look; everything between them is content.
+bool isQuotedStop(char c) { return c == kQuote || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+std::string CsvError::text() const {
+  if (column == 0) return fmt::format("line {}: {}", line, cause);
+  return fmt::format("line {}, column {}: {}", line, column, cause);
+}
+
+CsvReader::CsvReader(std::string_view input, char separator)
+    : input_(input), separator_(separator) {}
+
+// A line end is a line feed, a carriage return before one, or a carriage
+// return that ends the input.
+bool CsvReader::atLineEnd() const {
+  if (pos_ >= input_.size()) return true;
+  if (input_[pos_] == '\n') return true;
+  return input_[pos_] == '\r' && (pos_ + 1 == input_.size() || input_[pos_ + 1] == '\n');
+}
+
+void CsvReader::consumeLineEnd() {
+  if (pos_ < input_.size() && input_[pos_] == '\r') ++pos_;
+  if (pos_ < input_.size() && input_[pos_] == '\n') {
+    ++pos_;
+    ++line_;
+    lineStart_ = pos_;
+  }
+}
+
+// Returns false at the end of the input.
+bool CsvReader::skipEmptyLines() {
+  while (pos_ < input_.size() && atLineEnd()) consumeLineEnd();
+  return pos_ < input_.size();
+}
+
+CsvStatus CsvReader::fail(std::size_t line, std::size_t column, std::string cause) {
+  error_ = CsvError{line, column, std::move(cause)};
+  return CsvStatus::kError;
+}
+
+CsvReader::FieldEnd CsvReader::endOfField() {
+  if (pos_ < input_.size() && input_[pos_] == separator_) {
+    ++pos_;
+    return FieldEnd::kSeparator;
+  }
+  consumeLineEnd();
+  return FieldEnd::kRecordEnd;
+}
+
+CsvReader::FieldEnd CsvReader::readUnquoted(std::string& field) {
+  const std::size_t start = pos_;
+  for (; pos_ < input_.size(); ++pos_) {
+    const char c = input_[pos_];
+    if (c == separator_ || c == '\n' || (c == '\r' && atLineEnd())) break;
+    if (c == kQuote) {
+      fail(line_, column(), std::string(kBareQuote));
+      return FieldEnd::kError;
+    }
+  }
+  field.assign(input_.substr(start, pos_ - start));
+  return endOfField();
+}
+
+CsvReader::FieldEnd CsvReader::readQuoted(std::string& field) {
+  ++pos_;  // the opening quote
+  for (;;) {
+    if (pos_ >= input_.size()) {
+      fail(line_, column(), std::string(kQuoteFault));
+      return FieldEnd::kError;
+    }
+    const char c = input_[pos_];
+    if (c == kQuote) {
+      if (pos_ + 1 < input_.size() && input_[pos_ + 1] == kQuote) {
+        field += kQuote;
+        pos_ += 2;
+        continue;
+      }
+      const std::size_t quoteColumn = column();
+      ++pos_;
+      if ((pos_ < input_.size() && input_[pos_] == separator_) || atLineEnd()) return endOfField();
+      fail(line_, quoteColumn, std::string(kQuoteFault));
+      return FieldEnd::kError;
+    }
+    if (c == '\n' || (c == '\r' && atLineEnd())) {
+      field += '\n';  // line breaks inside a field read as a line feed, whatever the file's line ends
+      consumeLineEnd();
+      continue;
+    }
+    std::size_t next = pos_ + 1;
+    while (next < input_.size() && !isQuotedStop(input_[next])) ++next;
+    field.append(input_.substr(pos_, next - pos_));
+    pos_ = next;
+  }
+}
+
+CsvStatus CsvReader::read(std::vector<std::string>& fields) {
+  if (error_) return CsvStatus::kError;
+  if (!skipEmptyLines()) return CsvStatus::kEnd;
+  recordLine_ = line_;
+  fields.clear();
+  for (;;) {
+    std::string& field = fields.emplace_back();
+    const bool quoted = pos_ < input_.size() && input_[pos_] == kQuote;
+    const FieldEnd end = quoted ? readQuoted(field) : readUnquoted(field);
+    if (end == FieldEnd::kError) return CsvStatus::kError;
+    if (end == FieldEnd::kRecordEnd) break;
+  }
+  if (fieldCount_ == 0) fieldCount_ = fields.size();
+  if (fields.size() != fieldCount_) {
+    return fail(recordLine_, 0,
+                fmt::format("wrong number of fields ({} expected, {} found)", fieldCount_,
+                            fields.size()));
+  }
+  return CsvStatus::kRecord;
+}
+
+}  // namespace events

@@ -1,0 +1,65 @@
+#pragma once
+// A reader of semicolon-separated text after RFC 4180, strict like the hand-kept
+// tour files need: a record ends at a line feed (a carriage return before it is
+// dropped), a field that begins with '"' is quoted and may hold the separator,
+// line breaks and "" for one quote; a quote in an unquoted field is an error, as
+// is a closing quote not followed by the separator or the end of the line.
+// Completely empty lines are skipped; blanks are part of their field. The first
+// record fixes the number of fields for all later ones.
+//
+// One reader per text; not for concurrent use.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace events {
+
+struct CsvError {
+  std::size_t line = 0;    // 1-based line where the fault is (for a count, where the record starts)
+  std::size_t column = 0;  // 1-based byte column; 0 when the fault is not a syntax error
+  std::string cause;       // "wrong number of fields (5 expected, 1 found)", "bare quote in unquoted field", ...
+
+  // "line 3, column 7: bare quote in unquoted field", or "line 4: " and the cause.
+  std::string text() const;
+};
+
+enum class CsvStatus { kRecord, kEnd, kError };
+
+class CsvReader {
+ public:
+  // `input` must outlive the reader.
+  explicit CsvReader(std::string_view input, char separator = ';');
+
+  // kRecord: `fields` holds the next record. kEnd: the input is used up.
+  // kError: error() says why; every later call gives kError again.
+  CsvStatus read(std::vector<std::string>& fields);
+
+  const std::optional<CsvError>& error() const { return error_; }
+  // The line on which the record last returned by read() begins.
+  std::size_t recordLine() const { return recordLine_; }
+
+ private:
+  enum class FieldEnd { kSeparator, kRecordEnd, kError };
+
+  bool skipEmptyLines();
+  FieldEnd readQuoted(std::string& field);
+  FieldEnd readUnquoted(std::string& field);
+  FieldEnd endOfField();
+  bool atLineEnd() const;
+  void consumeLineEnd();
+  CsvStatus fail(std::size_t line, std::size_t column, std::string cause);
+  std::size_t column() const { return pos_ - lineStart_ + 1; }
+
+  std::string_view input_;
+  char separator_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+  std::size_t lineStart_ = 0;
+  std::size_t recordLine_ = 0;
+  std::size_t fieldCount_ = 0;  // 0 until the first record fixes it
+  std::optional<CsvError> error_;
+};
+
+}  // namespace events

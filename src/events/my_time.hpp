@@ -1,0 +1,56 @@
+#pragma once
+// MyTime: the date of a show, an instant plus the UTC offset it is shown in,
+// with the two Dutch display forms the pages use. A plain value, copied freely.
+#include <chrono>
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace events {
+
+// Why a date text was refused, e.g. `parsing date "2022-02-29": day out of range`.
+struct DateError {
+  std::string text;
+};
+
+class MyTime {
+ public:
+  // 0001-01-01 00:00:00 UTC: what a failed parse yields, before every real date.
+  static constexpr std::chrono::sys_seconds kZeroInstant{
+      std::chrono::sys_days{std::chrono::year{1} / std::chrono::January / 1}};
+
+  MyTime() = default;
+  explicit MyTime(std::chrono::sys_seconds instant,
+                  std::chrono::seconds utcOffset = std::chrono::seconds{0})
+      : instant_(instant), utcOffset_(utcOffset) {}
+
+  std::chrono::sys_seconds instant() const { return instant_; }
+  std::chrono::seconds utcOffset() const { return utcOffset_; }
+  bool isZero() const { return instant_ == kZeroInstant; }
+
+  // Reads "YYYY-MM-DD" (double quotes at either end stripped) as midnight UTC.
+  // On failure returns the error and leaves the value unchanged.
+  std::optional<DateError> ParseDate(std::string_view text);
+  // The JSON form read back: the raw value, quotes included. Same as ParseDate.
+  std::optional<DateError> UnmarshalJSON(std::string_view json);
+
+  // "05 Mrt 2022": two-digit day, short month name, four-digit year, in the value's offset.
+  std::string Format() const;
+  // "Maart 2022": long month name and four-digit year, in the value's offset.
+  std::string Title() const;
+  // The quoted day in the value's offset, "\"2022-03-05\"", which UnmarshalJSON
+  // reads back to the same date (years 0 to 9999).
+  std::string MarshalJSON() const;
+
+  friend auto operator<=>(const MyTime&, const MyTime&) = default;
+
+ private:
+  std::chrono::sys_seconds instant_ = kZeroInstant;
+  std::chrono::seconds utcOffset_{0};
+};
+
+// The date in `text` as ParseDate reads it, or the zero MyTime when it does not parse.
+MyTime ParseDate(std::string_view text);
+
+}  // namespace events

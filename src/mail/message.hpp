@@ -1,0 +1,29 @@
+#pragma once
+// One HTML mail and its exact wire form.
+#include "base/time_format.hpp"
+
+#include <string>
+#include <vector>
+
+namespace mail {
+
+// A mail as the sender hands it over. Addresses are RFC 5322 address texts, with or
+// without a display name ("Zoë <zoe@example.nl>", "zoe@example.nl").
+struct Message {
+  std::string from;
+  std::string to;
+  // Blind copies: delivered to, never written into the message.
+  std::vector<std::string> bcc;
+  std::string subject;
+  // UTF-8 HTML; sent quoted-printable.
+  std::string htmlBody;
+};
+
+// The message bytes as they go after DATA (before dot-stuffing): Mime-Version, Date
+// (`date` in the host's local zone), From, To, Subject, Content-Type,
+// Content-Transfer-Encoding, an empty line and the quoted-printable body; every line
+// ends in CR LF. Header values that are not plain printable ASCII become RFC 2047
+// encoded words, so no value can add a header line or a recipient. Bcc is left out.
+std::string compose(const Message& message, base::TimePoint date);
+
+}  // namespace mail

@@ -1,0 +1,57 @@
+#pragma once
+// One TCP connection to an SMTP server, plain or TLS, as blocking line I/O with
+// deadlines. Used by the SMTP session; Asio stays inside the .cpp file.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace mail {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Outcome of one step on the connection.
+struct IoStatus {
+  enum class Kind { kOk, kClosed, kFailed, kTimedOut };
+  Kind kind = Kind::kOk;
+  std::string error;  // empty when ok
+
+  bool ok() const { return kind == Kind::kOk; }
+  // The peer ended the stream or reset the connection.
+  bool closedByPeer() const { return kind == Kind::kClosed; }
+};
+
+// Not thread-safe: one conversation uses it from one thread. After a time-out the
+// connection is dead and every further step fails at once.
+class SmtpConnection {
+ public:
+  // `conversationDeadline` bounds every step, on top of each step's own limit.
+  explicit SmtpConnection(Deadline conversationDeadline);
+  ~SmtpConnection();
+  SmtpConnection(const SmtpConnection&) = delete;
+  SmtpConnection& operator=(const SmtpConnection&) = delete;
+
+  // Resolves `host` and connects to the first address that answers, within `limit`.
+  IoStatus connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit);
+
+  // Runs the client TLS handshake on the open connection, checking the server's
+  // certificate for `serverName` (a DNS name or an IP address) against `caFile`, or the
+  // system's trusted roots when `caFile` is empty. Fails when bytes the server sent
+  // before the handshake are still unread (they could not be trusted afterwards).
+  IoStatus startTls(const std::string& serverName, const std::string& caFile);
+  bool isTls() const;
+
+  IoStatus write(std::string_view bytes);
+  // Reads one line, CR LF removed, into `line`. Lines over 64 KiB fail.
+  IoStatus readLine(std::string& line);
+
+  // Closes the socket; safe to call more than once.
+  void close();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mail

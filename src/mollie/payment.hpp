@@ -1,0 +1,37 @@
+#pragma once
+// The records the payments client speaks in: what to pay for, and what the
+// provider reports about a payment. Plain values, safe to copy between threads.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace mollie {
+
+// One iDEAL payment to create. The caller works out the money and the count;
+// everything else of the request (texts, currency, method) is built here.
+struct PaymentRequest {
+  std::int64_t TotalCents = 0;  // the amount to pay, shipping included
+  std::int64_t ItemCount = 0;   // copies ordered, shown in the description
+  std::string OrderID;          // the order id in its 36-character text form
+  std::string RedirectURL;      // the buyer returns to RedirectURL + "/" + OrderID
+  std::string WebhookURL;       // the provider reports status changes here; may be empty
+};
+
+// The members of a payment resource the shop uses.
+struct Payment {
+  std::string ID;           // the provider's id, e.g. "tr_WDqYK6vllg"
+  std::string Status;       // as the provider reports it ("open", "paid", ...)
+  std::string CheckoutURL;  // where to send the buyer; empty when not given
+};
+
+// The outcome of one call: a payment, or the failure's text.
+struct PaymentResult {
+  std::optional<Payment> payment;  // set on success
+  std::string error;               // the failure's text when payment is not set
+
+  explicit operator bool() const { return payment.has_value(); }
+  static PaymentResult success(Payment p) { return {std::move(p), {}}; }
+  static PaymentResult failure(std::string text) { return {std::nullopt, std::move(text)}; }
+};
+
+}  // namespace mollie

@@ -1,0 +1,149 @@
+#include "mollie/payment_json.hpp"
+
+#include <fmt/format.h>
+#include <strings.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "mollie/json_text.hpp"
+
+namespace mollie {
+namespace {
+
+// Ordered, so that of several members differing only in letter case the last one written wins.
+using json = nlohmann::ordered_json;
+
+constexpr std::string_view kCurrency = "EUR";
+constexpr std::int64_t kCentsPerEuro = 100;
+
+void appendName(std::string& out, std::string_view name) {
+  if (out.back() != '{') out += ',';
+  appendJsonString(out, name);
+  out += ':';
+}
+
+void appendField(std::string& out, std::string_view name, std::string_view value) {
+  appendName(out, name);
+  appendJsonString(out, value);
+}
+
+// A text member of the resource itself: left out when empty.
+void appendMember(std::string& out, std::string_view name, std::string_view value) {
+  if (!value.empty()) appendField(out, name, value);
+}
+
+void appendObjectMember(std::string& out, std::string_view name, const std::string& object) {
+  appendName(out, name);
+  out += object;
+}
+
+// Calls `use` for every member of `object` named `name` in any letter case, in document order.
+void forEachMember(const json& object, std::string_view name,
+                   const std::function<void(const json&)>& use) {
+  for (const auto& [key, value] : object.items()) {
+    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) {
+      use(value);
+    }
+  }
+}
+
+std::string typeError(const json& value, std::string_view path, std::string_view wanted) {
+  return fmt::format("json: cannot unmarshal {} into member \"{}\" of type {}", value.type_name(),
+                     path, wanted);
+}
+
+// Reads the string members called `name` of `object` into `target`; a null leaves it unchanged.
+std::optional<std::string> readString(const json& object, std::string_view name,
+                                      std::string_view path, std::string& target) {
+  std::optional<std::string> error;
+  forEachMember(object, name, [&](const json& value) {
+    if (value.is_string()) {
+      target = value.get<std::string>();
+    } else if (!value.is_null() && !error) {
+      error = typeError(value, path, "string");
+    }
+  });
+  return error;
+}
+
+// Calls `read` with the object members called `name`, stopping at the first error.
+std::optional<std::string> readObject(
+    const json& object, std::string_view name, std::string_view path,
+    const std::function<std::optional<std::string>(const json&)>& read) {
+  std::optional<std::string> error;
+  forEachMember(object, name, [&](const json& value) {
+    if (error || value.is_null()) return;
+    if (!value.is_object()) {
+      error = typeError(value, path, "object");
+    } else {
+      error = read(value);
+    }
+  });
+  return error;
+}
+
+std::optional<std::string> readPayment(const json& resource, Payment& payment) {
+  if (auto error = readString(resource, "id", "id", payment.ID)) return error;
+  if (auto error = readString(resource, "status", "status", payment.Status)) return error;
+  return readObject(resource, "_links", "_links", [&](const json& links) {
+    return readObject(links, "checkout", "_links.checkout", [&](const json& checkout) {
+      return readString(checkout, "href", "_links.checkout.href", payment.CheckoutURL);
+    });
+  });
+}
+
+}  // namespace
+
+std::string formatAmountValue(std::int64_t cents) {
+  // Unsigned arithmetic keeps the most negative amount exact.
+  const bool negative = cents < 0;
+  const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(cents)
+                                           : static_cast<std::uint64_t>(cents);
+  return fmt::format("{}{}.{:02}", negative ? "-" : "", magnitude / kCentsPerEuro,
+                     magnitude % kCentsPerEuro);
+}
+
+std::string paymentDescription(std::int64_t itemCount) {
+  return fmt::format("Mirel Dassveld - Sola Mira! | CD x {} + verzendkosten", itemCount);
+}
+
+std::string createPaymentBody(const PaymentRequest& request) {
+  std::string amount = "{";
+  appendField(amount, "currency", kCurrency);
+  appendField(amount, "value", formatAmountValue(request.TotalCents));
+  amount += '}';
+
+  std::string metadata = "{";
+  appendField(metadata, "preorderID", request.OrderID);
+  metadata += '}';
+
+  std::string body = "{";
+  appendObjectMember(body, "amount", amount);
+  appendMember(body, "description", paymentDescription(request.ItemCount));
+  appendMember(body, "redirectUrl", fmt::format("{}/{}", request.RedirectURL, request.OrderID));
+  appendMember(body, "webhookUrl", request.WebhookURL);
+  appendMember(body, "method", kIdeal);
+  appendObjectMember(body, "metadata", metadata);
+  body += "}\n";
+  return body;
+}
+
+PaymentResult decodePayment(std::string_view body) {
+  json resource;
+  try {
+    resource = json::parse(body);
+  } catch (const json::parse_error& e) {
+    return PaymentResult::failure(e.what());
+  }
+  if (!resource.is_object()) {
+    return PaymentResult::failure(
+        fmt::format("json: cannot unmarshal {} into a payment resource", resource.type_name()));
+  }
+  Payment payment;
+  if (auto error = readPayment(resource, payment)) return PaymentResult::failure(*error);
+  return PaymentResult::success(std::move(payment));
+}
+
+}  // namespace mollie

@@ -1,0 +1,28 @@
+#pragma once
+// Order amounts in euro cents, computed without signed overflow.
+#include <cstdint>
+#include <optional>
+
+#include "db/records.hpp"
+
+namespace preorder {
+
+// Shipping, added once per order whatever the number of copies.
+inline constexpr std::int64_t kShippingCents = 250;
+
+// Copies one order may hold. Each copy is a row of its own, inserted while the
+// buyer waits; beyond this the summary refuses the order.
+inline constexpr std::int64_t kMaxCopies = 100;
+
+struct OrderAmounts {
+  std::int64_t subtotal = 0;
+  std::int64_t total = 0;
+};
+
+// price × count and that plus shipping; nullopt when either leaves 64 bits.
+std::optional<OrderAmounts> orderAmounts(std::int64_t price, std::int64_t count);
+
+// CalcTotal of the order plus shipping; nullopt when the sum leaves 64 bits.
+std::optional<std::int64_t> amountToPay(const db::PreOrder& order);
+
+}  // namespace preorder

@@ -1,0 +1,20 @@
+#include "preorder/payment.hpp"
+
+#include "preorder/money.hpp"
+
+namespace preorder {
+
+mollie::PaymentResult createMolliePayment(const mollie::PaymentsApi& payments,
+                                          const base::Config& config, const db::PreOrder& preOrder) {
+  std::optional<std::int64_t> total = amountToPay(preOrder);
+  if (!total) return mollie::PaymentResult::failure("the order's amount is out of range");
+  mollie::PaymentRequest request;
+  request.TotalCents = *total;
+  request.ItemCount = static_cast<std::int64_t>(preOrder.Items.size());
+  request.OrderID = preOrder.ID.text();
+  request.RedirectURL = config.MollieRedirectURL;
+  request.WebhookURL = config.MollieWebhook;
+  return payments.createPayment(request);
+}
+
+}  // namespace preorder

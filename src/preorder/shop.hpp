@@ -1,0 +1,71 @@
+#pragma once
+// The pre-order shop: its handlers, bound to what they share for the life of the
+// process (settings, payments client, root folder, clock). The database handle
+// comes with each request, under the context key "db".
+//
+// Every handler may be called from many threads at once; the shop is only read.
+#include <memory>
+#include <string>
+
+#include "base/config.hpp"
+#include "base/time_format.hpp"
+#include "db/records.hpp"
+#include "mollie/client.hpp"
+#include "web/context.hpp"
+
+namespace db {
+class Store;
+}
+
+namespace preorder {
+
+// Where the confirmation mail goes out; the production defaults trust the
+// system's roots and connect to the configured server.
+struct MailOptions {
+  std::string caFile;          // PEM roots to trust instead of the system's
+  std::string connectAddress;  // connect here instead of the configured server
+  int connectPort = 0;
+};
+
+// The context key under which the database middleware puts the handle.
+inline constexpr std::string_view kDbKey = "db";
+
+class Shop {
+ public:
+  // All references must outlive the shop.
+  Shop(const base::Config& config, const mollie::PaymentsApi& payments, std::string rootDir,
+       const base::Clock& clock, MailOptions mail = {});
+
+  // GET /preorder: the landing page with the product.
+  void preorderIndex(web::Context& context) const;
+  // POST /preorder/bestellen: the summary for the posted number of copies.
+  void postGetOrderInfo(web::Context& context) const;
+  // POST /preorder: stores the order and sends the buyer to the checkout.
+  void postCreateOrder(web::Context& context) const;
+  // POST /preorder/retry/:orderid: a new payment attempt for a stored order.
+  void postOrderRetry(web::Context& context) const;
+  // POST /preorder/webhook: the provider reports a changed payment.
+  void postMollieWebhook(web::Context& context) const;
+  // GET /preorder/pending/:orderid: the state of the order's newest payment.
+  void getPendingOrder(web::Context& context) const;
+  // GET /preorder/bedankt: the thank-you page.
+  static void getPreOrderThankYou(web::Context& context);
+
+ private:
+  void renderGetOrderInfoError(const std::string& message, std::int64_t count,
+                               web::Context& context) const;
+  void renderOrderInfo(web::Context& context, std::int64_t count, std::string message) const;
+  void startPayment(web::Context& context, db::Store& store, const db::PreOrder& order,
+                    bool logFailure) const;
+
+  const base::Config& config_;
+  const mollie::PaymentsApi& payments_;
+  std::string rootDir_;
+  const base::Clock& clock_;
+  MailOptions mail_;
+};
+
+// The database handle the middleware stored in the request.
+db::Store& storeOf(const web::Context& context);
+
+}  // namespace preorder

@@ -1,0 +1,70 @@
+#pragma once
+// The parsed form of a template. Built by the parser, annotated by the escaper
+// (ids that index per-context tables), then read-only while executing.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tmpl/builtins.hpp"
+#include "tmpl/funcs.hpp"
+#include "tmpl/source.hpp"
+#include "tmpl/value.hpp"
+
+namespace tmpl {
+
+struct Pipeline;
+
+// One operand of a command, with the field chain that follows it (".A.B").
+struct Operand {
+  enum class Kind : std::uint8_t { Dot, Variable, Literal, Builtin, Function, Pipe };
+  Kind kind = Kind::Dot;
+  Pos pos;
+  std::uint32_t slot = 0;             // Variable: frame slot
+  std::string name;                   // Variable or function name, for messages
+  Value literal;                      // Literal
+  BuiltinId builtin{};                // Builtin
+  const Func* function = nullptr;     // Function (registered; lives in the set)
+  std::unique_ptr<Pipeline> pipe;     // Pipe
+  std::vector<std::string> fields;    // chain applied to the operand's value
+};
+
+// An operand, or a function (or method chain) followed by its arguments.
+struct Command {
+  Pos pos;
+  std::vector<Operand> args;
+};
+
+struct Pipeline {
+  Pos pos;
+  bool assign = false;                // "=" rather than ":="
+  std::vector<std::uint32_t> slots;   // declared or assigned variables, in order
+  std::vector<Command> commands;
+};
+
+struct Node;
+using NodeList = std::vector<std::unique_ptr<Node>>;
+
+struct Node {
+  enum class Kind : std::uint8_t { Text, Action, If, With, Range, Template, Break, Continue };
+  Kind kind;
+  Pos pos;
+  std::uint32_t id = 0;               // Text, Action, Template: index in the escaped tables
+  std::string text;                   // Text: as written; Template: the callee's name
+  std::unique_ptr<Pipeline> pipe;     // Action, If, With, Range, Template (may be null)
+  NodeList body;                      // If, With, Range
+  NodeList elseBody;                  // If, With, Range
+};
+
+// One template of a set: a file's top level, or a "define" or "block".
+struct TemplateDef {
+  std::string name;
+  Pos pos;
+  NodeList body;
+  std::uint32_t slotCount = 1;        // slot 0 is "$"
+  std::uint32_t textCount = 0;
+  std::uint32_t actionCount = 0;
+  std::uint32_t callCount = 0;
+};
+
+}  // namespace tmpl

@@ -1,0 +1,282 @@
+#include "tmpl/exec.hpp"
+
+#include <array>
+
+#include "tmpl/emit.hpp"
+#include "tmpl/errors.hpp"
+#include "tmpl/print.hpp"
+
+namespace tmpl {
+namespace {
+
+// Deeper {{template}} nesting is a runaway recursion; stopping it keeps the
+// thread's stack intact.
+constexpr int kMaxCallDepth = 200;
+// Arguments of one call kept on the stack; more go to the heap.
+constexpr std::size_t kInlineArgs = 6;
+// Variable slots reserved up front, enough for the usual page without regrowth.
+constexpr std::size_t kInitialSlots = 64;
+
+enum class Flow { Normal, Break, Continue };
+
+class Args {
+ public:
+  void push(Value v) {
+    if (size_ < kInlineArgs) {
+      inline_[size_++] = std::move(v);
+      return;
+    }
+    if (more_.empty()) more_.assign(inline_.begin(), inline_.end());
+    more_.push_back(std::move(v));
+    ++size_;
+  }
+  std::span<const Value> view() const {
+    if (size_ <= kInlineArgs) return {inline_.data(), size_};
+    return {more_.data(), more_.size()};
+  }
+
+ private:
+  std::array<Value, kInlineArgs> inline_;
+  std::vector<Value> more_;
+  std::size_t size_ = 0;
+};
+
+class Executor {
+ public:
+  explicit Executor(std::string& out) : out_(out) { slots_.reserve(kInitialSlots); }
+
+  void call(const Variant& v, const Value& dot, Pos at) {
+    if (depth_ >= kMaxCallDepth) {
+      fail(at, "exceeded maximum template depth (" + std::to_string(kMaxCallDepth) + ")");
+    }
+    const Variant* outer = variant_;
+    const std::size_t outerBase = base_;
+    base_ = slots_.size();
+    slots_.resize(base_ + v.def->slotCount);
+    slots_[base_] = dot;
+    variant_ = &v;
+    ++depth_;
+    walk(v.def->body, dot);
+    --depth_;
+    slots_.resize(base_);
+    base_ = outerBase;
+    variant_ = outer;
+  }
+
+ private:
+  [[noreturn]] void fail(Pos pos, std::string_view what) const {
+    std::string message = "executing \"";
+    message += variant_ ? variant_->def->name : "?";
+    message += "\": ";
+    message += what;
+    throw ExecError(positioned(pos, message));
+  }
+
+  Value& slot(std::uint32_t index) { return slots_[base_ + index]; }
+
+  Flow walk(const NodeList& nodes, const Value& dot) {
+    for (const auto& node : nodes) {
+      Flow flow = walkNode(*node, dot);
+      if (flow != Flow::Normal) return flow;
+    }
+    return Flow::Normal;
+  }
+
+  Flow walkNode(const Node& node, const Value& dot) {
+    switch (node.kind) {
+      case Node::Kind::Text: out_ += variant_->texts[node.id]; return Flow::Normal;
+      case Node::Kind::Action: action(node, dot); return Flow::Normal;
+      case Node::Kind::If: {
+        const Value v = pipeline(*node.pipe, dot, true);
+        return walk(v.truthy() ? node.body : node.elseBody, dot);
+      }
+      case Node::Kind::With: {
+        const Value v = pipeline(*node.pipe, dot, true);
+        return v.truthy() ? walk(node.body, v) : walk(node.elseBody, dot);
+      }
+      case Node::Kind::Range: return range(node, dot);
+      case Node::Kind::Template: {
+        const Value arg = node.pipe ? pipeline(*node.pipe, dot, false) : Value();
+        call(*variant_->calls[node.id], arg, node.pos);
+        return Flow::Normal;
+      }
+      case Node::Kind::Break: return Flow::Break;
+      case Node::Kind::Continue: return Flow::Continue;
+    }
+    return Flow::Normal;
+  }
+
+  void action(const Node& node, const Value& dot) {
+    const Value v = pipeline(*node.pipe, dot, true);
+    if (!node.pipe->slots.empty()) return;
+    try {
+      emitEscaped(variant_->actions[node.id], v, out_);
+    } catch (const ValueError& e) {
+      fail(node.pos, e.what());
+    }
+  }
+
+  // One round of a range body; false when the loop must stop.
+  bool round(const Node& node, const Value& key, const Value& element) {
+    const auto& slots = node.pipe->slots;
+    if (slots.size() == 1) slot(slots[0]) = element;
+    if (slots.size() == 2) {
+      slot(slots[0]) = key;
+      slot(slots[1]) = element;
+    }
+    return walk(node.body, element) != Flow::Break;
+  }
+
+  Flow range(const Node& node, const Value& dot) {
+    const Value v = pipeline(*node.pipe, dot, false);
+    bool any = false;
+    if (v.kind() == Value::Kind::List) {
+      for (std::size_t i = 0, n = v.listSize(); i < n; ++i) {
+        any = true;
+        if (!round(node, Value(static_cast<std::int64_t>(i)), v.listAt(i))) break;
+      }
+    } else if (v.kind() == Value::Kind::Map) {
+      v.mapForEach([&](std::string_view key, const Value& element) {
+        any = true;
+        return round(node, Value(std::string(key)), element);
+      });
+    } else if (!v.isNil()) {
+      fail(node.pos, "range can't iterate over " + std::string(kindName(v)));
+    }
+    if (!any) return walk(node.elseBody, dot);
+    return Flow::Normal;
+  }
+
+  Value pipeline(const Pipeline& p, const Value& dot, bool bind) {
+    Value v;
+    bool piped = false;
+    for (const Command& cmd : p.commands) {
+      v = command(cmd, dot, piped ? &v : nullptr);
+      piped = true;
+    }
+    if (bind) {
+      for (std::uint32_t s : p.slots) slot(s) = v;
+    }
+    return v;
+  }
+
+  Value command(const Command& cmd, const Value& dot, const Value* final) {
+    const Operand& first = cmd.args.front();
+    if (first.kind == Operand::Kind::Builtin &&
+        (first.builtin == BuiltinId::And || first.builtin == BuiltinId::Or)) {
+      return andOr(cmd, dot, final);
+    }
+    if (first.kind == Operand::Kind::Builtin || first.kind == Operand::Kind::Function) {
+      Args args;
+      for (std::size_t i = 1; i < cmd.args.size(); ++i) args.push(operand(cmd.args[i], dot));
+      if (final) args.push(*final);
+      return callFunction(first, args.view());
+    }
+    const bool extra = cmd.args.size() > 1 || final;
+    if (first.fields.empty()) {
+      if (extra) fail(cmd.pos, "can't give argument to non-function");
+      return base(first, dot);
+    }
+    Args args;
+    for (std::size_t i = 1; i < cmd.args.size(); ++i) args.push(operand(cmd.args[i], dot));
+    if (final) args.push(*final);
+    return chain(first, base(first, dot), args.view());
+  }
+
+  Value andOr(const Command& cmd, const Value& dot, const Value* final) {
+    const bool isAnd = cmd.args.front().builtin == BuiltinId::And;
+    const std::size_t count = cmd.args.size() - 1 + (final ? 1 : 0);
+    if (count == 0) fail(cmd.pos, std::string("wrong number of args for ") + (isAnd ? "and" : "or") + ": want at least 1 got 0");
+    Value v;
+    for (std::size_t i = 1; i <= count; ++i) {
+      v = i < cmd.args.size() ? operand(cmd.args[i], dot) : *final;
+      if (v.truthy() != isAnd) return v;
+    }
+    return v;
+  }
+
+  Value callFunction(const Operand& fn, std::span<const Value> args) {
+    try {
+      if (fn.kind == Operand::Kind::Builtin) return callBuiltin(fn.builtin, args);
+      return (*fn.function)(args);
+    } catch (const ExecError&) {
+      throw;
+    } catch (const std::exception& e) {
+      fail(fn.pos, "error calling " + fn.name + ": " + e.what());
+    }
+  }
+
+  // The operand's value without its field chain.
+  Value base(const Operand& op, const Value& dot) {
+    switch (op.kind) {
+      case Operand::Kind::Dot: return dot;
+      case Operand::Kind::Variable: return slot(op.slot);
+      case Operand::Kind::Literal: return op.literal;
+      case Operand::Kind::Pipe: return pipeline(*op.pipe, dot, false);
+      case Operand::Kind::Builtin:
+      case Operand::Kind::Function: return callFunction(op, {});
+    }
+    return Value();
+  }
+
+  Value operand(const Operand& op, const Value& dot) {
+    if (op.fields.empty()) return base(op, dot);
+    return chain(op, base(op, dot), {});
+  }
+
+  // Follows op's field chain from v; the last name gets `args`.
+  Value chain(const Operand& op, Value v, std::span<const Value> args) {
+    for (std::size_t i = 0; i < op.fields.size(); ++i) {
+      const bool last = i + 1 == op.fields.size();
+      v = field(op, v, op.fields[i], last ? args : std::span<const Value>{});
+    }
+    return v;
+  }
+
+  Value field(const Operand& op, const Value& receiver, const std::string& name, std::span<const Value> args) {
+    switch (receiver.kind()) {
+      case Value::Kind::Map: {
+        if (!args.empty()) fail(op.pos, name + " is a map key, not a method, but has arguments");
+        Value found;
+        receiver.mapFind(name, found);
+        return found;
+      }
+      case Value::Kind::Record: return member(op, receiver, name, args);
+      case Value::Kind::Nil: fail(op.pos, "can't evaluate field " + name + " of nil");
+      default:
+        fail(op.pos, "can't evaluate field " + name + " in type " + std::string(kindName(receiver)));
+    }
+  }
+
+  Value member(const Operand& op, const Value& record, const std::string& name, std::span<const Value> args) {
+    const RecordType& type = record.recordType();
+    const RecordMember* m = type.find(name);
+    if (m == nullptr) fail(op.pos, "can't evaluate field " + name + " in type " + type.name);
+    if (!m->isMethod && !args.empty()) {
+      fail(op.pos, name + " is a field of type " + type.name + ", not a method, but has arguments");
+    }
+    if (m->isMethod && args.size() != m->arity) {
+      fail(op.pos, "wrong number of args for " + name + ": want " + std::to_string(m->arity) + " got " +
+                       std::to_string(args.size()));
+    }
+    try {
+      return record.readMember(*m, args);
+    } catch (const std::exception& e) {
+      fail(op.pos, "error calling " + name + ": " + e.what());
+    }
+  }
+
+  std::string& out_;
+  std::vector<Value> slots_;
+  std::size_t base_ = 0;
+  int depth_ = 0;
+  const Variant* variant_ = nullptr;
+};
+
+}  // namespace
+
+void runVariant(const Variant& variant, const Value& data, std::string& out) {
+  Executor(out).call(variant, data, Pos{variant.def->pos.source, variant.def->pos.offset});
+}
+
+}  // namespace tmpl

@@ -1,0 +1,152 @@
+#include "tmpl/printf.hpp"
+
+#include <fmt/format.h>
+
+#include "tmpl/print.hpp"
+
+namespace tmpl {
+namespace {
+
+struct Spec {
+  bool left = false;
+  bool zero = false;
+  int width = -1;
+  int precision = -1;
+  char verb = 0;
+};
+
+std::string badVerb(char verb, const Value& v) {
+  std::string out = fmt::format("%!{}({}=", verb, kindName(v));
+  printText(v, out);
+  out += ')';
+  return out;
+}
+
+std::string quote(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) out += fmt::format("\\x{:02x}", c);
+        else out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string hex(const Value& v) {
+  if (v.kind() == Value::Kind::Int) {
+    const std::int64_t i = v.integer();
+    return i < 0 ? fmt::format("-{:x}", -static_cast<std::uint64_t>(i)) : fmt::format("{:x}", i);
+  }
+  std::string out;
+  for (char c : v.text()) out += fmt::format("{:02x}", static_cast<unsigned char>(c));
+  return out;
+}
+
+// The operand formatted by one verb, before padding.
+std::string formatOne(const Spec& spec, const Value& v) {
+  const bool isInt = v.kind() == Value::Kind::Int;
+  const bool isText = v.kind() == Value::Kind::Text;
+  switch (spec.verb) {
+    case 's':
+    case 'v': {
+      std::string out;
+      printText(v, out);
+      if (spec.precision >= 0 && isText && out.size() > static_cast<std::size_t>(spec.precision)) {
+        out.resize(static_cast<std::size_t>(spec.precision));
+      }
+      return out;
+    }
+    case 'd': return isInt ? fmt::format("{}", v.integer()) : badVerb('d', v);
+    case 'q': return isText ? quote(v.text()) : badVerb('q', v);
+    case 'x': return isInt || isText ? hex(v) : badVerb('x', v);
+    case 'f':
+      if (!isInt) return badVerb('f', v);
+      return fmt::format("{:.{}f}", static_cast<double>(v.integer()), spec.precision < 0 ? 6 : spec.precision);
+    default: return badVerb(spec.verb, v);
+  }
+}
+
+void pad(const Spec& spec, std::string text, std::string& out) {
+  const std::size_t width = spec.width < 0 ? 0 : static_cast<std::size_t>(spec.width);
+  if (text.size() >= width) {
+    out += text;
+    return;
+  }
+  const std::size_t fill = width - text.size();
+  if (spec.left) {
+    out += text;
+    out.append(fill, ' ');
+  } else if (spec.zero && spec.verb != 's' && spec.verb != 'q') {
+    std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+    out.append(text, 0, sign);
+    out.append(fill, '0');
+    out.append(text, sign);
+  } else {
+    out.append(fill, ' ');
+    out += text;
+  }
+}
+
+int readNumber(std::string_view format, std::size_t& i) {
+  int n = 0;
+  while (i < format.size() && format[i] >= '0' && format[i] <= '9' && n < 10000) n = n * 10 + (format[i++] - '0');
+  return n;
+}
+
+}  // namespace
+
+std::string formatPrintf(std::string_view format, std::span<const Value> args) {
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      out += format[i];
+      continue;
+    }
+    Spec spec;
+    ++i;
+    for (; i < format.size() && (format[i] == '-' || format[i] == '0'); ++i) {
+      (format[i] == '-' ? spec.left : spec.zero) = true;
+    }
+    if (i < format.size() && format[i] >= '1' && format[i] <= '9') spec.width = readNumber(format, i);
+    if (i < format.size() && format[i] == '.') {
+      ++i;
+      spec.precision = readNumber(format, i);
+    }
+    if (i >= format.size()) {
+      out += "%!(NOVERB)";
+      break;
+    }
+    spec.verb = format[i];
+    if (spec.verb == '%') {
+      out += '%';
+      continue;
+    }
+    if (next >= args.size()) {
+      out += fmt::format("%!{}(MISSING)", spec.verb);
+      continue;
+    }
+    pad(spec, formatOne(spec, args[next++]), out);
+  }
+  if (next < args.size()) {
+    out += "%!(EXTRA ";
+    for (std::size_t k = next; k < args.size(); ++k) {
+      if (k > next) out += ", ";
+      out += kindName(args[k]);
+      out += '=';
+      printText(args[k], out);
+    }
+    out += ')';
+  }
+  return out;
+}
+
+}  // namespace tmpl

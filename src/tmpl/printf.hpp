@@ -1,0 +1,15 @@
+#pragma once
+// printf of templates: verbs %s %d %v %q %x %f %.Nf and %%. A verb without an
+// operand prints "%!v(MISSING)", a verb of the wrong kind "%!d(text=abc)",
+// operands left over "%!(EXTRA int=1)": the render goes on, the fault shows.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tmpl/value.hpp"
+
+namespace tmpl {
+
+std::string formatPrintf(std::string_view format, std::span<const Value> args);
+
+}  // namespace tmpl

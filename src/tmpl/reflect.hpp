@@ -1,0 +1,251 @@
+#pragma once
+// Describing record types to templates without the types knowing of tmpl.
+// Header-only. The integration code of a folder writes one specialisation per type:
+//
+//   template <> struct tmpl::Reflect<Album> {
+//     static constexpr std::string_view kName = "Album";
+//     static void describe(tmpl::RecordBuilder<Album>& r) {
+//       r.field("Name", &Album::Name)          // members are viewed, never copied
+//        .field("Songs", &Album::Songs)        // std::vector<Song>: a list of records
+//        .field("Created", [](const Album& a) { return a.created.text(); })  // getter
+//        .method("Format", &Album::Format);    // const method; arguments from the call
+//     }
+//   };
+//
+// Then tmpl::borrow(album) views a record the caller keeps alive for the render,
+// and tmpl::share(std::shared_ptr<const Album>) holds it.
+//
+// Members are turned into values like this (viewOf): Value as it is; bool and
+// integers; std::string as a borrowed text; std::vector<E> as a list view of E;
+// std::map<std::string, std::string> and tmpl::Map as map views;
+// std::shared_ptr<const T> as a shared record (nil when empty); any other type
+// as a record, which needs a Reflect specialisation of its own. Getters and
+// methods that return by value give owned values (a text, a list, a record).
+//
+// Each type's description is built once, on first use, thread-safely.
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "tmpl/value.hpp"
+
+namespace tmpl {
+
+// Specialise for each record type: a kName and a static describe(RecordBuilder<T>&).
+template <class T>
+struct Reflect;
+
+template <class T>
+const RecordType& recordTypeOf();
+
+template <class T>
+Value borrow(const T& record) noexcept {
+  return Value::recordView(&record, &recordTypeOf<T>());
+}
+
+template <class T>
+Value share(std::shared_ptr<const T> record) {
+  if (!record) return Value();
+  const T* raw = record.get();
+  return Value::recordView(raw, &recordTypeOf<T>(), std::move(record));
+}
+
+template <class T>
+Value share(std::shared_ptr<T> record) {
+  return share(std::shared_ptr<const T>(std::move(record)));
+}
+
+namespace detail {
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class E, class A>
+struct IsVector<std::vector<E, A>> : std::true_type {};
+
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class E>
+struct IsSharedPtr<std::shared_ptr<E>> : std::true_type {};
+
+using TextMap = std::map<std::string, std::string>;
+
+inline constexpr MapOps kTextMapOps = {
+    [](const void* map) { return static_cast<const TextMap*>(map)->size(); },
+    [](const void* map, std::string_view key, Value& out) {
+      const TextMap& m = *static_cast<const TextMap*>(map);
+      auto it = m.find(std::string(key));
+      if (it == m.end()) return false;
+      out = Value::borrowText(it->second);
+      return true;
+    },
+    [](const void* map, void* context, bool (*visit)(void*, std::string_view, const Value&)) {
+      for (const auto& [key, value] : *static_cast<const TextMap*>(map)) {
+        if (!visit(context, key, Value::borrowText(value))) return;
+      }
+    },
+};
+
+}  // namespace detail
+
+template <class E>
+Value borrowList(const std::vector<E>& list) noexcept;
+
+inline Value borrowMap(const std::map<std::string, std::string>& map) noexcept {
+  return Value::mapView(&map, &detail::kTextMapOps);
+}
+
+// The borrowed value of a member; see the table at the top of this file.
+template <class M>
+Value viewOf(const M& member) {
+  if constexpr (std::is_same_v<M, Value>) {
+    return member;
+  } else if constexpr (std::is_same_v<M, bool> || std::is_integral_v<M>) {
+    return Value(member);
+  } else if constexpr (std::is_same_v<M, std::string>) {
+    return Value::borrowText(member);
+  } else if constexpr (detail::IsVector<M>::value) {
+    return borrowList(member);
+  } else if constexpr (std::is_same_v<M, detail::TextMap>) {
+    return borrowMap(member);
+  } else if constexpr (std::is_same_v<M, Map>) {
+    return borrowMap(member);
+  } else if constexpr (detail::IsSharedPtr<M>::value) {
+    return share(member);
+  } else {
+    return borrow(member);
+  }
+}
+
+// The owned value of a result returned by value.
+template <class R>
+Value ownedValue(R&& result) {
+  using M = std::remove_cvref_t<R>;
+  if constexpr (std::is_same_v<M, Value> || std::is_same_v<M, std::string> ||
+                std::is_same_v<M, bool> || std::is_integral_v<M> || std::is_same_v<M, List> ||
+                std::is_same_v<M, Map>) {
+    return Value(std::forward<R>(result));
+  } else if constexpr (detail::IsSharedPtr<M>::value) {
+    return share(std::forward<R>(result));
+  } else if constexpr (detail::IsVector<M>::value || std::is_same_v<M, detail::TextMap>) {
+    auto owned = std::make_shared<const M>(std::forward<R>(result));
+    Value view = viewOf(*owned);
+    return Value::withOwner(std::move(view), std::move(owned));
+  } else {
+    return share(std::make_shared<const M>(std::forward<R>(result)));
+  }
+}
+
+template <class E>
+Value borrowList(const std::vector<E>& list) noexcept {
+  static constexpr ListOps kOps = {
+      [](const void* l) { return static_cast<const std::vector<E>*>(l)->size(); },
+      [](const void* l, std::size_t i) -> Value {
+        return viewOf((*static_cast<const std::vector<E>*>(l))[i]);
+      },
+  };
+  return Value::listView(&list, &kOps);
+}
+
+// Converts one method argument; a value of the wrong kind is a ValueError.
+template <class A>
+A argumentAs(const Value& v, const std::string& method) {
+  using P = std::remove_cvref_t<A>;
+  auto fail = [&](const char* wanted) -> ValueError {
+    return ValueError("wrong type of argument for " + method + ": want " + wanted);
+  };
+  if constexpr (std::is_same_v<P, Value>) {
+    return v;
+  } else if constexpr (std::is_same_v<P, bool>) {
+    if (v.kind() != Value::Kind::Bool) throw fail("bool");
+    return v.boolean();
+  } else if constexpr (std::is_integral_v<P>) {
+    if (v.kind() != Value::Kind::Int) throw fail("integer");
+    return static_cast<P>(v.integer());
+  } else if constexpr (std::is_same_v<P, std::string> || std::is_same_v<P, std::string_view>) {
+    if (v.kind() != Value::Kind::Text) throw fail("text");
+    return P(v.text());
+  } else {
+    static_assert(std::is_same_v<P, Value>, "unsupported method argument type");
+  }
+}
+
+template <class T>
+class RecordBuilder {
+ public:
+  explicit RecordBuilder(RecordType& type) : type_(type) {}
+
+  // A data member, viewed in place.
+  template <class M>
+  RecordBuilder& field(std::string name, M T::*member) {
+    add(std::move(name), false, 0,
+        [member](const void* r, std::span<const Value>) {
+          return viewOf(static_cast<const T*>(r)->*member);
+        });
+    return *this;
+  }
+
+  // A computed field: getter(const T&) returning a value (owned) or a reference (viewed).
+  template <class Getter>
+    requires std::is_invocable_v<Getter, const T&>
+  RecordBuilder& field(std::string name, Getter getter) {
+    add(std::move(name), false, 0, [getter](const void* r, std::span<const Value>) {
+      return resultValue(getter(*static_cast<const T*>(r)));
+    });
+    return *this;
+  }
+
+  // A const method; the call's arguments are converted to its parameter types.
+  template <class R, class... Args>
+  RecordBuilder& method(std::string name, R (T::*fn)(Args...) const) {
+    std::string label = name;
+    add(std::move(name), true, sizeof...(Args),
+        [fn, label](const void* r, std::span<const Value> args) {
+          return callWith(*static_cast<const T*>(r), fn, label, args,
+                          std::index_sequence_for<Args...>{});
+        });
+    return *this;
+  }
+
+ private:
+  template <class R>
+  static Value resultValue(R&& result) {
+    if constexpr (std::is_lvalue_reference_v<R>) {
+      return viewOf(result);
+    } else {
+      return ownedValue(std::forward<R>(result));
+    }
+  }
+
+  template <class R, class... Args, std::size_t... I>
+  static Value callWith(const T& r, R (T::*fn)(Args...) const, const std::string& label,
+                        std::span<const Value> args, std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<R>) {
+      (r.*fn)(argumentAs<Args>(args[I], label)...);
+      return Value();
+    } else {
+      return resultValue<R>((r.*fn)(argumentAs<Args>(args[I], label)...));
+    }
+  }
+
+  template <class Read>
+  void add(std::string name, bool isMethod, std::size_t arity, Read read) {
+    type_.members.push_back(RecordMember{std::move(name), isMethod, arity, std::move(read)});
+  }
+
+  RecordType& type_;
+};
+
+template <class T>
+const RecordType& recordTypeOf() {
+  static const RecordType type = [] {
+    RecordType t;
+    t.name = std::string(Reflect<T>::kName);
+    RecordBuilder<T> builder(t);
+    Reflect<T>::describe(builder);
+    return t;
+  }();
+  return type;
+}
+
+}  // namespace tmpl

@@ -1,0 +1,279 @@
+#pragma once
+// The values a template sees: nil, booleans, 64-bit integers, texts, lists, maps
+// and records. Header-only: constructing, copying and destroying a Value needs no
+// link against tmpl.
+//
+// A Value is small and cheap to copy. Texts, lists, maps and records are views
+// (a pointer and the operations to read what it points at) plus an optional
+// owner that keeps the viewed object alive:
+//   - owned values (Value(std::string), Value(List), Value(Map), share()) hold
+//     their object through the owner, so copies share it;
+//   - borrowed values (borrowText, borrowList, borrowMap, borrow) hold no owner:
+//     the caller keeps the object alive for as long as the Value is used, in
+//     practice for the render.
+// Reading a member of an owned record or an element of an owned list passes the
+// owner on to the result, so a borrowed piece never outlives its whole.
+//
+// Records are described outside their own types; see reflect.hpp.
+// A Value is immutable; concurrent reads of one Value are safe.
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tmpl {
+
+class Value;
+using List = std::vector<Value>;
+// Text keys in sorted order; `range` over a map visits them in this order.
+using Map = std::map<std::string, Value, std::less<>>;
+
+// A value of the wrong kind or shape, raised while reading data: a method argument
+// of the wrong kind, a function given what it cannot use. The executor turns it
+// into an execution error that names the template position.
+class ValueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Operations of a list view over some container.
+struct ListOps {
+  std::size_t (*size)(const void* list);
+  Value (*at)(const void* list, std::size_t index);
+};
+
+// Operations of a map view over some container with text keys, sorted.
+struct MapOps {
+  std::size_t (*size)(const void* map);
+  // Sets `out` and returns true when the key is present.
+  bool (*find)(const void* map, std::string_view key, Value& out);
+  // Calls visit(context, key, value) in key order until it returns false.
+  void (*forEach)(const void* map, void* context,
+                  bool (*visit)(void* context, std::string_view key, const Value& value));
+};
+
+// One readable member of a record type: a field (or a getter standing for one),
+// or a method taking `arity` arguments.
+struct RecordMember {
+  std::string name;
+  bool isMethod = false;
+  std::size_t arity = 0;
+  std::function<Value(const void* record, std::span<const Value> args)> read;
+};
+
+// The description of one record type, built once per type (reflect.hpp).
+struct RecordType {
+  std::string name;
+  std::vector<RecordMember> members;
+
+  // The member of that name, or nullptr.
+  const RecordMember* find(std::string_view memberName) const {
+    for (const RecordMember& m : members) {
+      if (m.name == memberName) return &m;
+    }
+    return nullptr;
+  }
+};
+
+class Value {
+ public:
+  enum class Kind : std::uint8_t { Nil, Bool, Int, Text, List, Map, Record };
+
+  Value() noexcept = default;
+  Value(std::nullptr_t) noexcept {}
+  Value(bool b) noexcept : kind_(Kind::Bool) { p_.boolean = b; }
+  template <std::integral I>
+    requires(!std::same_as<I, bool> && !std::same_as<I, char>)
+  Value(I i) noexcept : kind_(Kind::Int) {
+    p_.integer = static_cast<std::int64_t>(i);
+  }
+  Value(std::string text);
+  Value(const char* text) : Value(std::string(text)) {}
+  Value(List list);
+  Value(Map map);
+
+  // A text viewed in place; the characters must outlive the Value.
+  static Value borrowText(std::string_view text) noexcept {
+    Value v;
+    v.kind_ = Kind::Text;
+    v.p_.text = {text.data(), text.size()};
+    return v;
+  }
+  // Views over containers; the container must outlive the Value unless `owner` keeps it.
+  static Value listView(const void* list, const ListOps* ops,
+                        std::shared_ptr<const void> owner = {}) noexcept {
+    return view(Kind::List, list, ops, std::move(owner));
+  }
+  static Value mapView(const void* map, const MapOps* ops,
+                       std::shared_ptr<const void> owner = {}) noexcept {
+    return view(Kind::Map, map, ops, std::move(owner));
+  }
+  static Value recordView(const void* record, const RecordType* type,
+                          std::shared_ptr<const void> owner = {}) noexcept {
+    return view(Kind::Record, record, type, std::move(owner));
+  }
+
+  // The same view, kept alive by `owner`.
+  static Value withOwner(Value view, std::shared_ptr<const void> owner) noexcept {
+    view.owner_ = std::move(owner);
+    return view;
+  }
+
+  Kind kind() const noexcept { return kind_; }
+  bool isNil() const noexcept { return kind_ == Kind::Nil; }
+
+  // Accessors of one kind; calling one on a value of another kind is a caller bug.
+  bool boolean() const noexcept { return p_.boolean; }
+  std::int64_t integer() const noexcept { return p_.integer; }
+  std::string_view text() const noexcept { return {p_.text.data, p_.text.size}; }
+
+  // false, 0, nil, empty texts, lists and maps are false; everything else is true.
+  bool truthy() const noexcept;
+
+  // Lists: the number of elements and one element (index < listSize()).
+  std::size_t listSize() const { return listOps()->size(p_.ref.object); }
+  Value listAt(std::size_t index) const { return inherit(listOps()->at(p_.ref.object, index)); }
+
+  // Maps: the number of keys, a look-up, and a walk in key order.
+  std::size_t mapSize() const { return mapOps()->size(p_.ref.object); }
+  bool mapFind(std::string_view key, Value& out) const {
+    if (!mapOps()->find(p_.ref.object, key, out)) return false;
+    out = inherit(std::move(out));
+    return true;
+  }
+  // Calls visit(key, value) in key order until it returns false.
+  template <class Visit>
+  void mapForEach(Visit&& visit) const {
+    struct Context {
+      Visit* visit;
+      const Value* self;
+    } context{&visit, this};
+    mapOps()->forEach(p_.ref.object, &context, [](void* c, std::string_view key, const Value& v) {
+      auto* ctx = static_cast<Context*>(c);
+      return static_cast<bool>((*ctx->visit)(key, ctx->self->inherit(v)));
+    });
+  }
+
+  // Records: the description and the reading of one member. May throw ValueError.
+  const RecordType& recordType() const noexcept {
+    return *static_cast<const RecordType*>(p_.ref.ops);
+  }
+  Value readMember(const RecordMember& member, std::span<const Value> args) const {
+    return inherit(member.read(p_.ref.object, args));
+  }
+
+  // The viewed object of a list, map or record, for identity tests.
+  const void* object() const noexcept { return p_.ref.object; }
+
+ private:
+  static Value view(Kind kind, const void* object, const void* ops,
+                    std::shared_ptr<const void> owner) noexcept {
+    Value v;
+    v.kind_ = kind;
+    v.p_.ref = {object, ops};
+    v.owner_ = std::move(owner);
+    return v;
+  }
+  const ListOps* listOps() const noexcept { return static_cast<const ListOps*>(p_.ref.ops); }
+  const MapOps* mapOps() const noexcept { return static_cast<const MapOps*>(p_.ref.ops); }
+
+  // A piece read from this value keeps this value's owner alive when it has none.
+  Value inherit(Value piece) const {
+    if (owner_ && !piece.owner_ && piece.kind_ >= Kind::Text) piece.owner_ = owner_;
+    return piece;
+  }
+
+  struct TextRef {
+    const char* data;
+    std::size_t size;
+  };
+  struct ObjectRef {
+    const void* object;
+    const void* ops;
+  };
+  union Payload {
+    bool boolean;
+    std::int64_t integer;
+    TextRef text;
+    ObjectRef ref;
+  };
+
+  Kind kind_ = Kind::Nil;
+  Payload p_{.ref = {nullptr, nullptr}};
+  std::shared_ptr<const void> owner_;
+};
+
+namespace detail {
+
+template <class Element>
+inline constexpr ListOps kVectorListOps = {
+    [](const void* list) { return static_cast<const std::vector<Element>*>(list)->size(); },
+    [](const void* list, std::size_t i) -> Value {
+      return (*static_cast<const std::vector<Element>*>(list))[i];
+    },
+};
+
+inline constexpr MapOps kValueMapOps = {
+    [](const void* map) { return static_cast<const Map*>(map)->size(); },
+    [](const void* map, std::string_view key, Value& out) {
+      const Map& m = *static_cast<const Map*>(map);
+      auto it = m.find(key);
+      if (it == m.end()) return false;
+      out = it->second;
+      return true;
+    },
+    [](const void* map, void* context, bool (*visit)(void*, std::string_view, const Value&)) {
+      for (const auto& [key, value] : *static_cast<const Map*>(map)) {
+        if (!visit(context, key, value)) return;
+      }
+    },
+};
+
+}  // namespace detail
+
+inline Value::Value(std::string text) {
+  auto owned = std::make_shared<const std::string>(std::move(text));
+  kind_ = Kind::Text;
+  p_.text = {owned->data(), owned->size()};
+  owner_ = std::move(owned);
+}
+
+inline Value::Value(List list) {
+  auto owned = std::make_shared<const List>(std::move(list));
+  *this = listView(owned.get(), &detail::kVectorListOps<Value>, owned);
+}
+
+inline Value::Value(Map map) {
+  auto owned = std::make_shared<const Map>(std::move(map));
+  *this = mapView(owned.get(), &detail::kValueMapOps, owned);
+}
+
+inline bool Value::truthy() const noexcept {
+  switch (kind_) {
+    case Kind::Nil: return false;
+    case Kind::Bool: return p_.boolean;
+    case Kind::Int: return p_.integer != 0;
+    case Kind::Text: return p_.text.size != 0;
+    case Kind::List: return listSize() != 0;
+    case Kind::Map: return mapSize() != 0;
+    case Kind::Record: return true;
+  }
+  return false;
+}
+
+// A view of a list or map of Values that the caller keeps alive.
+inline Value borrowList(const List& list) noexcept {
+  return Value::listView(&list, &detail::kVectorListOps<Value>);
+}
+inline Value borrowMap(const Map& map) noexcept {
+  return Value::mapView(&map, &detail::kValueMapOps);
+}
+
+}  // namespace tmpl

@@ -1,0 +1,178 @@
+#include "web/connection.hpp"
+
+// g++ 12 sees Beast's optional content length as possibly uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// g++ 12 takes the coroutine frame allocator of Asio for a mismatched new/delete pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <cxxabi.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <fmt/format.h>
+
+#include <exception>
+#include <memory>
+#include <typeinfo>
+
+#include "base/output.hpp"
+#include "web/answer_bytes.hpp"
+#include "web/request_parser.hpp"
+#include "web/request_target.hpp"
+#include "web/router.hpp"
+#include "web/server.hpp"
+#include "web/worker_pool.hpp"
+
+namespace web {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using Socket = asio::local::stream_protocol::socket;
+using Parser = RequestParser;
+
+// A read buffer that grew for a large request is given back once it is empty,
+// so that an idle connection holds only a small one.
+constexpr std::size_t kIdleBufferKeep = 8u << 10;
+// What a UNIX-socket peer without a bound name is called in log lines.
+constexpr std::string_view kUnixPeer = "@";
+
+std::string typeName(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                   std::free);
+  return status == 0 && demangled ? demangled.get() : type.name();
+}
+
+void logAbandoned(std::exception_ptr failure, std::string_view requestLine) {
+  std::string what = "unknown failure";
+  std::string type = "unknown exception type";
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    what = e.what();
+    type = typeName(typeid(e));
+  } catch (...) {
+  }
+  base::logf("http: panic serving {}: {}\n{} while serving \"{}\"\n", kUnixPeer, what, type, requestLine);
+}
+
+// The server's own answer to a request that cannot be read, or none when the
+// client went away before a whole request arrived.
+int statusForReadFailure(const beast::error_code& ec) {
+  if (ec == http::error::header_limit) return 431;
+  if (ec == http::error::body_limit) return 413;
+  if (ec == http::error::end_of_stream || ec == http::error::partial_message) return 0;
+  // Parse errors are Beast's own; anything else is the socket failing.
+  if (ec.category() == http::make_error_code(http::error::bad_target).category()) return 400;
+  return 0;
+}
+
+std::string describeRequest(const Context& context, unsigned version) {
+  std::string target = context.path();
+  if (!context.rawQuery().empty()) target += "?" + context.rawQuery();
+  return fmt::format("{} {} HTTP/{}.{}", context.method(), target, version / 10, version % 10);
+}
+
+asio::awaitable<void> sendAndClose(Socket& socket, std::string bytes) {
+  co_await asio::async_write(socket, asio::buffer(bytes), asio::as_tuple(asio::use_awaitable));
+  beast::error_code ignored;
+  socket.shutdown(Socket::shutdown_both, ignored);
+}
+
+// Reads one request: the header, a "100 Continue" when the client waits for it,
+// then the body.
+asio::awaitable<beast::error_code> readRequest(Socket& socket, beast::flat_buffer& buffer, Parser& parser) {
+  auto [ec, n] = co_await http::async_read_header(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
+  if (ec || parser.is_done()) co_return ec;
+  if (parser.expectsContinue && parser.version == 11) {
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    auto [wec, w] = co_await asio::async_write(socket, asio::buffer(kContinue), asio::as_tuple(asio::use_awaitable));
+    if (wec) co_return wec;
+  }
+  auto [bec, m] = co_await http::async_read(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
+  co_return bec;
+}
+
+// Runs the chain on the worker pool and resumes the connection on its own loop.
+asio::awaitable<std::exception_ptr> runOnWorker(WorkerPool& workers, const Router& router, Context& context) {
+  auto loop = co_await asio::this_coro::executor;
+  std::exception_ptr failure;
+  co_await asio::async_initiate<const asio::use_awaitable_t<>, void()>(
+      [&](auto resume) {
+        auto shared = std::make_shared<decltype(resume)>(std::move(resume));
+        workers.submit([&router, &context, &failure, shared, loop] {
+          try {
+            router.run(context);
+          } catch (...) {
+            failure = std::current_exception();
+          }
+          asio::post(loop, [shared] { std::move (*shared)(); });
+        });
+      },
+      asio::use_awaitable);
+  co_return failure;
+}
+
+asio::awaitable<std::exception_ptr> answer(const Router& router, WorkerPool& workers, Context& context) {
+  try {
+    if (router.prepare(context) == Execution::Blocking) co_return co_await runOnWorker(workers, router, context);
+    router.run(context);
+  } catch (...) {
+    co_return std::current_exception();
+  }
+  co_return nullptr;
+}
+
+}  // namespace
+
+asio::awaitable<void> serveConnection(Socket socket, const Router& router, WorkerPool& workers) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    Parser parser;
+    parser.header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
+    parser.body_limit(kMaxBodyBytes);
+    beast::error_code ec = co_await readRequest(socket, buffer, parser);
+    if (ec) {
+      if (int status = statusForReadFailure(ec); status != 0) co_await sendAndClose(socket, serverOwnAnswer(status));
+      co_return;
+    }
+    const unsigned version = parser.version;
+    if (version != 10 && version != 11) {
+      co_await sendAndClose(socket, serverOwnAnswer(505));
+      co_return;
+    }
+    const bool keepAlive = parser.keep_alive();
+    const bool http10 = version == 10;
+    const bool head = parser.verb == http::verb::head;
+    Request request = std::move(parser.request);
+    if (!splitTarget(parser.target, request.path, request.rawQuery)) {
+      co_await sendAndClose(socket, serverOwnAnswer(400));
+      co_return;
+    }
+    Context context(std::move(request), router.answerSettings());
+    if (std::exception_ptr failure = co_await answer(router, workers, context)) {
+      logAbandoned(failure, describeRequest(context, version));
+      beast::error_code ignored;
+      socket.close(ignored);
+      co_return;
+    }
+    const Response& response = context.response();
+    std::string headBytes = answerHead(response, keepAlive, http10);
+    std::array<asio::const_buffer, 2> bytes{asio::buffer(headBytes),
+                                            head ? asio::const_buffer{} : asio::buffer(response.body)};
+    auto [wec, written] = co_await asio::async_write(socket, bytes, asio::as_tuple(asio::use_awaitable));
+    if (wec) co_return;
+    if (!keepAlive) {
+      beast::error_code ignored;
+      socket.shutdown(Socket::shutdown_both, ignored);
+      co_return;
+    }
+    if (buffer.size() == 0 && buffer.capacity() > kIdleBufferKeep) buffer.shrink_to_fit();
+  }
+}
+
+}  // namespace web

@@ -1,0 +1,149 @@
+#include "web/context.hpp"
+
+#include <fmt/format.h>
+
+#include "base/output.hpp"
+#include "web/abandon.hpp"
+#include "web/page_renderer.hpp"
+#include "web/redirect_target.hpp"
+#include "web/status_text.hpp"
+#include "web/url.hpp"
+
+namespace web {
+namespace {
+
+constexpr std::string_view kDebugPrefix = "[MIREL-debug] ";
+constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
+
+}  // namespace
+
+bool headerNameEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void debugLine(std::string_view text) {
+  std::string line(kDebugPrefix);
+  line += text;
+  if (line.back() != '\n') line += '\n';
+  base::plainText(line);
+}
+
+Context::Context(Request request, const AnswerSettings& settings)
+    : request_(std::move(request)), settings_(&settings) {}
+
+std::string_view Context::header(std::string_view name) const {
+  for (const auto& [key, value] : request_.headers) {
+    if (headerNameEquals(key, name)) return value;
+  }
+  return {};
+}
+
+std::string_view Context::param(std::string_view name) const {
+  for (const auto& [key, value] : params_) {
+    if (key == name) return value;
+  }
+  return {};
+}
+
+void Context::set(std::string key, std::any value) {
+  for (auto& entry : values_) {
+    if (entry.first == key) {
+      entry.second = std::move(value);
+      return;
+    }
+  }
+  values_.emplace_back(std::move(key), std::move(value));
+}
+
+const std::any* Context::get(std::string_view key) const {
+  for (const auto& entry : values_) {
+    if (entry.first == key) return &entry.second;
+  }
+  return nullptr;
+}
+
+void Context::setStatus(int status) {
+  if (status == response_.status) return;
+  if (committed_) {
+    if (settings_->mode == Mode::Debug) {
+      debugLine(fmt::format("[WARNING] Headers were already written. Wanted to override status code {} with {}",
+                            response_.status, status));
+    }
+    return;
+  }
+  response_.status = status;
+}
+
+void Context::setHeader(std::string_view name, std::string value) {
+  if (committed_) return;
+  for (auto& entry : response_.headers) {
+    if (headerNameEquals(entry.first, name)) {
+      entry.second = std::move(value);
+      return;
+    }
+  }
+  response_.headers.emplace_back(std::string(name), std::move(value));
+}
+
+std::string_view Context::responseHeader(std::string_view name) const {
+  for (const auto& [key, value] : response_.headers) {
+    if (headerNameEquals(key, name)) return value;
+  }
+  return {};
+}
+
+void Context::write(std::string_view bytes) {
+  if (bytes.empty()) return;
+  committed_ = true;
+  response_.body += bytes;
+}
+
+void Context::page(int status, std::string_view templateName, const tmpl::Value& data) {
+  setStatus(status);
+  if (responseHeader("Content-Type").empty()) setHeader("Content-Type", std::string(kHtmlType));
+  if (settings_->renderer == nullptr) throw AbandonRequest("no page renderer is set");
+  // Rendered straight into the body: the renderer appends, and a failure abandons
+  // the whole answer anyway.
+  const std::size_t before = response_.body.size();
+  settings_->renderer->render(templateName, data, response_.body);
+  if (response_.body.size() != before) committed_ = true;
+}
+
+void Context::redirect(int status, std::string_view target) {
+  std::string location = resolveRedirectTarget(target, request_.path);
+  setHeader("Location", escapeNonPrintable(location));
+  setStatus(status);
+  if (request_.method == "GET") {
+    setHeader("Content-Type", std::string(kHtmlType));
+    write(fmt::format("<a href=\"{}\">{}</a>.\n\n", htmlEscape(location), statusText(status)));
+  }
+  committed_ = true;
+}
+
+void Context::error(int status, std::string_view error) {
+  setStatus(status);
+  committed_ = true;
+  recordError(std::string(error));
+  abort();
+}
+
+void Context::setChain(std::span<const Handler> chain) {
+  chain_ = chain;
+  index_ = static_cast<std::size_t>(-1);
+}
+
+void Context::next() {
+  for (++index_; index_ < chain_.size(); ++index_) {
+    chain_[index_](*this);
+  }
+}
+
+}  // namespace web

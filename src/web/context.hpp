@@ -1,0 +1,134 @@
+#pragma once
+// The request context: one per request, handed along the handler chain. It holds
+// the request, the path parameters, a key-value store, the answer being built and
+// the answer functions every handler uses.
+//
+// A context belongs to one request and one thread at a time; it is not safe for
+// concurrent use.
+#include <any>
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "web/mode.hpp"
+
+namespace tmpl {
+class Value;
+}
+
+namespace web {
+
+class Context;
+class PageRenderer;
+
+using Handler = std::function<void(Context&)>;
+using Header = std::pair<std::string, std::string>;
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+  std::string method;
+  std::string path;      // percent-escapes resolved
+  std::string rawQuery;  // the text after "?", as sent
+  std::vector<Header> headers;
+  std::string body;
+};
+
+struct Response {
+  int status = 200;
+  std::vector<Header> headers;  // in the order set; the server adds length and date
+  std::string body;
+};
+
+// What the answers need from the router. Must outlive every context using it.
+struct AnswerSettings {
+  Mode mode = Mode::Release;
+  const PageRenderer* renderer = nullptr;
+};
+
+class Context {
+ public:
+  Context(Request request, const AnswerSettings& settings);
+
+  // The request.
+  const Request& request() const { return request_; }
+  const std::string& method() const { return request_.method; }
+  const std::string& path() const { return request_.path; }
+  const std::string& rawQuery() const { return request_.rawQuery; }
+  const std::string& body() const { return request_.body; }
+  // The first request header of that name (any letter case); empty when absent.
+  std::string_view header(std::string_view name) const;
+
+  // Path parameters, decoded; empty text for an unknown name.
+  std::string_view param(std::string_view name) const;
+  void setParams(Params params) { params_ = std::move(params); }
+
+  // The per-request store. get() returns nullptr for a missing key.
+  void set(std::string key, std::any value);
+  const std::any* get(std::string_view key) const;
+  // The value under `key` when it holds a T, else nullptr.
+  template <class T>
+  const T* getAs(std::string_view key) const {
+    const std::any* value = get(key);
+    return value == nullptr ? nullptr : std::any_cast<T>(value);
+  }
+
+  // Answer state. The status starts at 200; once committed, status and headers
+  // no longer change (in debug mode an attempted status change prints a warning).
+  int status() const { return response_.status; }
+  bool committed() const { return committed_; }
+  void setStatus(int status);
+  void commit() { committed_ = true; }
+  // Errors of error answers and binding failures: kept, never shown or logged.
+  void recordError(std::string error) { errors_.push_back(std::move(error)); }
+  const std::vector<std::string>& errors() const { return errors_; }
+  // Replaces a response header; ignored once committed.
+  void setHeader(std::string_view name, std::string value);
+  // The response header of that name (any letter case); empty when absent.
+  std::string_view responseHeader(std::string_view name) const;
+  // Appends body bytes; non-empty bytes commit the answer.
+  void write(std::string_view bytes);
+  const Response& response() const { return response_; }
+
+  // Page answer: sets the status, declares HTML unless a type is set, renders
+  // the template into the body. Throws (abandoning the request) when rendering fails.
+  void page(int status, std::string_view templateName, const tmpl::Value& data);
+  // Redirect answer: path targets cleaned, full addresses unchanged; GET gets a
+  // one-line HTML body, other methods none.
+  void redirect(int status, std::string_view target);
+  // Error answer: status committed at once, `error` recorded, rest of the chain skipped.
+  void error(int status, std::string_view error);
+  // Bare status answer: the status, with an empty body at the end of the chain.
+  void sendStatus(int status) { setStatus(status); }
+
+  // The handler chain. next() runs the handlers after the current one; abort()
+  // skips those not yet run.
+  void setChain(std::span<const Handler> chain);
+  void next();
+  void abort() { index_ = kAborted; }
+  bool aborted() const { return index_ >= kAborted; }
+
+ private:
+  static constexpr std::size_t kAborted = static_cast<std::size_t>(-1) / 2;
+
+  Request request_;
+  const AnswerSettings* settings_;
+  Params params_;
+  std::vector<std::pair<std::string, std::any>> values_;
+  std::vector<std::string> errors_;
+  Response response_;
+  bool committed_ = false;
+  std::span<const Handler> chain_;
+  std::size_t index_ = static_cast<std::size_t>(-1);
+};
+
+// Case-insensitive comparison of header names.
+bool headerNameEquals(std::string_view a, std::string_view b);
+
+// Prints a line behind the router's debug prefix on standard output.
+void debugLine(std::string_view text);
+
+}  // namespace web

@@ -1,0 +1,122 @@
+#include "web/form.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <limits>
+
+#include "web/form_json.hpp"
+#include "web/media_type.hpp"
+#include "web/multipart.hpp"
+#include "web/url.hpp"
+
+namespace web {
+namespace {
+
+constexpr int kBindingFailureStatus = 400;
+
+constexpr std::array<std::string_view, 6> kUndecodedTypes = {
+    "application/xml",     "text/xml",          "application/x-yaml",
+    "application/msgpack", "application/x-msgpack", "application/x-protobuf"};
+
+bool isUndecoded(std::string_view mediaType) {
+  for (std::string_view t : kUndecodedTypes) {
+    if (t == mediaType) return true;
+  }
+  return false;
+}
+
+// The form's values in binding order; returns the failure text, empty when all were read.
+std::string readFormValues(const Context& context, const std::string& mediaType, FormValues& values) {
+  if (mediaType == "multipart/form-data") {
+    std::string boundary = mediaParameter(context.header("Content-Type"), "boundary");
+    return parseMultipart(context.body(), boundary, values);
+  }
+  std::string failure;
+  if (mediaType == "application/x-www-form-urlencoded") {
+    if (context.body().size() > kMaxUrlEncodedBody) return "http: POST too large";
+    failure = parseUrlEncoded(context.body(), values);
+  }
+  std::string queryFailure = parseUrlEncoded(context.rawQuery(), values);
+  return failure.empty() ? queryFailure : failure;
+}
+
+std::string fillFields(const FormValues& values, std::initializer_list<FormField> fields) {
+  for (const FormField& field : fields) {
+    const std::string* value = findValue(values, field.key);
+    if (value == nullptr) continue;
+    if (auto* text = std::get_if<std::string*>(&field.target)) {
+      **text = *value;
+      continue;
+    }
+    std::optional<std::int64_t> number = parseFormInteger(*value);
+    if (!number) return fmt::format("strconv.ParseInt: parsing \"{}\": invalid syntax", *value);
+    *std::get<std::int64_t*>(field.target) = *number;
+  }
+  return {};
+}
+
+void failBinding(Context& context, std::string failure) {
+  context.setStatus(kBindingFailureStatus);
+  context.commit();
+  context.recordError(std::move(failure));
+  context.abort();
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseFormInteger(std::string_view text) {
+  if (text.empty()) return 0;
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  std::uint64_t magnitude = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (magnitude > (limit - digit) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (negative) return magnitude == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
+                                                              : -static_cast<std::int64_t>(magnitude);
+  return static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<std::string> bindForm(Context& context, std::initializer_list<FormField> fields) {
+  const std::string mediaType = mediaTypeOf(context.header("Content-Type"));
+  std::string failure;
+  if (mediaType == "application/json") {
+    failure = bindJson(context.body(), fields);
+  } else if (isUndecoded(mediaType)) {
+    failure = "unsupported media type " + mediaType;
+  } else {
+    FormValues values;
+    failure = readFormValues(context, mediaType, values);
+    if (failure.empty()) failure = fillFields(values, fields);
+  }
+  if (failure.empty()) return std::nullopt;
+  failBinding(context, failure);
+  return failure;
+}
+
+std::string formValue(const Context& context, std::string_view key) {
+  const std::string mediaType = mediaTypeOf(context.header("Content-Type"));
+  FormValues values;
+  if (mediaType == "multipart/form-data") {
+    parseUrlEncoded(context.rawQuery(), values);
+    parseMultipart(context.body(), mediaParameter(context.header("Content-Type"), "boundary"), values);
+  } else {
+    if (mediaType == "application/x-www-form-urlencoded" && context.body().size() <= kMaxUrlEncodedBody) {
+      parseUrlEncoded(context.body(), values);
+    }
+    parseUrlEncoded(context.rawQuery(), values);
+  }
+  const std::string* value = findValue(values, key);
+  return value == nullptr ? std::string{} : *value;
+}
+
+}  // namespace web

@@ -1,0 +1,81 @@
+#include "web/multipart.hpp"
+
+#include "web/context.hpp"
+#include "web/media_type.hpp"
+
+namespace web {
+namespace {
+
+constexpr std::string_view kTooLarge = "multipart: message too large";
+
+struct Part {
+  std::string name;
+  bool isFile = false;
+  std::string_view content;
+};
+
+// Reads the part headers in `head` (lines separated by CRLF) into `part`.
+bool readPartHeaders(std::string_view head, Part& part) {
+  while (!head.empty()) {
+    std::size_t eol = head.find("\r\n");
+    std::string_view line = head.substr(0, eol);
+    head = eol == std::string_view::npos ? std::string_view{} : head.substr(eol + 2);
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return false;
+    if (!headerNameEquals(line.substr(0, colon), "Content-Disposition")) continue;
+    std::string_view value = line.substr(colon + 1);
+    if (mediaTypeOf(value) != "form-data") continue;
+    part.name = mediaParameter(value, "name");
+    // A filename parameter marks a file even when it is empty.
+    std::string lowered(value);
+    for (char& c : lowered) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    part.isFile = lowered.find("filename=") != std::string::npos ||
+                  lowered.find("filename*=") != std::string::npos;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string parseMultipart(std::string_view body, std::string_view boundary, FormValues& out,
+                           std::size_t maxValueBytes) {
+  if (boundary.empty()) return "no multipart boundary param in Content-Type";
+  const std::string dashBoundary = "--" + std::string(boundary);
+  const std::string delimiter = "\r\n" + dashBoundary;
+  // The preamble before the first boundary is ignored.
+  std::size_t pos;
+  if (body.starts_with(dashBoundary)) {
+    pos = dashBoundary.size();
+  } else {
+    std::size_t first = body.find(delimiter);
+    if (first == std::string_view::npos) return "multipart: NextPart: EOF";
+    pos = first + delimiter.size();
+  }
+  std::size_t valueBytes = 0;
+  for (;;) {
+    std::string_view rest = body.substr(pos);
+    if (rest.starts_with("--")) return {};  // the closing delimiter
+    // Transport padding after the boundary, then its line break.
+    std::size_t lineEnd = rest.find("\r\n");
+    if (lineEnd == std::string_view::npos || rest.substr(0, lineEnd).find_first_not_of(" \t") != std::string_view::npos) {
+      return "multipart: NextPart: EOF";
+    }
+    rest.remove_prefix(lineEnd + 2);
+    std::size_t headEnd = rest.starts_with("\r\n") ? 0 : rest.find("\r\n\r\n");
+    if (headEnd == std::string_view::npos) return "multipart: NextPart: EOF";
+    Part part;
+    if (!readPartHeaders(rest.substr(0, headEnd), part)) return "malformed MIME header line";
+    std::size_t contentStart = headEnd + (headEnd == 0 ? 2 : 4);
+    std::size_t contentEnd = rest.find(delimiter, contentStart);
+    if (contentEnd == std::string_view::npos) return "multipart: NextPart: EOF";
+    part.content = rest.substr(contentStart, contentEnd - contentStart);
+    if (!part.name.empty() && !part.isFile) {
+      valueBytes += part.content.size();
+      if (valueBytes > maxValueBytes) return std::string(kTooLarge);
+      out.emplace_back(std::move(part.name), std::string(part.content));
+    }
+    pos = static_cast<std::size_t>(rest.data() - body.data()) + contentEnd + delimiter.size();
+  }
+}
+
+}  // namespace web

@@ -1,0 +1,21 @@
+#pragma once
+// Decoding of multipart/form-data bodies.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "web/url.hpp"
+
+namespace web {
+
+// Values of parts that are not files, together, at most: the 32 MiB a form may
+// keep in memory plus 10 MiB for its values. Beyond it: "multipart: message too large".
+inline constexpr std::size_t kMaxMultipartValueBytes = (32u << 20) + (10u << 20);
+
+// Appends the values of the body's parts that carry a form name and are not
+// files to `out`, in order; file parts are skipped, their bytes never copied.
+// Returns the failure text of a broken body, empty text on success.
+std::string parseMultipart(std::string_view body, std::string_view boundary, FormValues& out,
+                           std::size_t maxValueBytes = kMaxMultipartValueBytes);
+
+}  // namespace web

@@ -1,0 +1,43 @@
+#include "web/request_parser.hpp"
+
+// g++ 12 sees Beast's optional content length as possibly uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/error.hpp>
+
+namespace web {
+
+namespace http = boost::beast::http;
+
+void RequestParser::on_request_impl(http::verb method, string_view methodText, string_view requestTarget,
+                                    int httpVersion, error_code&) {
+  verb = method;
+  request.method.assign(methodText.data(), methodText.size());
+  target.assign(requestTarget.data(), requestTarget.size());
+  version = static_cast<unsigned>(httpVersion);
+}
+
+void RequestParser::on_response_impl(int, string_view, int, error_code& ec) { ec = http::error::bad_method; }
+
+void RequestParser::on_field_impl(http::field name, string_view nameText, string_view value, error_code&) {
+  if (name == http::field::expect && boost::beast::iequals(value, "100-continue")) expectsContinue = true;
+  request.headers.emplace_back(std::string(nameText), std::string(value));
+}
+
+void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) {
+  // The length is already checked against the body limit.
+  if (length) request.body.reserve(static_cast<std::size_t>(*length));
+}
+
+std::size_t RequestParser::on_body_impl(string_view body, error_code&) {
+  request.body.append(body.data(), body.size());
+  return body.size();
+}
+
+std::size_t RequestParser::on_chunk_body_impl(std::uint64_t, string_view body, error_code&) {
+  request.body.append(body.data(), body.size());
+  return body.size();
+}
+
+}  // namespace web

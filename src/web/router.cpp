@@ -1,0 +1,139 @@
+#include "web/router.hpp"
+
+#include <fmt/format.h>
+
+#include "base/path.hpp"
+#include "web/url.hpp"
+
+namespace web {
+namespace {
+
+constexpr int kPresetNoRouteStatus = 404;
+constexpr int kRedirectForGet = 301;
+constexpr int kRedirectOtherwise = 307;  // keeps the method and body of the request
+
+}  // namespace
+
+Router::Router(Mode mode) {
+  settings_.mode = mode;
+  noRoute_.execution = Execution::IoThread;
+  if (mode == Mode::Debug) {
+    debugLine(fmt::format("[WARNING] Running in debug mode. In production, choose release mode: {}=release",
+                          kModeVariable));
+  }
+}
+
+std::vector<Handler> Router::chainWith(Handler handler) const {
+  std::vector<Handler> chain = middleware_;
+  if (handler) chain.push_back(std::move(handler));
+  return chain;
+}
+
+void Router::use(Handler middleware) {
+  middleware_.push_back(std::move(middleware));
+  noRoute_.chain = chainWith(noRouteHandler_);
+}
+
+void Router::addRoute(std::string_view method, std::string_view pattern, std::string_view handlerName,
+                      Handler handler, Execution execution) {
+  MethodTree* tree = const_cast<MethodTree*>(treeOf(method));
+  if (tree == nullptr) {
+    trees_.push_back({std::string(method), RouteTree{}});
+    tree = &trees_.back();
+  }
+  tree->tree.insert(pattern, routes_.size());
+  routes_.push_back({chainWith(std::move(handler)), execution});
+  if (settings_.mode == Mode::Debug) {
+    debugLine(fmt::format("{:<6} {:<25} --> {} ({} handlers)", method, pattern, handlerName,
+                          routes_.back().chain.size()));
+  }
+}
+
+void Router::get(std::string_view pattern, std::string_view handlerName, Handler handler, Execution execution) {
+  addRoute("GET", pattern, handlerName, std::move(handler), execution);
+}
+
+void Router::post(std::string_view pattern, std::string_view handlerName, Handler handler, Execution execution) {
+  addRoute("POST", pattern, handlerName, std::move(handler), execution);
+}
+
+void Router::setNoRoute(Handler handler, Execution execution) {
+  noRouteHandler_ = std::move(handler);
+  noRoute_ = {chainWith(noRouteHandler_), execution};
+}
+
+void Router::printLoadedTemplates(const std::vector<std::string>& names) const {
+  if (settings_.mode != Mode::Debug) return;
+  std::string list;
+  for (const std::string& name : names) list += fmt::format("\t- {}\n", name);
+  debugLine(fmt::format("Loaded HTML Templates ({}): \n{}\n", names.size(), list));
+}
+
+const Router::MethodTree* Router::treeOf(std::string_view method) const {
+  for (const MethodTree& tree : trees_) {
+    if (tree.method == method) return &tree;
+  }
+  return nullptr;
+}
+
+Execution Router::prepare(Context& context) const {
+  const std::string& path = context.path();
+  RouteTree::Match match;
+  if (const MethodTree* tree = treeOf(context.method())) {
+    Params params;
+    match = tree->tree.find(path, params);
+    if (match.route) {
+      const Route& route = routes_[*match.route];
+      context.setParams(std::move(params));
+      context.setChain(route.chain);
+      return route.execution;
+    }
+  }
+  if (match.redirectWithoutSlash && context.method() != "CONNECT" && path != "/") {
+    redirectTrailingSlash(context);
+    context.setChain({});
+    return Execution::IoThread;
+  }
+  context.setStatus(kPresetNoRouteStatus);
+  context.setChain(noRoute_.chain);
+  return noRoute_.execution;
+}
+
+void Router::redirectTrailingSlash(Context& context) const {
+  std::string path = context.path();
+  // The prefix is always made a rooted path, so that a forged header can only
+  // move the redirect within this site, never to another host.
+  std::string_view prefix = context.header("X-Forwarded-Prefix");
+  if (!prefix.empty()) {
+    std::string rooted(1, '/');
+    rooted += prefix;
+    std::string joined = base::cleanPath(rooted);
+    joined += '/';
+    joined += path;
+    path = std::move(joined);
+  }
+  // Only paths ending in "/" are redirected; "//" becomes "/".
+  if (path.size() > 1) path.resize(path.size() - 1);
+  std::string location = escapePath(path);
+  if (!context.rawQuery().empty()) {
+    location += '?';
+    location += context.rawQuery();
+  }
+  const int status = context.method() == "GET" ? kRedirectForGet : kRedirectOtherwise;
+  if (settings_.mode == Mode::Debug) {
+    debugLine(fmt::format("redirecting request {}: {} --> {}", status, path, location));
+  }
+  context.redirect(status, location);
+}
+
+void Router::run(Context& context) const {
+  context.next();
+  context.commit();
+}
+
+void Router::serve(Context& context) const {
+  prepare(context);
+  run(context);
+}
+
+}  // namespace web

@@ -1,0 +1,109 @@
+#include "web/server.hpp"
+
+// g++ 12 takes the coroutine frame allocator of Asio for a mismatched new/delete pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <boost/asio.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "base/output.hpp"
+#include "web/accept_backoff.hpp"
+#include "web/connection.hpp"
+#include "web/router.hpp"
+#include "web/worker_pool.hpp"
+
+namespace web {
+namespace {
+
+namespace asio = boost::asio;
+using Acceptor = asio::local::stream_protocol::acceptor;
+
+constexpr unsigned kMinIoThreads = 2;
+
+unsigned ioThreadCount(unsigned requested) {
+  unsigned n = requested != 0 ? requested : std::thread::hardware_concurrency();
+  return std::max(n, kMinIoThreads);
+}
+
+}  // namespace
+
+struct Server::Impl {
+  const Router& router;
+  // Declared before the loops so that it is destroyed first: its threads still
+  // hand results back to the loops while they finish.
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+  std::vector<std::thread> threads;
+  WorkerPool workers;
+  std::unique_ptr<Acceptor> acceptor;
+  std::size_t nextLoop = 0;
+  std::atomic<bool> stopping{false};
+
+  Impl(const Router& r, unsigned n) : router(r) {
+    for (unsigned i = 0; i < n; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+  }
+
+  asio::io_context& takeNextLoop() {
+    asio::io_context& loop = *loops[nextLoop];
+    nextLoop = (nextLoop + 1) % loops.size();
+    return loop;
+  }
+
+  asio::awaitable<void> acceptLoop();
+};
+
+asio::awaitable<void> Server::Impl::acceptLoop() {
+  std::chrono::milliseconds delay{0};
+  asio::steady_timer pause(acceptor->get_executor());
+  for (;;) {
+    asio::io_context& loop = takeNextLoop();
+    auto [ec, socket] = co_await acceptor->async_accept(loop, asio::as_tuple(asio::use_awaitable));
+    if (stopping.load()) co_return;
+    if (ec) {
+      if (!isTemporaryAcceptError(ec.value())) base::fatalLog(fmt::format("accept: {}", ec.message()));
+      delay = nextAcceptDelay(delay);
+      base::logf("http: Accept error: accept: {}; retrying in {}", ec.message(), formatDelay(delay));
+      pause.expires_after(delay);
+      co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+      continue;
+    }
+    delay = std::chrono::milliseconds{0};
+    asio::co_spawn(loop, serveConnection(std::move(socket), router, workers), asio::detached);
+  }
+}
+
+Server::Server(const Router& router, unsigned ioThreads)
+    : impl_(std::make_unique<Impl>(router, ioThreadCount(ioThreads))) {}
+
+Server::~Server() { stop(); }
+
+void Server::start(int listenFd) {
+  Impl& impl = *impl_;
+  impl.acceptor = std::make_unique<Acceptor>(*impl.loops.front(), asio::local::stream_protocol(), listenFd);
+  for (auto& loop : impl.loops) {
+    impl.guards.push_back(asio::make_work_guard(*loop));
+  }
+  asio::co_spawn(*impl.loops.front(), impl.acceptLoop(), asio::detached);
+  for (auto& loop : impl.loops) {
+    impl.threads.emplace_back([&loop] { loop->run(); });
+  }
+}
+
+void Server::stop() {
+  if (!impl_ || impl_->stopping.exchange(true)) return;
+  Impl& impl = *impl_;
+  for (auto& loop : impl.loops) loop->stop();
+  for (std::thread& thread : impl.threads) thread.join();
+  impl.threads.clear();
+  impl.guards.clear();
+  impl.acceptor.reset();
+  impl_.reset();
+}
+
+}  // namespace web
+

@@ -1,0 +1,148 @@
+#include "web/url.hpp"
+
+#include <fmt/format.h>
+
+namespace web {
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void appendEscaped(std::string& out, unsigned char byte) {
+  out += '%';
+  out += kHexDigits[byte >> 4];
+  out += kHexDigits[byte & 0xF];
+}
+
+// Unreserved characters, sub-delimiters, ":", "@" and "/" stand in a path as they are.
+bool allowedInPath(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '-': case '.': case '_': case '~': case '!': case '$': case '&': case '\'':
+    case '(': case ')': case '*': case '+': case ',': case ';': case '=': case ':':
+    case '@': case '/':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The first malformed escape of `text`, for the failure message.
+std::string_view badEscape(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (i + 2 >= text.size()) return text.substr(i);
+    if (hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0) return text.substr(i, 3);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool percentDecode(std::string_view in, std::string& out, bool plusIsSpace) {
+  out.reserve(out.size() + in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    char c = in[i];
+    if (c == '%') {
+      if (i + 2 >= in.size()) return false;
+      int high = hexValue(in[i + 1]);
+      int low = hexValue(in[i + 2]);
+      if (high < 0 || low < 0) return false;
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else if (c == '+' && plusIsSpace) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return true;
+}
+
+std::string parseUrlEncoded(std::string_view text, FormValues& out) {
+  std::string firstError;
+  while (!text.empty()) {
+    std::size_t amp = text.find('&');
+    std::string_view pair = text.substr(0, amp);
+    text = amp == std::string_view::npos ? std::string_view{} : text.substr(amp + 1);
+    if (pair.empty()) continue;
+    if (pair.find(';') != std::string_view::npos) {
+      if (firstError.empty()) firstError = "invalid semicolon separator in query";
+      continue;
+    }
+    std::size_t eq = pair.find('=');
+    std::string_view rawKey = pair.substr(0, eq);
+    std::string_view rawValue = eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1);
+    std::string key;
+    std::string value;
+    if (!percentDecode(rawKey, key, true)) {
+      if (firstError.empty()) firstError = fmt::format("invalid URL escape \"{}\"", badEscape(rawKey));
+      continue;
+    }
+    if (!percentDecode(rawValue, value, true)) {
+      if (firstError.empty()) firstError = fmt::format("invalid URL escape \"{}\"", badEscape(rawValue));
+      continue;
+    }
+    out.emplace_back(std::move(key), std::move(value));
+  }
+  return firstError;
+}
+
+const std::string* findValue(const FormValues& values, std::string_view key) {
+  for (const auto& [k, v] : values) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
+
+std::string escapePath(std::string_view decoded) {
+  std::string out;
+  out.reserve(decoded.size());
+  for (char c : decoded) {
+    auto byte = static_cast<unsigned char>(c);
+    if (allowedInPath(byte)) {
+      out += c;
+    } else {
+      appendEscaped(out, byte);
+    }
+  }
+  return out;
+}
+
+std::string escapeNonPrintable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F) {
+      appendEscaped(out, byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string htmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&#34;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace web

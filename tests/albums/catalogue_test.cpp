@@ -1,0 +1,139 @@
+#include "albums/catalogue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <latch>
+#include <thread>
+#include <vector>
+
+#include "album_tree.hpp"
+
+namespace {
+
+using albumtest::AlbumTree;
+
+std::vector<std::string> folderOrder(const albums::AlbumList& list) {
+  std::vector<std::string> names;
+  for (const auto& album : list) names.push_back(album->Release + "_" + album->Name);
+  return names;
+}
+
+TEST(Catalogue, NewestFolderFirstAndHiddenEntriesPassedOver) {
+  AlbumTree tree;
+  tree.addAlbum("2014_A");
+  tree.addAlbum("2019_B");
+  tree.addAlbum("2016_C");
+  tree.addAlbum(".git");
+  const albums::AlbumList& list = albums::getAlbums(tree.root.path);
+  EXPECT_EQ(folderOrder(list), (std::vector<std::string>{"2019_B", "2016_C", "2014_A"}));
+}
+
+TEST(Catalogue, FolderAndFileNamesGiveTheFields) {
+  AlbumTree tree;
+  tree.addAlbum("Live");
+  tree.addAlbum("2016_Rood_Licht", {"10_y.lyric", "03_Zonder_Jou.lyric", "1_z.lyric", ".lyric"});
+  tree.root.write("data/albums/2016_Rood_Licht/cover.jpg", "\xFF\xD8");
+  const albums::AlbumList& list = albums::getAlbums(tree.root.path);
+  ASSERT_EQ(list.size(), 2u);
+
+  const albums::Album& live = *list[0];
+  EXPECT_EQ(live.Release, "Live");
+  EXPECT_EQ(live.Name, "");
+  EXPECT_EQ(live.Path, "");
+
+  const albums::Album& rood = *list[1];
+  EXPECT_EQ(rood.Name, "Rood Licht");
+  EXPECT_EQ(rood.Path, "rood-licht");
+  std::vector<std::string> files;
+  for (const auto& song : rood.Songs) files.push_back(song.NR + "_" + song.Title);
+  // byte order of the file names, not numeric order; ".lyric" alone is a song
+  EXPECT_EQ(files, (std::vector<std::string>{"_", "03_Zonder Jou", "10_y", "1_z"}));
+  EXPECT_EQ(rood.Songs[1], (albums::Song{"Zonder Jou", {"couplet", "refrein\n"}, "zonder-jou", "03"}));
+}
+
+TEST(Catalogue, InfoJsonAppliesAndAnUnreadableOneIsPassedOver) {
+  AlbumTree tree;
+  tree.addAlbum("2016_A", {"01_x.lyric"}, R"({"name": "Anders", "Links": {"Shop": "/preorder"}})");
+  tree.addAlbum("2017_B", {"01_x.lyric"}, "not json");
+  tree.addAlbum("2018_C", {"01_x.lyric"});
+  std::filesystem::remove(tree.root.file("data/albums/2018_C/info.json"));
+  std::filesystem::create_directory(tree.root.file("data/albums/2018_C/info.json"));
+  const albums::AlbumList& list = albums::getAlbums(tree.root.path);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0]->Name, "C");  // info.json is a folder: reading fails, nothing applies
+  EXPECT_EQ(list[1]->Name, "B");
+  EXPECT_EQ(list[2]->Name, "Anders");
+  EXPECT_EQ(list[2]->Path, "a");
+  EXPECT_EQ(list[2]->Links.at("Shop"), "/preorder");
+}
+
+TEST(Catalogue, LookupsLowerCaseTheValue) {
+  AlbumTree tree;
+  tree.addAlbum("2016_Rood_Licht", {"03_Zonder_Jou.lyric"});
+  tree.addAlbum("2020_Ölfjäll", {"01_Één.lyric"});
+  tree.addAlbum("2021_Caps", {}, R"({"Path": "Caps-Path"})");
+  tree.addAlbum("Live", {"01.lyric"});
+  const albums::AlbumList& list = albums::getAlbums(tree.root.path);
+
+  const auto rood = albums::getAlbum(list, "Rood-Licht");
+  ASSERT_NE(rood, nullptr);
+  EXPECT_EQ(rood->Name, "Rood Licht");
+  const auto song = albums::getSong(*rood, "Zonder-JOU");
+  ASSERT_TRUE(song.has_value());
+  EXPECT_EQ(song->Title, "Zonder Jou");
+  EXPECT_FALSE(albums::getSong(*rood, "zonder jou").has_value());
+
+  const auto olfjall = albums::getAlbum(list, "ÖLFJÄLL");
+  ASSERT_NE(olfjall, nullptr);
+  EXPECT_TRUE(albums::getSong(*olfjall, "ÉÉN").has_value());
+
+  EXPECT_EQ(albums::getAlbum(list, "Caps-Path"), nullptr);  // capitals in a slug are unreachable
+  EXPECT_EQ(albums::getAlbum(list, "onbekend"), nullptr);
+  const auto live = albums::getAlbum(list, "");
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(live->Release, "Live");
+  EXPECT_TRUE(albums::getSong(*live, "").has_value());
+}
+
+TEST(Catalogue, EmptyFolderIsListedAgainUntilAnAlbumLoads) {
+  AlbumTree tree;
+  EXPECT_TRUE(albums::getAlbums(tree.root.path).empty());
+  EXPECT_TRUE(albums::getAlbums(tree.root.path).empty());
+  EXPECT_EQ(albums::catalogueListings(), 2u);
+
+  tree.addAlbum("2016_A");
+  EXPECT_EQ(folderOrder(albums::getAlbums(tree.root.path)), std::vector<std::string>{"2016_A"});
+
+  tree.addAlbum("2017_B");  // only after a restart
+  EXPECT_EQ(folderOrder(albums::getAlbums(tree.root.path)), std::vector<std::string>{"2016_A"});
+  EXPECT_EQ(albums::catalogueListings(), 3u);
+}
+
+TEST(Catalogue, ConcurrentFirstCallsLoadOnce) {
+  AlbumTree tree;
+  for (const char* folder : {"2014_A", "2015_B", "2016_C", "2017_D"}) {
+    tree.addAlbum(folder, {"01_a.lyric", "02_b.lyric", "03_c.lyric"});
+  }
+  constexpr int kThreads = 24;
+  std::latch start(kThreads);
+  std::vector<const albums::AlbumList*> seen(kThreads);
+  std::vector<std::size_t> sizes(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      seen[i] = &albums::getAlbums(tree.root.path);
+      sizes[i] = seen[i]->size();  // a half-built list would show a short size
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(albums::catalogueListings(), 1u);
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(seen[i], seen[0]) << "thread " << i;
+    EXPECT_EQ(sizes[i], 4u) << "thread " << i;
+  }
+  EXPECT_EQ(folderOrder(*seen[0]), (std::vector<std::string>{"2017_D", "2016_C", "2015_B", "2014_A"}));
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "db/shop.hpp"
+#include "db/store_fixture.hpp"
+
+namespace {
+
+using dbtest::StoreTest;
+
+constexpr int kBuyers = 8;
+constexpr int kOrdersEach = 50;
+constexpr int kCopies = 3;
+
+TEST_F(StoreTest, ConcurrentOrdersAreAllStoredWithoutBusyErrors) {
+  auto store = open();
+  addShopProduct(1500);
+  std::atomic<int> failures{0};
+  std::vector<std::string> firstFailure(kBuyers);
+  auto buyer = [&](int who) {
+    for (int n = 0; n < kOrdersEach; ++n) {
+      std::vector<db::Error> errors;
+      db::PreOrder order;
+      order.Name = "buyer " + std::to_string(who);
+      errors.push_back(db::insertPreOrder(*store, order));
+      for (int c = 0; c < kCopies; ++c) {
+        db::Item item;
+        item.ProductID = db::kShopProductId;
+        item.PreOrderID = order.ID;
+        errors.push_back(db::insertItem(*store, item));
+      }
+      errors.push_back(db::loadOrderWithItems(*store, order));
+      db::MolliePayment payment;
+      payment.MolliePaymentID = "tr_" + std::to_string(who) + "_" + std::to_string(n);
+      payment.Amount = order.CalcTotal() + 250;
+      payment.PreOrderID = order.ID;
+      errors.push_back(db::insertPayment(*store, payment));
+      for (const db::Error& error : errors) {
+        if (error && failures++ == 0) firstFailure[who] = error.message();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int who = 0; who < kBuyers; ++who) threads.emplace_back(buyer, who);
+  for (auto& thread : threads) thread.join();
+
+  EXPECT_EQ(failures.load(), 0) << testing::PrintToString(firstFailure);
+  for (const dbtest::Entry& entry : entries()) EXPECT_TRUE(entry.error.empty()) << entry.raw;
+  const int orders = kBuyers * kOrdersEach;
+  EXPECT_EQ(text("SELECT count(*) FROM pre_orders"), std::to_string(orders));
+  EXPECT_EQ(text("SELECT count(*) FROM items"), std::to_string(orders * kCopies));
+  EXPECT_EQ(text("SELECT count(*) FROM mollie_payments WHERE amount = 4750"), std::to_string(orders));
+  EXPECT_EQ(text("SELECT count(*) FROM pre_orders o WHERE (SELECT count(*) FROM items i WHERE "
+                 "i.pre_order_id = o.id) = 3 AND (SELECT count(*) FROM mollie_payments p WHERE "
+                 "p.pre_order_id = o.id) = 1"),
+            std::to_string(orders));
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include "db/shop.hpp"
+
+#include <gtest/gtest.h>
+
+
+#include "db/clock_fixture.hpp"
+#include "db/store_fixture.hpp"
+
+namespace {
+
+using dbtest::StoreTest;
+
+constexpr std::int64_t kPrice = 1500;
+
+// 36 lower-case characters, "-" at 9, 14, 19 and 24 (from 1), "4" at 15, one of "89ab" at 20.
+bool isCanonicalVersionFour(const std::string& id) {
+  if (id.size() != 36) return false;
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash != (id[i] == '-')) return false;
+    if (!dash && std::string_view("0123456789abcdef").find(id[i]) == std::string_view::npos) return false;
+  }
+  return id[14] == '4' && std::string_view("89ab").find(id[19]) != std::string_view::npos;
+}
+
+std::string orderText(const db::PreOrder& order) { return order.ID.text(); }
+
+TEST_F(StoreTest, OrderIdIsTheSameCanonicalTextInAllThreePlaces) {
+  auto store = open();
+  addShopProduct(kPrice);
+  db::PreOrder order = placeOrder(*store, 1, "tr_1");
+  std::string id = text("SELECT id FROM pre_orders");
+  EXPECT_TRUE(isCanonicalVersionFour(id)) << id;
+  EXPECT_EQ(id, orderText(order));
+  EXPECT_EQ(text("SELECT pre_order_id FROM items"), id);
+  EXPECT_EQ(text("SELECT pre_order_id FROM mollie_payments"), id);
+  EXPECT_EQ(text("SELECT typeof(id) || typeof(created_at) FROM pre_orders"), "texttext");
+  EXPECT_EQ(text("SELECT typeof(pre_order_id) FROM items"), "text");
+  EXPECT_EQ(text("SELECT count(*) FROM pre_orders WHERE status = '' AND deleted_at IS NULL"), "1");
+}
+
+TEST_F(StoreTest, EveryInsertDrawsANewVersionFourId) {
+  auto store = open();
+  db::PreOrder first;
+  db::PreOrder second;
+  ASSERT_FALSE(db::insertPreOrder(*store, first));
+  ASSERT_FALSE(db::insertPreOrder(*store, second));
+  EXPECT_NE(first.ID, second.ID);
+  EXPECT_EQ(first.ID.bytes[6] >> 4, 4);
+  EXPECT_EQ(first.ID.bytes[8] & 0xC0, 0x80);
+}
+
+TEST_F(StoreTest, InsertSetsBothTimestampsFromOneClockReading) {
+  dbtest::ManualClock clock(dbtest::sampleInstant());
+  auto store = open(&clock);
+  db::Item item;
+  item.ProductID = db::kShopProductId;
+  ASSERT_FALSE(db::insertItem(*store, item));
+  EXPECT_EQ(item.ID, 1u);
+  EXPECT_EQ(item.CreatedAt.instant(), dbtest::sampleInstant());
+  EXPECT_EQ(item.UpdatedAt, item.CreatedAt);
+  EXPECT_EQ(text("SELECT created_at || '|' || updated_at || '|' || ifnull(deleted_at, 'NULL') FROM items"),
+            "2026-12-20 04:20:23.123456789+00:00|2026-12-20 04:20:23.123456789+00:00|NULL");
+}
+
+TEST_F(StoreTest, OrderWithoutItemsReadsNoProducts) {
+  auto store = open();
+  addShopProduct(kPrice);
+  db::PreOrder order;
+  ASSERT_FALSE(db::insertPreOrder(*store, order));
+  clearLog();
+  EXPECT_FALSE(db::loadOrderWithItems(*store, order));
+  EXPECT_TRUE(order.Items.empty());
+  EXPECT_EQ(order.CalcTotal(), 0);
+  std::string id = "'" + orderText(order) + "'";
+  EXPECT_EQ(statements(),
+            (std::vector<std::string>{
+                "SELECT * FROM \"pre_orders\" WHERE \"pre_orders\".\"deleted_at\" IS NULL AND "
+                "\"pre_orders\".\"id\" = " + id,
+                "SELECT * FROM \"items\" WHERE \"items\".\"deleted_at\" IS NULL AND "
+                "(\"pre_order_id\" IN (" + id + "))"}));
+}
+
+TEST_F(StoreTest, OrderWithThreeItemsReadsTheProductOnce) {
+  auto store = open();
+  addShopProduct(kPrice);
+  db::PreOrder placed = placeOrder(*store, 3, "tr_1");
+  db::PreOrder order;
+  order.ID = placed.ID;
+  clearLog();
+  ASSERT_FALSE(db::loadOrderWithItems(*store, order));
+  ASSERT_EQ(order.Items.size(), 3u);
+  EXPECT_EQ(order.Name, "Anna de Vries");
+  EXPECT_EQ(order.CreatedAt.instant(), placed.CreatedAt.instant());
+  EXPECT_EQ(order.Items[0].Product.Name, "CD");
+  EXPECT_EQ(order.CalcTotal(), 3 * kPrice);
+  auto log = statements();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2],
+            "SELECT * FROM \"products\" WHERE \"products\".\"deleted_at\" IS NULL AND (\"id\" IN (2))");
+}
+
+TEST_F(StoreTest, OrderWithoutIdReadsNothing) {
+  auto store = open();
+  placeOrder(*store, 1, "tr_1");
+  clearLog();
+  db::PreOrder unsaved;
+  EXPECT_TRUE(db::loadOrderWithItems(*store, unsaved).isRecordNotFound());
+  EXPECT_TRUE(unsaved.Name.empty());
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(StoreTest, FindOrderMatchesTheIdTextExactly) {
+  auto store = open();
+  addShopProduct(kPrice);
+  db::PreOrder placed = placeOrder(*store, 2, "tr_1");
+  std::string id = orderText(placed);
+  auto [found, error] = db::findOrderWithItems(*store, id);
+  ASSERT_FALSE(error);
+  EXPECT_EQ(found.ID, placed.ID);
+  EXPECT_EQ(found.CalcTotal(), 2 * kPrice);
+  std::string upper = id;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& variant : {upper, "{" + id + "}", " " + id, id + " ", std::string()}) {
+    auto [missing, notFound] = db::findOrderWithItems(*store, variant);
+    EXPECT_TRUE(notFound.isRecordNotFound()) << "'" << variant << "'";
+    EXPECT_TRUE(missing.ID.isNil()) << "'" << variant << "'";
+    auto [payments, listError] = db::loadPaymentsNewestFirst(*store, variant);
+    EXPECT_FALSE(listError) << "'" << variant << "'";
+    EXPECT_TRUE(payments.empty()) << "'" << variant << "'";
+  }
+}
+
+TEST_F(StoreTest, PaymentsComeNewestFirstAcrossAChangeOfZone) {
+  dbtest::ZoneGuard zone("Pacific/Kiritimati");  // UTC+14
+  auto store = open();
+  db::PreOrder order = placeOrder(*store, 1, "tr_first");
+  zone.use("America/Los_Angeles");  // the next insert's local time reads 22 hours earlier
+  db::MolliePayment retry;
+  retry.MolliePaymentID = "tr_second";
+  retry.PreOrderID = order.ID;
+  ASSERT_FALSE(db::insertPayment(*store, retry));
+  auto [payments, error] = db::loadPaymentsNewestFirst(*store, orderText(order));
+  ASSERT_FALSE(error);
+  ASSERT_EQ(payments.size(), 2u);
+  EXPECT_EQ(payments[0].MolliePaymentID, "tr_second");
+  EXPECT_EQ(payments[1].MolliePaymentID, "tr_first");
+  EXPECT_EQ(payments[0].PreOrderID, order.ID);
+  auto log = statements();
+  EXPECT_EQ(log.back(),
+            "SELECT * FROM \"mollie_payments\" WHERE \"mollie_payments\".\"deleted_at\" IS NULL AND "
+            "(pre_order_id = '" + orderText(order) + "') ORDER BY created_at desc");
+}
+
+TEST_F(StoreTest, FindPaymentBringsItsOrderWithoutItems) {
+  auto store = open();
+  addShopProduct(kPrice);
+  db::PreOrder order = placeOrder(*store, 2, "tr_1");
+  clearLog();
+  auto [payment, error] = db::findPaymentWithOrder(*store, "tr_1");
+  ASSERT_FALSE(error);
+  EXPECT_EQ(payment.Status, "open");
+  EXPECT_EQ(payment.PreOrder.ID, order.ID);
+  EXPECT_EQ(payment.PreOrder.Email, "anna@example.nl");
+  EXPECT_TRUE(payment.PreOrder.Items.empty());
+  EXPECT_EQ(statements().size(), 2u);
+  auto [none, notFound] = db::findPaymentWithOrder(*store, "tr_unknown");
+  EXPECT_TRUE(notFound.isRecordNotFound());
+}
+
+class SaveTest : public StoreTest {
+ protected:
+  std::string orderRow() {
+    return text("SELECT id||'|'||created_at||'|'||ifnull(deleted_at,'NULL')||'|'||name||'|'||email"
+                "||'|'||address||'|'||postcode||'|'||city||'|'||status FROM pre_orders");
+  }
+  std::string paymentRow() {
+    return text("SELECT id||'|'||created_at||'|'||ifnull(deleted_at,'NULL')||'|'||"
+                "mollie_payment_id||'|'||amount||'|'||pre_order_id FROM mollie_payments");
+  }
+};
+
+TEST_F(SaveTest, SaveRewritesOrderAndPaymentWithNewUpdateTimes) {
+  dbtest::ManualClock clock(dbtest::sampleInstant());
+  auto store = open(&clock);
+  placeOrder(*store, 1, "tr_1");
+  std::string order = orderRow();
+  std::string payment = paymentRow();
+  std::string before = text("SELECT updated_at FROM pre_orders");
+  clock.advance(std::chrono::minutes(5));
+  auto [loaded, error] = db::findPaymentWithOrder(*store, "tr_1");
+  ASSERT_FALSE(error);
+  loaded.Status = "paid";
+  clearLog();
+  ASSERT_FALSE(db::savePayment(*store, loaded));
+  EXPECT_EQ(orderRow(), order);
+  EXPECT_EQ(paymentRow(), payment);
+  EXPECT_EQ(text("SELECT status FROM mollie_payments"), "paid");
+  EXPECT_EQ(text("SELECT updated_at FROM pre_orders"), "2026-12-20 04:25:23.123456789+00:00");
+  EXPECT_EQ(text("SELECT updated_at FROM mollie_payments"), "2026-12-20 04:25:23.123456789+00:00");
+  EXPECT_NE(before, text("SELECT updated_at FROM pre_orders"));
+  auto log = statements();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].rfind("UPDATE \"pre_orders\" SET \"created_at\" = '", 0), 0u) << log[0];
+  EXPECT_NE(log[0].find("WHERE \"pre_orders\".\"deleted_at\" IS NULL AND \"pre_orders\".\"id\" = '" +
+                        loaded.PreOrderID.text() + "'"),
+            std::string::npos)
+      << log[0];
+  EXPECT_NE(log[1].find("\"status\" = 'paid', \"pre_order_id\" = '"), std::string::npos) << log[1];
+  EXPECT_NE(log[1].find("WHERE \"mollie_payments\".\"deleted_at\" IS NULL AND \"mollie_payments\".\"id\" = 1"),
+            std::string::npos)
+      << log[1];
+}
+
+TEST_F(SaveTest, SaveOfAnOrderMarkedDeletedMeanwhileWritesNothing) {
+  auto store = open();
+  placeOrder(*store, 1, "tr_1");
+  auto [loaded, error] = db::findPaymentWithOrder(*store, "tr_1");
+  ASSERT_FALSE(error);
+  exec("UPDATE pre_orders SET deleted_at = '2026-01-01 00:00:00+00:00'");
+  std::string order = orderRow() + text("SELECT updated_at FROM pre_orders");
+  std::string payment = paymentRow() + text("SELECT status || updated_at FROM mollie_payments");
+  loaded.Status = "paid";
+  clearLog();
+  db::Error saved = db::savePayment(*store, loaded);
+  ASSERT_TRUE(saved);
+  EXPECT_NE(saved.message().find("UNIQUE"), std::string::npos) << saved.message();
+  EXPECT_EQ(orderRow() + text("SELECT updated_at FROM pre_orders"), order);
+  EXPECT_EQ(paymentRow() + text("SELECT status || updated_at FROM mollie_payments"), payment);
+  auto log = statements();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].rfind("UPDATE \"pre_orders\"", 0), 0u);
+  EXPECT_EQ(log[1].rfind("SELECT * FROM \"pre_orders\"", 0), 0u);
+  EXPECT_EQ(log[2].rfind("INSERT INTO \"pre_orders\" (\"id\",", 0), 0u);
+  EXPECT_EQ(entries().back().error, saved.message());
+}
+
+TEST_F(StoreTest, RowsMarkedDeletedAreInvisibleToEveryRead) {
+  auto store = open();
+  addShopProduct(kPrice);
+  db::PreOrder order = placeOrder(*store, 3, "tr_1");
+  exec("UPDATE items SET deleted_at = '2026-01-01 00:00:00+00:00' WHERE id = 1");
+  auto [reloaded, error] = db::findOrderWithItems(*store, orderText(order));
+  ASSERT_FALSE(error);
+  EXPECT_EQ(reloaded.CalcTotal(), 2 * kPrice);
+
+  exec("UPDATE mollie_payments SET deleted_at = '2026-01-01 00:00:00+00:00'");
+  EXPECT_TRUE(db::findPaymentWithOrder(*store, "tr_1").error.isRecordNotFound());
+  EXPECT_TRUE(db::loadPaymentsNewestFirst(*store, orderText(order)).value.empty());
+
+  exec("UPDATE pre_orders SET deleted_at = '2026-01-01 00:00:00+00:00'");
+  EXPECT_TRUE(db::findOrderWithItems(*store, orderText(order)).error.isRecordNotFound());
+  db::PreOrder byKey;
+  byKey.ID = order.ID;
+  EXPECT_TRUE(db::loadOrderWithItems(*store, byKey).isRecordNotFound());
+
+  exec("UPDATE products SET deleted_at = '2026-01-01 00:00:00+00:00'");
+  EXPECT_TRUE(db::loadProductsForSale(*store).value.empty());
+  EXPECT_TRUE(db::loadProductForSale(*store).error.isRecordNotFound());
+}
+
+TEST_F(StoreTest, PaymentWhoseOrderIsMarkedDeletedComesWithoutIt) {
+  auto store = open();
+  placeOrder(*store, 1, "tr_1");
+  exec("UPDATE pre_orders SET deleted_at = '2026-01-01 00:00:00+00:00'");
+  auto [payment, error] = db::findPaymentWithOrder(*store, "tr_1");
+  ASSERT_FALSE(error);
+  EXPECT_TRUE(payment.PreOrder.ID.isNil());
+  payment.Status = "paid";
+  ASSERT_FALSE(db::savePayment(*store, payment));
+  EXPECT_EQ(text("SELECT status FROM mollie_payments"), "paid");
+  EXPECT_EQ(text("SELECT count(*) FROM pre_orders"), "1");
+}
+
+TEST_F(StoreTest, StatementOnAMissingTableReturnsSqliteError) {
+  auto store = open();
+  exec("DROP TABLE items");
+  db::Item item;
+  db::Error error = db::insertItem(*store, item);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error.message().find("no such table: items"), std::string::npos) << error.message();
+  EXPECT_EQ(entries().back().error, error.message());
+}
+
+}  // namespace

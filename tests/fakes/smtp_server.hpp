@@ -1,0 +1,87 @@
+#pragma once
+// An in-process SMTP server on 127.0.0.1 with an ephemeral port, for tests of mail
+// senders: plain, STARTTLS or implicit TLS, a configurable EHLO offer, refusals per
+// step and dropped connections. It records every line of every connection and each
+// accepted mail. Runs on a thread of its own from construction to destruction.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fakes {
+
+// The steps a test can make the server refuse.
+enum class SmtpStep { kEhlo, kHelo, kStartTls, kAuth, kMailFrom, kRcptTo, kData, kDataEnd };
+
+struct FakeSmtpOptions {
+  enum class Tls { kNone, kStartTls, kImplicit };
+  // kStartTls offers STARTTLS until TLS runs; kImplicit starts TLS before the greeting.
+  Tls tls = Tls::kNone;
+  std::string certFile;  // PEM server certificate (chain) and key; needed unless kNone
+  std::string keyFile;
+
+  std::string authMechanisms;  // the AUTH offer, e.g. "PLAIN LOGIN"; empty: no AUTH offered
+  std::string user = "shop";   // the credentials the server accepts
+  std::string password = "secret";
+  std::string loginUserChallenge = "Username:";  // LOGIN challenges, before base64
+  std::string loginPasswordChallenge = "Password:";
+  bool offer8BitMime = false;
+  bool offerSmtpUtf8 = false;
+
+  std::string greeting = "220 localhost fake ESMTP ready";
+  // A step listed here is answered with this reply line instead of going ahead.
+  std::map<SmtpStep, std::string> refusals;
+  // This many MAIL FROM commands (over all connections) are answered by closing the
+  // connection without a reply.
+  int dropsAtMailFrom = 0;
+};
+
+// One connection as the server saw it.
+struct FakeSmtpSession {
+  // "C: <line>" from the client, "S: <line>" from the server, "*: <event>" for TLS
+  // starts, handshake failures, drops and the end of the connection.
+  std::vector<std::string> transcript;
+  bool tls = false;        // TLS ran on this connection (implicit or STARTTLS)
+  std::string authMechanism;  // the mechanism of the last successful AUTH; empty: none
+  bool ended = false;      // the connection is closed
+};
+
+// A mail whose final "." got 250.
+struct ReceivedMail {
+  std::string mailFrom;                 // the text after "MAIL FROM:", parameters included
+  std::vector<std::string> recipients;  // the addresses of the accepted RCPT TO, without <>
+  std::string data;                     // the lines after DATA, un-stuffed, CR LF ends, no "."
+  bool tls = false;
+};
+
+struct FakeSmtpServerState;
+
+// Thread-safe: the accessors copy under a lock while the server runs.
+class FakeSmtpServer {
+ public:
+  // Starts listening at once. Throws std::runtime_error when TLS is asked for and the
+  // certificate or key cannot be loaded.
+  explicit FakeSmtpServer(FakeSmtpOptions options = {});
+  // Stops the server and drops open connections.
+  ~FakeSmtpServer();
+  FakeSmtpServer(const FakeSmtpServer&) = delete;
+  FakeSmtpServer& operator=(const FakeSmtpServer&) = delete;
+
+  std::uint16_t port() const;
+
+  std::vector<FakeSmtpSession> sessions() const;
+  std::vector<ReceivedMail> mails() const;
+  // Every connection's transcript, connections in order of arrival, each line ended by
+  // "\n", connections separated by a "-- connection N" line.
+  std::string transcript() const;
+
+  // Waits until `count` connections have ended; false when `limit` passes first.
+  bool waitForEndedSessions(std::size_t count, std::chrono::milliseconds limit) const;
+
+ private:
+  std::unique_ptr<FakeSmtpServerState> impl_;
+};
+
+}  // namespace fakes

@@ -1,0 +1,114 @@
+#include "mail/address.hpp"
+
+#include "mail/envelope.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace mail {
+namespace {
+
+TEST(ParseAddress, AcceptsTheCommonForms) {
+  struct Case {
+    std::string text;
+    std::string name;
+    std::string address;
+  };
+  const std::vector<Case> cases = {
+      {"zoe@example.nl", "", "zoe@example.nl"},
+      {"  zoe@example.nl  ", "", "zoe@example.nl"},
+      {"<zoe@example.nl>", "", "zoe@example.nl"},
+      {"Zoë <zoe@example.nl>", "Zoë", "zoe@example.nl"},
+      {"Zoë  de Vries<zoe@example.nl>", "Zoë de Vries", "zoe@example.nl"},
+      {"\"Jansen, Zoë\" <zoe@example.nl>", "Jansen, Zoë", "zoe@example.nl"},
+      {"\"say \\\"hi\\\"\" <zoe@example.nl>", "say \"hi\"", "zoe@example.nl"},
+      {"\"admin\" <admin@mirel.example>", "admin", "admin@mirel.example"},
+      {"J. Jansen <j@example.nl>", "J. Jansen", "j@example.nl"},
+      {"zoe.jansen+cd@sub.example.nl", "", "zoe.jansen+cd@sub.example.nl"},
+      {"\"zoe jansen\"@example.nl", "", "\"zoe jansen\"@example.nl"},
+      {"zoe@[127.0.0.1]", "", "zoe@[127.0.0.1]"},
+      {"Zoë (koper) <zoe@example.nl> (cd)", "Zoë", "zoe@example.nl"},
+      {"zoë@example.nl", "", "zoë@example.nl"},
+  };
+  for (const Case& c : cases) {
+    AddressResult r = parseAddress(c.text);
+    ASSERT_TRUE(r.ok()) << c.text << ": " << r.error;
+    EXPECT_EQ(r.value.name, c.name) << c.text;
+    EXPECT_EQ(r.value.address, c.address) << c.text;
+  }
+}
+
+TEST(ParseAddress, RejectsWithAReason) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"", "no address"},
+      {"   ", "no address"},
+      {"bareword", "missing '@' or angle-addr"},
+      {"Zoë de Vries", "missing '@' or angle-addr"},
+      {"\"admin\" <>", "missing local part"},
+      {"\"admin\" <\"Shop\" <shop@mirel.example>>", "missing '@' in address"},
+      {"zoe@", "missing domain"},
+      {"@example.nl", "missing local part"},
+      {"zoe@example..nl", "invalid dots in domain"},
+      {".zoe@example.nl", "invalid dots in local part"},
+      {"zoe@example.nl, ann@example.nl", "expected single address"},
+      {"Zoë <zoe@example.nl", "unclosed angle-addr"},
+      {"\"Zoë <zoe@example.nl>", "unclosed quoted-string"},
+      {"zoe@example.nl\r\nBcc: evil@example.com", "expected single address"},
+      {"zoe\n@example.nl", "missing '@' in address"},
+      {"\"Zo\r\ne\" <zoe@example.nl>", "invalid character in quoted-string"},
+      {"Zoë (open <zoe@example.nl>", "unclosed comment"},
+  };
+  for (const Case& c : cases) {
+    AddressResult r = parseAddress(c.text);
+    EXPECT_FALSE(r.ok()) << c.text;
+    EXPECT_EQ(r.error, c.error) << c.text;
+  }
+}
+
+TEST(FormatAddress, QuotesTheNameAndParsesBack) {
+  EXPECT_EQ(formatAddress("admin", "admin@mirel.example"), "\"admin\" <admin@mirel.example>");
+  EXPECT_EQ(formatAddress("", "admin@mirel.example"), "admin@mirel.example");
+  std::string tricky = formatAddress("a \"b\" \\ c", "x@example.nl");
+  AddressResult r = parseAddress(tricky);
+  ASSERT_TRUE(r.ok()) << tricky;
+  EXPECT_EQ(r.value.name, "a \"b\" \\ c");
+  // An empty address or one with a display name of its own does not parse.
+  EXPECT_FALSE(parseAddress(formatAddress("admin", "")).ok());
+  EXPECT_FALSE(parseAddress(formatAddress("admin", "Boss <boss@mirel.example>")).ok());
+}
+
+Message mailTo(std::string to, std::vector<std::string> bcc) {
+  Message m;
+  m.from = "Mirel Dassveld <shop@mirel.example>";
+  m.to = std::move(to);
+  m.bcc = std::move(bcc);
+  return m;
+}
+
+TEST(Envelope, SenderAndRecipientsInOrderEachOnce) {
+  EnvelopeResult r = envelopeOf(mailTo("Zoë <zoe@example.nl>", {"\"admin\" <admin@mirel.example>",
+                                                                 "zoe@example.nl", "admin@mirel.example"}));
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.value.sender, "shop@mirel.example");
+  EXPECT_EQ(r.value.recipients, (std::vector<std::string>{"zoe@example.nl", "admin@mirel.example"}));
+}
+
+TEST(Envelope, AnUnparsableValueIsNamedInQuotes) {
+  EXPECT_EQ(envelopeOf(mailTo("bareword", {})).error,
+            "invalid address \"bareword\": missing '@' or angle-addr");
+  EXPECT_EQ(envelopeOf(mailTo("zoe@example.nl", {"\"admin\" <>"})).error,
+            "invalid address \"\\\"admin\\\" <>\": missing local part");
+  EXPECT_EQ(envelopeOf(mailTo("zoe@example.nl\r\nBcc: x@y.nl", {})).error,
+            "invalid address \"zoe@example.nl\\r\\nBcc: x@y.nl\": expected single address");
+  Message badFrom = mailTo("zoe@example.nl", {});
+  badFrom.from = "shop";
+  EXPECT_EQ(envelopeOf(badFrom).error, "invalid address \"shop\": missing '@' or angle-addr");
+}
+
+}  // namespace
+}  // namespace mail

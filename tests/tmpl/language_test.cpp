@@ -1,0 +1,124 @@
+#include "tmpl/set.hpp"
+
+#include <gtest/gtest.h>
+
+#include "records.hpp"
+#include "render.hpp"
+
+namespace {
+
+using tmpl::List;
+using tmpl::Map;
+using tmpl::Value;
+using tmpltest::render;
+
+struct Case {
+  const char* name;
+  const char* text;
+  const char* want;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class LanguageTest : public ::testing::TestWithParam<Case> {
+ protected:
+  static Value data() {
+    static const tmpltest::Album album = tmpltest::sampleAlbum();
+    Map m;
+    m["name"] = "Mirel";
+    m["n"] = 3;
+    m["zero"] = 0;
+    m["neg"] = -7;
+    m["yes"] = true;
+    m["no"] = false;
+    m["empty"] = "";
+    m["none"] = Value();
+    m["list"] = List{"a", "b", "c"};
+    m["nested"] = List{List{1, 2}, List{3, 4}};
+    m["map"] = Map{{"b", 2}, {"a", 1}, {"c", 3}};
+    m["album"] = tmpl::borrow(album);
+    static const std::vector<tmpltest::Album> noAlbums;
+    m["albums"] = tmpl::borrowList(noAlbums);
+    return Value(std::move(m));
+  }
+};
+
+TEST_P(LanguageTest, RendersAsExpected) {
+  const Case& c = GetParam();
+  EXPECT_EQ(render(c.text, data()), c.want) << "template: " << c.text;
+}
+
+const Case kCases[] = {
+    {"plainText", "hallo wereld", "hallo wereld"},
+    {"field", "{{.name}}", "Mirel"},
+    {"integer", "{{.n}} {{.neg}}", "3 -7"},
+    {"booleans", "{{.yes}} {{.no}}", "true false"},
+    {"nilPrintsNothing", "[{{.none}}]", "[]"},
+    {"missingKeyIsNil", "[{{.nope}}]", "[]"},
+    {"listPrint", "{{.list}}", "[a b c]"},
+    {"nestedListPrint", "{{.nested}}", "[[1 2] [3 4]]"},
+    {"literals", "{{\"a\\tb\"}}{{`r\\n`}}{{42}}{{-1}}{{true}}{{nil}}", "a\tbr\\n42-1true"},
+    {"unicodeEscape", "{{\"\\u00e9\"}}", "\xC3\xA9"},
+    {"recordField", "{{.album.Name}}", "Rood Licht"},
+    {"recordChain", "{{.album.Release.Year}}", "2024"},
+    {"recordMethod", "{{.album.Release.Format}}", "5/2024"},
+    {"methodWithArgs", "{{.album.Release.Shift 2 \"y\"}}", "2026y"},
+    {"methodPipedArg", "{{\"m\" | .album.Release.Shift 1}}", "2025m"},
+    {"getterField", "{{(index .album.Songs 0).Shout}}", "Zonder Jou!"},
+    {"sharedRecord", "{{.album.Single.Title}}", "Los"},
+    {"mapViewField", "{{.album.Links.spotify}}", "https://s.example/a"},
+    {"parenChain", "{{(index .album.Songs 1).NR}}", "7"},
+    {"ifElse", "{{if .yes}}Y{{else}}N{{end}}{{if .no}}Y{{else}}N{{end}}", "YN"},
+    {"elseIfChain", "{{if .no}}1{{else if .zero}}2{{else if .n}}3{{else}}4{{end}}", "3"},
+    {"truthOfEmpties", "{{if .empty}}x{{end}}{{if .none}}x{{end}}{{if .zero}}x{{end}}{{if .albums}}x{{end}}.", "."},
+    {"truthOfRecord", "{{if .album}}rec{{end}}", "rec"},
+    {"withSetsDot", "{{with .album}}{{.Name}}{{end}}", "Rood Licht"},
+    {"withElse", "{{with .none}}x{{else}}leeg{{end}}", "leeg"},
+    {"elseWith", "{{with .none}}x{{else with .name}}{{.}}{{end}}", "Mirel"},
+    {"rangeList", "{{range .list}}({{.}}){{end}}", "(a)(b)(c)"},
+    {"rangeIndex", "{{range $i, $e := .list}}{{$i}}={{$e}} {{end}}", "0=a 1=b 2=c "},
+    {"rangeMapSorted", "{{range $k, $v := .map}}{{$k}}{{$v}}{{end}}", "a1b2c3"},
+    {"rangeRecords", "{{range .album.Songs}}{{.NR}}:{{.Title}};{{end}}", "3:Zonder Jou;7:Kade;"},
+    {"rangeStrings", "{{range (index .album.Songs 0).Lyrics}}[{{.}}]{{end}}", "[een][twee]"},
+    {"rangeMapView", "{{range $k, $v := .album.Links}}{{$k}} {{end}}", "apple spotify "},
+    {"rangeElse", "{{range .albums}}x{{else}}geen{{end}}", "geen"},
+    {"rangeNil", "{{range .none}}x{{else}}niets{{end}}", "niets"},
+    {"breakContinue", "{{range .list}}{{if eq . \"b\"}}{{continue}}{{end}}{{if eq . \"c\"}}{{break}}{{end}}{{.}}{{end}}", "a"},
+    {"variableScope", "{{$x := 1}}{{if .yes}}{{$x = 2}}{{$y := 9}}{{$y}}{{end}}{{$x}}", "92"},
+    {"variableInRange", "{{$last := \"\"}}{{range .list}}{{$last = .}}{{end}}{{$last}}", "c"},
+    {"dollarIsData", "{{with .album}}{{$.name}}{{end}}", "Mirel"},
+    {"variableField", "{{$a := .album}}{{$a.Release.Year}}", "2024"},
+    {"pipelineLastArg", "{{.n | printf \"%d!\"}}", "3!"},
+    {"pipelineChain", "{{\"x\" | printf \"%s-%s\" \"y\" | len}}", "3"},
+    {"len", "{{len .list}} {{len .name}} {{len .map}} {{len .album.Songs}}", "3 5 3 2"},
+    {"index", "{{index .list 1}} {{index .map \"c\"}} {{index .nested 1 0}}", "b 3 3"},
+    {"indexMissingMapKey", "[{{index .map \"zz\"}}]", "[]"},
+    {"eqAny", "{{eq .n 1 2 3}} {{eq .name \"x\"}} {{eq .none nil}}", "true false true"},
+    {"ne", "{{ne .n 3}} {{ne .name \"x\"}}", "false true"},
+    {"ordering", "{{lt 1 2}} {{le 2 2}} {{gt \"b\" \"a\"}} {{ge 1 2}}", "true true true false"},
+    {"andOrYieldOperand", "{{and 1 \"x\"}} {{and 0 \"x\"}} {{or \"\" \"y\"}} {{or 0 \"\"}}", "x 0 y "},
+    {"andShortCircuits", "{{and .no .none.Field}}", "false"},
+    {"orShortCircuits", "{{or .yes .none.Field}}", "true"},
+    {"not", "{{not .yes}} {{not .empty}}", "false true"},
+    {"print", "{{print \"a\" 1 2 \"b\"}}", "a1 2b"},
+    {"println", "{{println \"a\" 1}}", "a 1\n"},
+    {"printfVerbs", "{{printf \"%s|%d|%v|%q|%x|%x|%%\" \"t\" 42 .list \"q\\\"\" 255 \"hi\"}}", "t|42|[a b c]|&#34;q\\&#34;&#34;|ff|6869|%"},
+    {"printfFloat", "{{printf \"%.2f %f\" 3 1}}", "3.00 1.000000"},
+    {"printfWidth", "{{printf \"[%5d][%-3s][%03d]\" 42 \"a\" 7}}", "[   42][a  ][007]"},
+    {"printfMissingExtra", "{{printf \"%d %d\" 1}}|{{printf \"%d\" 1 2}}", "1 %!d(MISSING)|1%!(EXTRA int=2)"},
+    {"printfWrongKind", "{{printf \"%d\" \"x\"}}", "%!d(text=x)"},
+    {"urlquery", "{{urlquery \"a b&c\"}}", "a+b%26c"},
+    {"htmlFunc", "{{html \"<b>\"}}", "&amp;lt;b&amp;gt;"},
+    {"trimMarkers", "a  {{- \"b\" -}}  \n c", "abc"},
+    {"trimOnlyLeft", "a \n{{- \"b\"}} c", "ab c"},
+    {"minusIsNotTrimWithoutBlank", "{{-3}}", "-3"},
+    {"comment", "a{{/* niets\n hier */}}b", "ab"},
+    {"commentWithTrim", "a {{- /* x */ -}} b", "ab"},
+    {"templateCall", "{{define \"x\"}}[{{.}}]{{end}}{{template \"x\" .name}}{{template \"x\"}}", "[Mirel][]"},
+    {"block", "{{block \"b\" .n}}({{.}}){{end}}", "(3)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LanguageTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "tmpl/set.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "records.hpp"
+#include "render.hpp"
+#include "support/temp_root.hpp"
+
+namespace {
+
+using tmpl::Map;
+using tmpl::Value;
+
+tmpl::FuncMap moneyFuncs() {
+  return {{"formatMoney", [](std::span<const Value> args) {
+             return Value("EUR" + std::to_string(args[0].integer()));
+           }}};
+}
+
+TEST(SetGlob, FilesAreTemplatesByBaseNameAndShareDefines) {
+  auto set = tmpltest::makeSet({
+      {"layout.html", "{{define \"head\"}}<h1>{{.}}</h1>{{end}}"},
+      {"index.html", "{{template \"head\" .title}}body"},
+      {"albums.html", "{{template \"head\" \"Albums\"}}"},
+  });
+  EXPECT_EQ(set->names(), (std::vector<std::string>{"albums.html", "index.html", "layout.html"}));
+  EXPECT_TRUE(set->has("head"));
+  std::string out;
+  set->execute("index.html", Value(Map{{"title", "<Home>"}}), out);
+  set->execute("head", Value("direct"), out);
+  EXPECT_EQ(out, "<h1>&lt;Home&gt;</h1>body<h1>direct</h1>");
+}
+
+TEST(SetGlob, PatternWithoutMatchesIsAnError) {
+  const std::string dir = testsupport::makeTempDir("tmpl");
+  try {
+    tmpl::Set::parseGlob(dir + "/*.html", {});
+    FAIL() << "loaded";
+  } catch (const tmpl::ParseError& e) {
+    EXPECT_EQ(std::string(e.what()), "pattern matches no files: \"" + dir + "/*.html\"");
+  }
+}
+
+TEST(SetGlob, OnlyMatchingFilesAreLoaded) {
+  const std::string dir = testsupport::makeTempDir("tmpl");
+  testsupport::writeFile(dir + "/a.html", "a");
+  testsupport::writeFile(dir + "/preorder.email", "{{broken");
+  auto set = tmpl::Set::parseGlob(dir + "/*.html", {});
+  EXPECT_EQ(set->names(), std::vector<std::string>{"a.html"});
+}
+
+TEST(SetGlob, DuplicateAcrossFilesNamesTheSecondDefinition) {
+  const std::string message = [] {
+    try {
+      tmpltest::makeSet({{"a.html", "{{define \"x\"}}{{end}}"}, {"b.html", "\n{{define \"x\"}}{{end}}"}});
+    } catch (const tmpl::ParseError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  }();
+  EXPECT_EQ(message, "b.html:2:1: template \"x\" is defined twice");
+}
+
+TEST(SetGlob, UnknownNameAtExecute) {
+  auto set = tmpltest::makeSet({{"a.html", "a"}});
+  std::string out;
+  EXPECT_THROW(set->execute("b.html", {}, out), tmpl::ExecError);
+}
+
+TEST(SetFile, ParsedAloneWithoutPageFunctions) {
+  const std::string dir = testsupport::makeTempDir("tmpl");
+  testsupport::writeFile(dir + "/preorder.email", "Totaal: {{formatMoney .total}}");
+  EXPECT_THROW(tmpl::Set::parseFile(dir + "/preorder.email"), tmpl::ParseError);
+  auto withMoney = tmpl::Set::parseFile(dir + "/preorder.email", moneyFuncs());
+  std::string out;
+  withMoney->execute("preorder.email", Value(Map{{"total", 1999}}), out);
+  EXPECT_EQ(out, "Totaal: EUR1999");
+}
+
+TEST(SetFile, MissingFileIsAParseError) {
+  EXPECT_THROW(tmpl::Set::parseFile("/nonexistent/dir/x.email"), tmpl::ParseError);
+}
+
+TEST(SetConcurrency, SixteenThreadsRenderTheSameOutput) {
+  auto set = tmpltest::makeSet({
+      {"layout.html", "{{define \"song\"}}<li><a href=\"/s/{{.Path}}\">{{.Title}}</a>{{.Shout}}</li>{{end}}"},
+      {"albums.html",
+       "{{range .albums}}<h2 title=\"{{.Name}}\">{{.Name}}</h2><ul>{{range .Songs}}{{template \"song\" .}}{{end}}</ul>"
+       "<script>var a = {{.Name}};</script>{{end}}{{printf \"%d\" (len .albums)}}"},
+  });
+  std::vector<tmpltest::Album> albums(12, tmpltest::sampleAlbum());
+  const Value data(Map{{"albums", tmpl::borrowList(albums)}});
+  std::string expected;
+  set->execute("albums.html", data, expected);
+  ASSERT_NE(expected.find("Zonder Jou!"), std::string::npos);
+
+  constexpr int kThreads = 16;
+  constexpr int kRounds = 50;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        std::string out;
+        set->execute("albums.html", data, out);
+        if (out != expected) ++mismatches[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+TEST(SetEscaping, DefineUsableOnlyInsideAnAttributeFailsWhenRunAlone) {
+  auto set = tmpltest::makeSet({{"a.html", "{{define \"open\"}}<b title=\"{{end}}a"}});
+  std::string out;
+  EXPECT_THROW(set->execute("open", {}, out), tmpl::ExecError);
+  set->execute("a.html", {}, out);
+  EXPECT_EQ(out, "a");
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "tmpl/value.hpp"
+
+#include <gtest/gtest.h>
+
+#include "records.hpp"
+#include "tmpl/reflect.hpp"
+
+namespace {
+
+using tmpl::List;
+using tmpl::Map;
+using tmpl::Value;
+
+TEST(Value, TruthOfEachKind) {
+  const std::vector<tmpltest::Song> noSongs;
+  const std::vector<std::string> lines{"x"};
+  const std::pair<Value, bool> cases[] = {
+      {Value(), false},          {Value(false), false},        {Value(true), true},
+      {Value(0), false},         {Value(-1), true},            {Value(""), false},
+      {Value("0"), true},        {Value(List{}), false},       {Value(List{Value()}), true},
+      {Value(Map{}), false},     {tmpl::borrowList(noSongs), false}, {tmpl::borrowList(lines), true},
+      {tmpl::borrow(tmpltest::Day{}), true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cases[i].first.truthy(), cases[i].second) << "case " << i;
+  }
+}
+
+TEST(Value, BorrowedMembersPointIntoTheRecord) {
+  const tmpltest::Album album = tmpltest::sampleAlbum();
+  const Value v = tmpl::borrow(album);
+  const Value name = v.readMember(*v.recordType().find("Name"), {});
+  EXPECT_EQ(name.text().data(), album.Name.data());
+  const Value songs = v.readMember(*v.recordType().find("Songs"), {});
+  ASSERT_EQ(songs.listSize(), 2u);
+  const Value first = songs.listAt(0);
+  EXPECT_EQ(first.object(), &album.Songs[0]);
+}
+
+TEST(Value, SharedRecordKeepsItsMembersAlive) {
+  Value title;
+  {
+    auto song = std::make_shared<const tmpltest::Song>(tmpltest::Song{std::string(64, 'k'), "p", 1, {}});
+    const Value shared = tmpl::share(song);
+    title = shared.readMember(*shared.recordType().find("Title"), {});
+  }
+  EXPECT_EQ(title.text(), std::string(64, 'k'));
+}
+
+TEST(Value, OwnedListElementsKeepTheListAlive) {
+  Value element;
+  {
+    const Value list(List{Value(std::string(64, 'e'))});
+    element = list.listAt(0);
+  }
+  EXPECT_EQ(element.text(), std::string(64, 'e'));
+}
+
+}  // namespace

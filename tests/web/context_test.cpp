@@ -1,0 +1,135 @@
+#include "web/context.hpp"
+
+#include <gtest/gtest.h>
+
+#include "site_routes.hpp"
+#include "web/answer_bytes.hpp"
+#include "web/redirect_target.hpp"
+#include "web/sniff.hpp"
+
+namespace {
+
+class AnswerTest : public ::testing::Test {
+ protected:
+  web::Context make(std::string method, std::string path = "/preorder") {
+    return web::Context({std::move(method), std::move(path), "", {}, {}}, settings_);
+  }
+  webtest::FakeRenderer renderer_;
+  web::AnswerSettings settings_{web::Mode::Release, &renderer_};
+};
+
+TEST_F(AnswerTest, PageAnswerDeclaresHtmlAndRenders) {
+  web::Context c = make("GET");
+  c.page(200, "index.html", tmpl::Value{});
+  EXPECT_EQ(web::answerHead(c.response(), true, false),
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nDate: " +
+                std::string(web::currentHttpDate()) + "\r\nContent-Length: 33\r\n\r\n");
+  EXPECT_EQ(c.response().body, "<!DOCTYPE html><p>index.html</p>\n");
+}
+
+TEST_F(AnswerTest, PageRenderFailureEscapes) {
+  web::Context c = make("GET");
+  EXPECT_THROW(c.page(200, "missing.html", tmpl::Value{}), web::AbandonRequest);
+  const web::AnswerSettings withoutRenderer{};
+  web::Context noRenderer({"GET", "/", "", {}, {}}, withoutRenderer);
+  EXPECT_THROW(noRenderer.page(200, "index.html", tmpl::Value{}), web::AbandonRequest);
+}
+
+TEST_F(AnswerTest, HandlerRedirectAfterGetHasTheFoundBody) {
+  web::Context c = make("GET");
+  c.redirect(302, "/preorder/./bedankt?a=<b>&c=\"d\"");
+  EXPECT_EQ(c.status(), 302);
+  EXPECT_EQ(c.responseHeader("Location"), "/preorder/bedankt?a=<b>&c=\"d\"");
+  EXPECT_EQ(c.responseHeader("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(c.response().body, "<a href=\"/preorder/bedankt?a=&lt;b&gt;&amp;c=&#34;d&#34;\">Found</a>.\n\n");
+}
+
+TEST_F(AnswerTest, HandlerRedirectAfterPostHasNoBodyNorType) {
+  web::Context c = make("POST");
+  c.redirect(302, "https://www.mollie.com/checkout/select-method/7UhSN1zuXS?x=1&y=caf\xC3\xA9");
+  EXPECT_EQ(web::answerHead(c.response(), true, false),
+            "HTTP/1.1 302 Found\r\nLocation: https://www.mollie.com/checkout/select-method/7UhSN1zuXS?x=1&y=caf%C3%A9"
+            "\r\nDate: " + std::string(web::currentHttpDate()) + "\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_TRUE(c.committed());
+}
+
+TEST(RedirectTarget, PathsAreCleanedFullAddressesKept) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"/a//b/../c/", "/x", "/a/c/"},
+      {"/a/./b?q=/../x", "/x", "/a/b?q=/../x"},
+      {"bedankt", "/preorder/pending/1", "/preorder/pending/bedankt"},
+      {"../bedankt", "/preorder/pending/1", "/preorder/bedankt"},
+      {"https://example.com/a/../b", "/x", "https://example.com/a/../b"},
+      {"//example.com/a", "/x", "//example.com/a"},
+      {"/", "/x", "/"},
+  };
+  for (const auto& [target, requestPath, expected] : cases) {
+    EXPECT_EQ(web::resolveRedirectTarget(target, requestPath), expected) << target << " from " << requestPath;
+  }
+}
+
+TEST_F(AnswerTest, ErrorAnswerHasEmptyBodyAndNoType) {
+  web::Context c = make("GET");
+  c.error(500, "secret database text");
+  c.page(200, "index.html", tmpl::Value{});  // a handler that goes on cannot change the status
+  EXPECT_EQ(c.status(), 500);
+  ASSERT_EQ(c.errors().size(), 1u);
+  EXPECT_EQ(c.errors()[0], "secret database text");
+  web::Context bare = make("GET");
+  bare.error(500, "secret database text");
+  EXPECT_EQ(web::answerHead(bare.response(), true, false),
+            "HTTP/1.1 500 Internal Server Error\r\nDate: " + std::string(web::currentHttpDate()) +
+                "\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(bare.response().body, "");
+}
+
+TEST_F(AnswerTest, StatusAfterCommitWarnsInDebugModeOnly) {
+  web::AnswerSettings debug{web::Mode::Debug, &renderer_};
+  web::Context c({"POST", "/", "", {}, {}}, debug);
+  c.setStatus(400);
+  c.commit();
+  ::testing::internal::CaptureStdout();
+  c.page(200, "preorder_info.html", tmpl::Value{});
+  c.page(400, "preorder_info.html", tmpl::Value{});
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "[MIREL-debug] [WARNING] Headers were already written. Wanted to override status code 400 with 200\n");
+  EXPECT_EQ(c.status(), 400);
+  // The page's declared type came after the commit: the server sniffs instead.
+  EXPECT_EQ(c.responseHeader("Content-Type"), "");
+  EXPECT_NE(web::answerHead(c.response(), true, false).find("Content-Type: text/html; charset=utf-8\r\n"),
+            std::string::npos);
+}
+
+TEST_F(AnswerTest, BareStatusAndHttp10AndClose) {
+  web::Context c = make("POST");
+  c.sendStatus(200);
+  EXPECT_FALSE(c.committed());
+  std::string date = std::string(web::currentHttpDate());
+  EXPECT_EQ(web::answerHead(c.response(), false, false),
+            "HTTP/1.1 200 OK\r\nDate: " + date + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(web::answerHead(c.response(), true, true),
+            "HTTP/1.0 200 OK\r\nDate: " + date + "\r\nContent-Length: 0\r\nConnection: keep-alive\r\n\r\n");
+}
+
+TEST(Sniff, DetectsHtmlAndText) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<!DOCTYPE html><html>", "text/html; charset=utf-8"},
+      {" \n\t<!doctype HTML>", "text/html; charset=utf-8"},
+      {"<!-- a comment -->", "text/html; charset=utf-8"},
+      {"<html>", "text/html; charset=utf-8"},
+      {"<P>x", "text/html; charset=utf-8"},
+      {"<div class=x>", "text/html; charset=utf-8"},
+      {"<a href=x>Found</a>.", "text/html; charset=utf-8"},
+      {"<pre>", "text/plain; charset=utf-8"},
+      {"<?xml version=\"1.0\"?>", "text/xml; charset=utf-8"},
+      {"Bedankt voor je bestelling", "text/plain; charset=utf-8"},
+      {"%PDF-1.4", "application/pdf"},
+      {"\x89PNG\r\n\x1A\n....", "image/png"},
+      {std::string("\x01\x02\x03", 3), "application/octet-stream"},
+  };
+  for (const auto& [body, type] : cases) {
+    EXPECT_EQ(web::sniffContentType(body), type) << body;
+  }
+}
+
+}  // namespace

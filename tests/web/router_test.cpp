@@ -1,0 +1,196 @@
+#include "web/router.hpp"
+
+#include <gtest/gtest.h>
+
+#include "site_routes.hpp"
+#include "web/answer_bytes.hpp"
+
+namespace {
+
+struct Served {
+  int status;
+  std::string location;
+  std::string body;
+};
+
+class SiteRouterTest : public ::testing::Test {
+ protected:
+  SiteRouterTest() : router_(web::Mode::Release) {
+    router_.setRenderer(&renderer_);
+    webtest::installSiteRoutes(router_);
+  }
+
+  web::Context serve(std::string method, std::string path, std::string query = {},
+                     std::vector<web::Header> headers = {}) {
+    web::Request request{std::move(method), std::move(path), std::move(query), std::move(headers), {}};
+    web::Context context(std::move(request), router_.answerSettings());
+    router_.serve(context);
+    return context;
+  }
+
+  webtest::FakeRenderer renderer_;
+  web::Router router_;
+};
+
+struct RedirectCase {
+  std::string method;
+  std::string path;
+  std::string location;
+};
+
+TEST_F(SiteRouterTest, TrailingSlashRedirectsFollowTheTree) {
+  const std::vector<RedirectCase> cases = {
+      {"GET", "/albums/", "/albums"},
+      {"GET", "/sola-mira/", "/sola-mira"},
+      {"GET", "/preorder/bedankt/", "/preorder/bedankt"},
+      {"GET", "/albums/solamira/lied/", "/albums/solamira/lied"},
+      {"GET", "/albums/solamira/", "/albums/solamira"},
+      {"GET", "/preorder/pending/0b7e/", "/preorder/pending/0b7e"},
+      {"GET", "//", "/"},
+      {"POST", "/preorder/bestellen/", "/preorder/bestellen"},
+      {"POST", "/preorder/webhook/", "/preorder/webhook"},
+      {"POST", "/preorder/retry/0b7e/", "/preorder/retry/0b7e"},
+      // Empty parameters where more of the path follows.
+      {"GET", "/albums//", "/albums/"},
+      {"GET", "/albums/a//", "/albums/a/"},
+  };
+  for (const RedirectCase& c : cases) {
+    web::Context context = serve(c.method, c.path);
+    int expected = c.method == "GET" ? 301 : 307;
+    EXPECT_EQ(context.status(), expected) << c.method << " " << c.path;
+    EXPECT_EQ(context.responseHeader("Location"), c.location) << c.method << " " << c.path;
+    EXPECT_TRUE(context.getAs<std::string>("db") == nullptr) << "a redirect runs no chain: " << c.path;
+  }
+}
+
+TEST_F(SiteRouterTest, OtherPathsGetTheRouteOrTheNoRoutePage) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"GET", "/", "index"},
+      {"GET", "/albums", "albumsHandler"},
+      {"GET", "/albums/a/b", "songsHandler a b"},
+      {"GET", "/albums//x", "songsHandler x"},
+      {"GET", "/preorder/pending/abc", "getPendingOrder abc"},
+      {"POST", "/preorder", "postCreateOrder"},
+      {"POST", "/preorder/retry/abc", "postOrderRetry abc"},
+      {"GET", "/preorder/", "404.html"},
+      {"POST", "/preorder/", "404.html"},
+      {"GET", "/preorder/pending/", "404.html"},
+      {"GET", "/albums/a", "404.html"},
+      {"GET", "/albums/a/b/c", "404.html"},
+      {"GET", "/Albums", "404.html"},
+      {"GET", "//albums", "404.html"},
+      {"GET", "/nothing", "404.html"},
+      {"GET", "/nothing/", "404.html"},
+      {"GET", "/preorder/webhook", "404.html"},
+      {"POST", "/", "404.html"},
+      {"POST", "//", "404.html"},
+      {"HEAD", "/", "404.html"},
+      {"HEAD", "/albums/", "404.html"},
+      {"PUT", "/preorder", "404.html"},
+      {"CONNECT", "/albums/", "404.html"},
+      {"GET", "/sola-mira//", "404.html"},
+      {"GET", "/albums/a/b//", "404.html"},
+  };
+  for (const auto& [method, path, body] : cases) {
+    web::Context context = serve(method, path);
+    EXPECT_EQ(context.status(), 200) << method << " " << path;
+    EXPECT_NE(context.response().body.find(body), std::string::npos)
+        << method << " " << path << " gave " << context.response().body;
+    EXPECT_EQ(context.responseHeader("Location"), "") << method << " " << path;
+    ASSERT_NE(context.getAs<std::string>("db"), nullptr) << "the middleware runs first: " << path;
+  }
+}
+
+TEST_F(SiteRouterTest, RedirectKeepsQueryAndHonoursForwardedPrefix) {
+  EXPECT_EQ(serve("GET", "/albums/", "x=1").responseHeader("Location"), "/albums?x=1");
+  EXPECT_EQ(serve("GET", "/albums/", {}, {{"X-Forwarded-Prefix", "/site"}}).responseHeader("Location"),
+            "/site/albums");
+  EXPECT_EQ(serve("GET", "/albums/", {}, {{"X-Forwarded-Prefix", "/site/"}}).responseHeader("Location"),
+            "/site/albums");
+  EXPECT_EQ(serve("GET", "/albums/", {}, {{"X-Forwarded-Prefix", ""}}).responseHeader("Location"), "/albums");
+  // A forged prefix cannot send the visitor to another host.
+  EXPECT_EQ(serve("GET", "/albums/", {}, {{"X-Forwarded-Prefix", "//evil.example"}}).responseHeader("Location"),
+            "/evil.example/albums");
+  EXPECT_EQ(serve("GET", "/albums/", {}, {{"X-Forwarded-Prefix", "https://evil.example"}})
+                .responseHeader("Location"),
+            "/https:/evil.example/albums");
+}
+
+TEST_F(SiteRouterTest, RedirectLocationEscapesTheDecodedPath) {
+  web::Context context = serve("GET", "/albums/\xC3\xA9t\xC3\xA9 x/lied\r\n/");
+  EXPECT_EQ(context.responseHeader("Location"), "/albums/%C3%A9t%C3%A9%20x/lied%0D%0A");
+}
+
+TEST_F(SiteRouterTest, RedirectAnswerBodiesDependOnMethod) {
+  web::Context get = serve("GET", "/albums/");
+  EXPECT_EQ(get.response().body, "<a href=\"/albums\">Moved Permanently</a>.\n\n");
+  EXPECT_EQ(get.responseHeader("Content-Type"), "text/html; charset=utf-8");
+  web::Context post = serve("POST", "/preorder/bestellen/");
+  EXPECT_EQ(post.status(), 307);
+  EXPECT_EQ(post.response().body, "");
+  EXPECT_EQ(web::answerHead(post.response(), true, false).find("Content-Type"), std::string::npos);
+}
+
+TEST(RouterPatterns, ConflictingOrMalformedPatternsAreRejected) {
+  web::Router router(web::Mode::Release);
+  router.get("/a/:x", "h", [](web::Context&) {});
+  for (const char* pattern : {"/a/b", "/a/:y", "/a/:x", "nope", "/b/:", "/c:d"}) {
+    EXPECT_THROW(router.get(pattern, "h", [](web::Context&) {}), std::invalid_argument) << pattern;
+  }
+}
+
+TEST(RouterDebugMode, PrintsWarningRoutesAndRedirects) {
+  ::testing::internal::CaptureStdout();
+  web::Router router(web::Mode::Debug);
+  router.use([](web::Context& c) { c.next(); });
+  router.get("/albums", "main.albumsHandler", [](web::Context&) {});
+  router.post("/preorder/bestellen", "main.postGetOrderInfo", [](web::Context&) {});
+  router.printLoadedTemplates({"404.html", "index.html"});
+  web::Context context({"GET", "/albums/", "", {}, {}}, router.answerSettings());
+  router.serve(context);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[MIREL-debug] [WARNING] Running in debug mode"), std::string::npos) << out;
+  EXPECT_NE(out.find("MIREL_MODE=release"), std::string::npos) << out;
+  EXPECT_NE(out.find("[MIREL-debug] GET    /albums                   --> main.albumsHandler (2 handlers)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("[MIREL-debug] POST   /preorder/bestellen       --> main.postGetOrderInfo (2 handlers)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("[MIREL-debug] Loaded HTML Templates (2): \n\t- 404.html\n\t- index.html\n\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("[MIREL-debug] redirecting request 301: /albums --> /albums\n"), std::string::npos) << out;
+}
+
+TEST(RouterReleaseMode, PrintsNothing) {
+  ::testing::internal::CaptureStdout();
+  web::Router router(web::Mode::Release);
+  router.get("/albums", "main.albumsHandler", [](web::Context&) {});
+  router.printLoadedTemplates({"404.html"});
+  web::Context context({"GET", "/albums/", "", {}, {}}, router.answerSettings());
+  router.serve(context);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(RouterChain, NoRouteWithoutHandlerKeepsThePresetNotFound) {
+  web::Router router(web::Mode::Release);
+  web::Context context({"GET", "/x", "", {}, {}}, router.answerSettings());
+  router.serve(context);
+  EXPECT_EQ(context.status(), 404);
+  EXPECT_TRUE(context.committed());
+}
+
+TEST(RouterChain, ErrorAnswerSkipsTheRestOfTheChain) {
+  web::Router router(web::Mode::Release);
+  bool handlerRan = false;
+  router.use([](web::Context& c) { c.error(500, "no database"); });
+  router.get("/", "h", [&](web::Context&) { handlerRan = true; });
+  web::Context context({"GET", "/", "", {}, {}}, router.answerSettings());
+  router.serve(context);
+  EXPECT_FALSE(handlerRan);
+  EXPECT_EQ(context.status(), 500);
+  ASSERT_EQ(context.errors().size(), 1u);
+}
+
+}  // namespace
