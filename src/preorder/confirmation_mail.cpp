@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/path.hpp"
+#include "mail/address.hpp"
 #include "mail/smtp_client.hpp"
 #include "preorder/views.hpp"
 #include "tmpl/set.hpp"
@@ -51,7 +52,7 @@ void sendMail(const db::PreOrder& preOrder, const base::Config& config, const st
   message.htmlBody = renderMail(preOrder, rootDir);
   message.from = config.FromAddr;
   message.to = preOrder.Email;
-  message.bcc = {"\"admin\" <" + config.BCC + ">"};
+  message.bcc = {mail::formatAddress("admin", config.BCC)};
   message.subject = kMailSubject;
   mail::SendResult sent = mail::SmtpClient(smtpSettings(config, options), clock).send(message);
   if (!sent.ok()) throw web::AbandonRequest(sent.error);

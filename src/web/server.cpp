@@ -34,11 +34,11 @@ unsigned ioThreadCount(unsigned requested) {
 
 struct Server::Impl {
   const Router& router;
-  // Declared before the loops so that it is destroyed first: its threads still
-  // hand results back to the loops while they finish.
   std::vector<std::unique_ptr<asio::io_context>> loops;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   std::vector<std::thread> threads;
+  // Declared after the loops so that it is destroyed (joined) before them: its
+  // threads still hand results back to the loops while they finish.
   WorkerPool workers;
   std::unique_ptr<Acceptor> acceptor;
   std::size_t nextLoop = 0;

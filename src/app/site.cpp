@@ -1,0 +1,69 @@
+#include "app/site.hpp"
+
+#include <unistd.h>
+
+#include "app/config_file.hpp"
+#include "app/page_functions.hpp"
+#include "app/page_set.hpp"
+#include "app/routes.hpp"
+#include "app/socket.hpp"
+#include "base/output.hpp"
+#include "base/path.hpp"
+#include "db/store.hpp"
+#include "mollie/init_mollie.hpp"
+#include "tmpl/set.hpp"
+#include "web/router.hpp"
+#include "web/server.hpp"
+
+namespace app {
+
+// Everything start-up builds, in the order it is built; destroyed in reverse.
+struct Site::Parts {
+  std::string rootDir;
+  std::unique_ptr<web::Router> router;
+  tmpl::FuncMap pageFuncs;
+  std::shared_ptr<db::Store> db;
+  base::Config config;
+  std::unique_ptr<mollie::Client> mollieClient;
+  std::unique_ptr<preorder::Shop> shop;
+  std::unique_ptr<PageSet> pages;
+  std::unique_ptr<web::Server> server;
+};
+
+Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
+    : parts_(std::make_unique<Parts>()) {
+  Parts& p = *parts_;
+  p.rootDir = std::move(rootDir);
+  p.router = std::make_unique<web::Router>(mode);
+  p.pageFuncs = pageFunctions();
+  base::logf("Running from with app root dir: {}\n", p.rootDir);
+  p.db = db::GetDB(p.rootDir, db::StoreOptions{.clock = options.clock});
+  p.config = loadConfig(base::joinPath(p.rootDir, "data/config/config.yaml"));
+  p.mollieClient = mollie::initMollie(p.config.MollieToken, p.config.MollieTesting, options.payments);
+  p.shop = std::make_unique<preorder::Shop>(p.config, *p.mollieClient, p.rootDir, *options.clock,
+                                            options.mail);
+  p.pages = std::make_unique<PageSet>(base::joinPath(p.rootDir, "templates/*.html"), p.pageFuncs,
+                                      mode == web::Mode::Debug);
+  p.router->printLoadedTemplates(p.pages->loaded().names());
+  p.router->setRenderer(p.pages.get());
+  registerRoutes(*p.router, RouteContext{p.rootDir, options.clock, p.db, p.shop.get()});
+  int listenFd = createSocket(socketPath());
+  p.server = std::make_unique<web::Server>(*p.router);
+  base::plainLine("Running...");
+  p.server->start(listenFd);
+}
+
+Site::~Site() {
+  if (parts_->server) parts_->server->stop();
+}
+
+const std::string& Site::rootDir() const { return parts_->rootDir; }
+
+std::string Site::socketPath() const { return base::joinPath(parts_->rootDir, "run/mirel.sock"); }
+
+void Site::removeSocketAndCloseDatabase() {
+  ::unlink(socketPath().c_str());
+  parts_->db.reset();
+}
+
+}  // namespace app

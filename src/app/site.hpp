@@ -1,0 +1,37 @@
+#pragma once
+// A started site: the start sequence up to serving, as one object. The process
+// entry point runs one until the interrupt; in-process tests and the demo run
+// one on a root folder of their own.
+#include <memory>
+#include <string>
+
+#include "app/run.hpp"
+#include "web/mode.hpp"
+
+namespace app {
+
+class Site {
+ public:
+  // Runs the start sequence on `rootDir` up to serving: router, page functions,
+  // store, settings, payments client, page templates, routes, socket, server.
+  // Throws base::StartupError with the message of the step that failed; what was
+  // built until then is closed again.
+  Site(std::string rootDir, web::Mode mode, const StartOptions& options);
+  // Stops serving and closes the database.
+  ~Site();
+  Site(const Site&) = delete;
+  Site& operator=(const Site&) = delete;
+
+  const std::string& rootDir() const;
+  // The socket file the site serves on: the root joined with "run/mirel.sock".
+  std::string socketPath() const;
+  // The orderly stop's clean-up: removes the socket file (a failure is ignored)
+  // and closes the database.
+  void removeSocketAndCloseDatabase();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace app

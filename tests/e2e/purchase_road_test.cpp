@@ -1,0 +1,171 @@
+// The road of one purchase through the running site: landing page, summary, order,
+// webhook calls, pending page, retry.
+#include <gtest/gtest.h>
+
+#include "e2e/shop_site.hpp"
+
+namespace {
+
+using testsupport::ShopSite;
+
+// The mail's text with quoted-printable soft line breaks joined again.
+std::string joinSoftBreaks(std::string data) {
+  for (std::size_t at; (at = data.find("=\r\n")) != std::string::npos;) data.erase(at, 3);
+  return data;
+}
+
+std::string checkoutOf(const std::string& paymentId) {
+  return "https://checkout.test/pay/" + paymentId;
+}
+
+TEST(PurchaseRoad, FromLandingPageToThankYou) {
+  ShopSite shop;
+  auto landing = shop.request("GET", "/preorder");
+  ASSERT_TRUE(landing);
+  EXPECT_EQ(landing->status, 200);
+  EXPECT_NE(landing->body.find("Sola Mira! (cd)"), std::string::npos);
+  EXPECT_NE(landing->body.find("€15.00"), std::string::npos);
+
+  auto summary = shop.request("POST", "/preorder/bestellen", "product%5B2%5D=2");
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->status, 200);
+  for (const char* amount : {"€30.00", "€2.50", "€32.50"}) {
+    EXPECT_NE(summary->body.find(amount), std::string::npos) << amount;
+  }
+
+  auto ordered = shop.placeOrder(2);
+  ASSERT_TRUE(ordered);
+  EXPECT_EQ(ordered->status, 302);
+  EXPECT_EQ(ordered->header("Location"), checkoutOf("tr_1"));
+  std::string orderId = shop.newestOrderId();
+  ASSERT_EQ(orderId.size(), 36u);
+  EXPECT_EQ(shop.query("SELECT name, email, address, postcode, city, status FROM pre_orders"),
+            (std::vector<std::vector<std::string>>{
+                {"Zoë de Vries", "zoe@example.nl", "Kade 1", "1011 AB", "Amsterdam", ""}}));
+  EXPECT_EQ(shop.query("SELECT product_id, pre_order_id FROM items"),
+            (std::vector<std::vector<std::string>>{{"2", orderId}, {"2", orderId}}));
+  EXPECT_EQ(shop.query("SELECT mollie_payment_id, amount, status, pre_order_id FROM mollie_payments"),
+            (std::vector<std::vector<std::string>>{{"tr_1", "3250", "open", orderId}}));
+  auto create = shop.payments().requests().at(0);
+  EXPECT_EQ(create.method, "POST");
+  EXPECT_NE(create.body.find("\"value\":\"32.50\""), std::string::npos) << create.body;
+  EXPECT_NE(create.body.find("\"redirectUrl\":\"https://shop.example.org/preorder/pending/" + orderId),
+            std::string::npos)
+      << create.body;
+
+  auto unchanged = shop.request("POST", "/preorder/webhook", "id=tr_1");
+  ASSERT_TRUE(unchanged);
+  EXPECT_EQ(unchanged->status, 200);
+  EXPECT_EQ(unchanged->body, "");
+  EXPECT_TRUE(shop.smtp().mails().empty());
+  auto pending = shop.request("GET", "/preorder/pending/" + orderId);
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(pending->status, 200);
+  EXPECT_NE(pending->body.find("/preorder/retry/" + orderId), std::string::npos);
+
+  shop.payments().setStatus("tr_1", "paid");
+  auto paid = shop.request("POST", "/preorder/webhook", "id=tr_1");
+  ASSERT_TRUE(paid);
+  EXPECT_EQ(paid->status, 200);
+  ASSERT_EQ(shop.smtp().mails().size(), 1u);
+  auto mail = shop.smtp().mails().front();
+  EXPECT_EQ(mail.recipients, (std::vector<std::string>{"zoe@example.nl", "admin@example.org"}));
+  EXPECT_EQ(mail.data.find("Bcc"), std::string::npos);
+  EXPECT_NE(mail.data.find("Subject: Mirel Dassveld bestelling | Mirel speelt kambrel\r\n"),
+            std::string::npos);
+  EXPECT_NE(joinSoftBreaks(mail.data).find(orderId), std::string::npos) << mail.data;
+  EXPECT_EQ(shop.query("SELECT status FROM mollie_payments"),
+            (std::vector<std::vector<std::string>>{{"paid"}}));
+
+  auto repeated = shop.request("POST", "/preorder/webhook", "id=tr_1");
+  ASSERT_TRUE(repeated);
+  EXPECT_EQ(repeated->status, 200);
+  EXPECT_EQ(shop.smtp().mails().size(), 1u);
+
+  auto back = shop.request("GET", "/preorder/pending/" + orderId);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->status, 302);
+  EXPECT_EQ(back->header("Location"), "/preorder/bedankt");
+  auto thanks = shop.request("GET", "/preorder/bedankt?from=mail");
+  ASSERT_TRUE(thanks);
+  EXPECT_EQ(thanks->status, 200);
+
+  auto retry = shop.request("POST", "/preorder/retry/" + orderId);
+  ASSERT_TRUE(retry);
+  EXPECT_EQ(retry->status, 302);
+  EXPECT_EQ(retry->header("Location"), checkoutOf("tr_2"));
+  EXPECT_EQ(shop.query("SELECT mollie_payment_id, amount, status FROM mollie_payments ORDER BY id"),
+            (std::vector<std::vector<std::string>>{{"tr_1", "3250", "paid"},
+                                                   {"tr_2", "3250", "open"}}));
+  auto newerOpen = shop.request("GET", "/preorder/pending/" + orderId);
+  ASSERT_TRUE(newerOpen);
+  EXPECT_EQ(newerOpen->status, 200) << "a newer open attempt hides the paid one";
+}
+
+TEST(PurchaseRoad, RefusedOrdersStoreNothing) {
+  ShopSite shop;
+  struct Refusal {
+    const char* form;
+    int status;
+    const char* shows;
+  };
+  const Refusal refusals[] = {
+      {"product_count=-1&name=a&email=b&address=c&postcode=d&city=e", 200, "Alle velden zijn verplicht"},
+      {"product_count=1&name=a&email=b&address=c&postcode=d&city=", 200, "Alle velden zijn verplicht"},
+      {"product_count=abc&name=a&email=b&address=c&postcode=d&city=e", 400, "Alle velden zijn verplicht"},
+      {"product_count=101&name=a&email=b&address=c&postcode=d&city=e", 200, "maximaal 100"},
+  };
+  for (const Refusal& r : refusals) {
+    auto answer = shop.request("POST", "/preorder", r.form);
+    ASSERT_TRUE(answer) << r.form;
+    EXPECT_EQ(answer->status, r.status) << r.form;
+    EXPECT_NE(answer->body.find(r.shows), std::string::npos) << r.form;
+    EXPECT_EQ(answer->header("Content-Type"), "text/html; charset=utf-8") << r.form;
+  }
+  EXPECT_TRUE(shop.query("SELECT id FROM pre_orders").empty());
+  EXPECT_TRUE(shop.payments().requests().empty());
+}
+
+TEST(PurchaseRoad, OrderOfNoCopiesPaysShippingOnly) {
+  ShopSite shop;
+  auto ordered = shop.placeOrder(0);
+  ASSERT_TRUE(ordered);
+  EXPECT_EQ(ordered->status, 302);
+  EXPECT_TRUE(shop.query("SELECT id FROM items").empty());
+  EXPECT_EQ(shop.query("SELECT amount FROM mollie_payments"),
+            (std::vector<std::vector<std::string>>{{"250"}}));
+  EXPECT_NE(shop.payments().requests().at(0).body.find("\"value\":\"2.50\""), std::string::npos);
+}
+
+TEST(PurchaseRoad, ProviderRefusalAnswers500AndKeepsTheOrderWithoutPayment) {
+  ShopSite shop;
+  shop.payments().queueAnswer(testfakes::ScriptedAnswer::reply(422, "Unprocessable Entity", "{}"));
+  testing::internal::CaptureStderr();
+  auto ordered = shop.placeOrder(1);
+  std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ordered);
+  EXPECT_EQ(ordered->status, 500);
+  EXPECT_EQ(ordered->body, "");
+  EXPECT_NE(log.find("[err] createMolliePayment: response failed with status 422"), std::string::npos)
+      << log;
+  EXPECT_EQ(shop.query("SELECT count(*) FROM items"), (std::vector<std::vector<std::string>>{{"1"}}));
+  EXPECT_TRUE(shop.query("SELECT id FROM mollie_payments").empty());
+}
+
+TEST(PurchaseRoad, RetryAndPendingForUnknownOrders) {
+  ShopSite shop;
+  ASSERT_EQ(shop.placeOrder(1)->status, 302);
+  std::string upper = shop.newestOrderId();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& id : {std::string("0f8fad5b-d9cb-469f-a165-70867728950e"), upper}) {
+    auto retry = shop.request("POST", "/preorder/retry/" + id);
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->status, 500) << id;
+    EXPECT_EQ(retry->body, "") << id;
+    auto pending = shop.request("GET", "/preorder/pending/" + id);
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->status, 404) << id;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "e2e/shop_site.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+namespace testsupport {
+namespace {
+
+void copyExampleTemplates(const TempRoot& root) {
+  std::filesystem::copy(std::string(MIREL_SOURCE_DIR) + "/site/templates", root.file("templates"),
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+}
+
+void addTheCd(const std::string& databaseFile) {
+  SQLite::Database database(databaseFile, SQLite::OPEN_READWRITE);
+  database.exec(fmt::format(
+      "INSERT INTO products (id, created_at, updated_at, name, image, description, price) "
+      "VALUES (2, '2026-01-01 00:00:00.000000000+00:00', '2026-01-01 00:00:00.000000000+00:00', "
+      "'Sola Mira! (cd)', '', 'De cd van de voorstelling', {})",
+      kCdPrice));
+}
+
+}  // namespace
+
+ShopSite::ShopSite(fakes::FakeSmtpOptions smtpOptions)
+    : ca_(makeTestCa()),
+      payments_(std::make_unique<testfakes::FakePaymentsApi>(ca_)),
+      smtp_(std::make_unique<fakes::FakeSmtpServer>(std::move(smtpOptions))) {
+  // The client must reach the fake directly, whatever proxy the machine names.
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+  copyExampleTemplates(root_);
+  root_.write("data/config/config.yaml",
+              fmt::format("mollie_token: test_token\n"
+                          "mollie_webhook: https://shop.example.org/preorder/webhook\n"
+                          "mollie_redirect_url: https://shop.example.org/preorder/pending\n"
+                          "mail_server: localhost\nmail_port: {}\n"
+                          "from_addr: Mirel Dassveld <shop@example.org>\nbcc: {}\n",
+                          smtp_->port(), kAdminEmail));
+  app::StartOptions options;
+  options.payments.baseUrl = payments_->baseUrl();
+  options.payments.caFile = ca_.caCertFile;
+  site_ = std::make_unique<app::Site>(root_.path, web::Mode::Test, options);
+  addTheCd(root_.file("data/db/data.db"));
+}
+
+ShopSite::~ShopSite() = default;
+
+std::optional<HttpAnswer> ShopSite::request(std::string_view method, std::string_view target,
+                                            std::string_view formBody) {
+  HttpClient client(socketPath());
+  std::vector<std::pair<std::string, std::string>> headers;
+  if (!formBody.empty()) headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+  return client.request(method, target, headers, formBody);
+}
+
+std::vector<std::vector<std::string>> ShopSite::query(const std::string& sql) const {
+  SQLite::Database database(root_.file("data/db/data.db"), SQLite::OPEN_READONLY);
+  SQLite::Statement statement(database, sql);
+  std::vector<std::vector<std::string>> rows;
+  while (statement.executeStep()) {
+    std::vector<std::string> row;
+    for (int i = 0; i < statement.getColumnCount(); ++i) {
+      SQLite::Column column = statement.getColumn(i);
+      row.push_back(column.isNull() ? "NULL" : column.getString());
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::optional<HttpAnswer> ShopSite::placeOrder(int count) {
+  return request("POST", "/preorder",
+                 fmt::format("product_count={}&name=Zo%C3%AB+de+Vries&email={}&address=Kade+1"
+                             "&postcode=1011+AB&city=Amsterdam",
+                             count, kBuyerEmail));
+}
+
+std::string ShopSite::newestOrderId() const {
+  auto rows = query("SELECT id FROM pre_orders ORDER BY created_at DESC LIMIT 1");
+  return rows.empty() ? std::string() : rows[0][0];
+}
+
+}  // namespace testsupport
