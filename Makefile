@@ -11,6 +11,7 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 run: build
+	sqlite3 site/data/db/data.db < scripts/example-product.sql
 	./build/mirel-site site
 
 test: deps
