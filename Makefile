@@ -23,7 +23,8 @@ bench: deps
 	@scripts/install-deps --bench
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIREL_TESTS=OFF -DMIREL_BENCH=ON
 	cmake --build build -j $(JOBS)
-	bench/run.sh
+	for b in build/bench/*_bench; do $$b --benchmark_min_time=0.5; done
+	bench/run.sh /nothing /albums/ / /albums /albums/rood-licht/zonder-jou
 
 clean:
 	rm -rf build build-test

@@ -105,7 +105,12 @@ void Shop::postCreateOrder(web::Context& context) const {
       return;
     }
   }
-  db::loadOrderWithItems(store, order);
+  if (db::Error error = db::loadOrderWithItems(store, order)) {
+    // Without its items the order would be charged shipping alone.
+    base::logf("Error load preorder; {}; {}", error.message(), order.ID.text());
+    context.error(500, kSomethingWentWrong);
+    return;
+  }
   startPayment(context, store, order, true);
 }
 

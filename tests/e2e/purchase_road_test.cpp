@@ -152,6 +152,33 @@ TEST(PurchaseRoad, ProviderRefusalAnswers500AndKeepsTheOrderWithoutPayment) {
   EXPECT_TRUE(shop.query("SELECT id FROM mollie_payments").empty());
 }
 
+TEST(PurchaseRoad, OrderWhoseItemsCannotBeStoredAsksNoPayment) {
+  ShopSite shop;
+  shop.execute("DROP TABLE items");
+  testing::internal::CaptureStderr();
+  auto ordered = shop.placeOrder(2);
+  std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ordered);
+  EXPECT_EQ(ordered->status, 500);
+  std::string orderId = shop.newestOrderId();
+  EXPECT_NE(log.find("Error create preorder item; no such table: items; " + orderId),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(shop.payments().requests().empty());
+}
+
+TEST(PurchaseRoad, SoftDeletedProductIsNotForSale) {
+  ShopSite shop;
+  shop.execute("UPDATE products SET deleted_at = '2026-01-02 00:00:00.000000000+00:00'");
+  auto landing = shop.request("GET", "/preorder");
+  ASSERT_TRUE(landing);
+  EXPECT_EQ(landing->status, 200);
+  EXPECT_EQ(landing->body.find("Sola Mira! (cd)"), std::string::npos);
+  auto summary = shop.request("POST", "/preorder/bestellen", "product%5B2%5D=3");
+  ASSERT_TRUE(summary);
+  EXPECT_NE(summary->body.find("€2.50"), std::string::npos) << "price 0: shipping alone";
+}
+
 TEST(PurchaseRoad, RetryAndPendingForUnknownOrders) {
   ShopSite shop;
   ASSERT_EQ(shop.placeOrder(1)->status, 302);

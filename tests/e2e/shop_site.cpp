@@ -71,6 +71,11 @@ std::vector<std::vector<std::string>> ShopSite::query(const std::string& sql) co
   return rows;
 }
 
+void ShopSite::execute(const std::string& sql) const {
+  SQLite::Database database(root_.file("data/db/data.db"), SQLite::OPEN_READWRITE);
+  database.exec(sql);
+}
+
 std::optional<HttpAnswer> ShopSite::placeOrder(int count) {
   return request("POST", "/preorder",
                  fmt::format("product_count={}&name=Zo%C3%AB+de+Vries&email={}&address=Kade+1"

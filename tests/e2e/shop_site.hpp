@@ -37,6 +37,9 @@ class ShopSite {
   // A read-only query of the site's database; every row's columns as text ("NULL" for NULL).
   std::vector<std::vector<std::string>> query(const std::string& sql) const;
 
+  // Runs a statement on the site's database, as the operator's hand would.
+  void execute(const std::string& sql) const;
+
   // POST /preorder for `count` copies with a complete buyer form.
   std::optional<HttpAnswer> placeOrder(int count);
   // The order id of the only (or newest) pre-order.
