@@ -139,7 +139,7 @@ TEST(PurchaseRoad, OrderOfNoCopiesPaysShippingOnly) {
 
 TEST(PurchaseRoad, ProviderRefusalAnswers500AndKeepsTheOrderWithoutPayment) {
   ShopSite shop;
-  shop.payments().queueAnswer(testfakes::ScriptedAnswer::reply(422, "Unprocessable Entity", "{}"));
+  shop.payments().queueAnswer(fakes::ScriptedAnswer::reply(422, "Unprocessable Entity", "{}"));
   testing::internal::CaptureStderr();
   auto ordered = shop.placeOrder(1);
   std::string log = testing::internal::GetCapturedStderr();

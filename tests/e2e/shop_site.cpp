@@ -27,7 +27,7 @@ void addTheCd(const std::string& databaseFile) {
 
 ShopSite::ShopSite(fakes::FakeSmtpOptions smtpOptions)
     : ca_(makeTestCa()),
-      payments_(std::make_unique<testfakes::FakePaymentsApi>(ca_)),
+      payments_(std::make_unique<fakes::FakePaymentsApi>(ca_)),
       smtp_(std::make_unique<fakes::FakeSmtpServer>(std::move(smtpOptions))) {
   // The client must reach the fake directly, whatever proxy the machine names.
   for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);

@@ -26,7 +26,7 @@ class ShopSite {
   explicit ShopSite(fakes::FakeSmtpOptions smtpOptions = {});
   ~ShopSite();
 
-  testfakes::FakePaymentsApi& payments() { return *payments_; }
+  fakes::FakePaymentsApi& payments() { return *payments_; }
   fakes::FakeSmtpServer& smtp() { return *smtp_; }
   const TempRoot& root() const { return root_; }
   std::string socketPath() const { return site_->socketPath(); }
@@ -48,7 +48,7 @@ class ShopSite {
  private:
   TempRoot root_;
   TestCa ca_;
-  std::unique_ptr<testfakes::FakePaymentsApi> payments_;
+  std::unique_ptr<fakes::FakePaymentsApi> payments_;
   std::unique_ptr<fakes::FakeSmtpServer> smtp_;
   std::unique_ptr<app::Site> site_;
 };

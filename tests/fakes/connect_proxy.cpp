@@ -7,7 +7,7 @@
 #include <string_view>
 #include <thread>
 
-namespace testfakes {
+namespace fakes {
 namespace {
 
 namespace asio = boost::asio;
@@ -141,4 +141,4 @@ std::vector<std::string> ConnectProxy::targets() const {
   return impl_->asked;
 }
 
-}  // namespace testfakes
+}  // namespace fakes

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace testfakes {
+namespace fakes {
 
 class ConnectProxy {
  public:
@@ -33,4 +33,4 @@ class ConnectProxy {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace testfakes
+}  // namespace fakes

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-namespace testfakes {
+namespace fakes {
 namespace {
 
 namespace asio = boost::asio;
@@ -349,4 +349,4 @@ std::size_t FakePaymentsApi::connectionCount() const {
   return impl_->connections;
 }
 
-}  // namespace testfakes
+}  // namespace fakes

@@ -19,7 +19,7 @@
 
 #include "support/test_ca.hpp"
 
-namespace testfakes {
+namespace fakes {
 
 struct RecordedRequest {
   std::string method;
@@ -87,4 +87,4 @@ class FakePaymentsApi {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace testfakes
+}  // namespace fakes

@@ -15,7 +15,7 @@ TEST(InitMollie, ConfiguredTokenReplacesEnvironmentAndIsSent) {
   for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
     unsetenv(name);
   const testsupport::TestCa ca = testsupport::makeTestCa();
-  testfakes::FakePaymentsApi api(ca);
+  fakes::FakePaymentsApi api(ca);
   api.requireToken("live_configured");
   setenv(kTokenVariable, "test_from_environment", 1);
 
