@@ -1,7 +1,7 @@
 # The README's commands. Release build in build/, sanitizer build of the tests in build-test/.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench clean demo
 
 deps:
 	@scripts/install-deps

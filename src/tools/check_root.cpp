@@ -1,0 +1,57 @@
+#include "tools/check_root.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "base/output.hpp"
+#include "tools/check_albums.hpp"
+#include "tools/check_database.hpp"
+#include "tools/check_settings.hpp"
+#include "tools/check_templates.hpp"
+#include "tools/check_tour.hpp"
+
+namespace tools {
+namespace {
+
+constexpr int kServerWouldRun = 0;
+constexpr int kServerWouldFail = 1;
+constexpr int kBadUsage = 2;
+
+constexpr char kUsage[] =
+    "usage: mirel-check [ROOT]\n"
+    "Checks the settings, templates, albums, tour file and database under ROOT\n"
+    "(default /var/www/mirelnew) with the server's own rules, writing nothing.\n"
+    "Exit status: 0 the server would start and serve every page, 1 it would not, 2 bad usage.\n";
+
+}  // namespace
+
+Report checkRoot(const std::string& rootDir) {
+  Report report;
+  checkSettings(rootDir, report);
+  checkSocketPath(rootDir, report);
+  checkPageTemplates(rootDir, report);
+  checkMailTemplate(rootDir, report);
+  checkAlbums(rootDir, report);
+  checkTour(rootDir, report);
+  checkDatabase(rootDir, report);
+  return report;
+}
+
+int runCheckCommand(int argc, char** argv) {
+  std::string root = kDefaultRoot;
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    base::plainText(kUsage);
+    return kServerWouldRun;
+  }
+  if (argc > 2 || (argc == 2 && std::string_view(argv[1]).starts_with('-'))) {
+    std::fputs(kUsage, stderr);
+    return kBadUsage;
+  }
+  if (argc == 2) root = argv[1];
+  const Report report = checkRoot(root);
+  for (const Finding& finding : report.findings()) base::plainLine(findingLine(finding));
+  base::plainLine(summaryLine(report));
+  return report.serverWouldRun() ? kServerWouldRun : kServerWouldFail;
+}
+
+}  // namespace tools

@@ -1,0 +1,23 @@
+#pragma once
+// mirel-check: everything the server reads from an application root, checked
+// with the server's own code, without writing anything under it.
+#include <string>
+#include <string_view>
+
+#include "tools/finding.hpp"
+
+namespace tools {
+
+// The server's default root, used when none is given.
+inline constexpr char kDefaultRoot[] = "/var/www/mirelnew";
+
+// Settings, socket folder, page and mail templates, album tree, tour file and
+// database, in that order; every finding of each.
+Report checkRoot(const std::string& rootDir);
+
+// The command line of mirel-check: [ROOT] or --help. Prints the findings and the
+// summary line to standard output. Returns 0 when the server would start and
+// serve every page, 1 when it would not, 2 for bad usage.
+int runCheckCommand(int argc, char** argv);
+
+}  // namespace tools

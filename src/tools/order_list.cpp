@@ -1,0 +1,97 @@
+#include "tools/order_list.hpp"
+
+#include <SQLiteCpp/Exception.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <memory>
+
+#include "db/connection_pool.hpp"
+#include "db/operations.hpp"
+#include "db/related.hpp"
+#include "db/session.hpp"
+#include "db/shop.hpp"
+#include "db/store.hpp"
+#include "db/tables.hpp"
+
+namespace tools {
+namespace {
+
+// Rows in the order they were inserted; a stable sort by the stored instant then
+// gives creation order even for rows whose times were written with another offset.
+const db::Condition kInsertionOrder{"", {}, "rowid"};
+
+std::shared_ptr<db::Store> openReadOnly(const std::string& path) {
+  auto connection = db::ConnectionPool::open(path, SQLite::OPEN_READONLY);
+  db::StoreOptions quiet;
+  quiet.statementSink = nullptr;  // the listing is this tool's only output
+  return std::make_shared<db::Store>(path, std::move(connection), quiet);
+}
+
+db::Error loadOrdersWithItems(db::Store& store, std::vector<db::PreOrder>& orders) {
+  db::Session session(store, db::Where::current());
+  if (session.ready()) return session.ready();
+  if (auto error = db::loadList(session, db::preOrdersTable(), orders, kInsertionOrder)) return error;
+  std::vector<db::PreOrder*> pointers;
+  for (db::PreOrder& order : orders) pointers.push_back(&order);
+  return db::loadItemsOf(session, pointers);
+}
+
+OrderRow rowOf(const db::PreOrder& order) {
+  OrderRow row;
+  row.orderId = order.ID.text();
+  row.createdAt = order.CreatedAt;
+  row.name = order.Name;
+  row.email = order.Email;
+  row.address = order.Address;
+  row.postcode = order.Postcode;
+  row.city = order.City;
+  row.copies = order.Items.size();
+  return row;
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
+  OrderListing listing;
+  if (!exists(databasePath)) {
+    listing.error = fmt::format("no database at {}", databasePath);
+    return listing;
+  }
+  try {
+    std::shared_ptr<db::Store> store = openReadOnly(databasePath);
+    std::vector<db::PreOrder> orders;
+    if (db::Error error = loadOrdersWithItems(*store, orders)) {
+      listing.error = error.message();
+      return listing;
+    }
+    std::stable_sort(orders.begin(), orders.end(), [](const db::PreOrder& a, const db::PreOrder& b) {
+      return a.CreatedAt.instant() < b.CreatedAt.instant();
+    });
+    for (const db::PreOrder& order : orders) {
+      OrderRow row = rowOf(order);
+      auto payments = db::loadPaymentsNewestFirst(*store, row.orderId);
+      if (payments.error) {
+        listing.error = payments.error.message();
+        return listing;
+      }
+      if (!payments.value.empty()) {
+        row.hasPayment = true;
+        row.state = payments.value.front().Status;
+        row.amountCents = payments.value.front().Amount;
+      }
+      if (!paidOnly || row.state == kPaidStatus) listing.rows.push_back(std::move(row));
+    }
+  } catch (const SQLite::Exception& e) {
+    listing.error = e.what();
+  }
+  return listing;
+}
+
+}  // namespace tools

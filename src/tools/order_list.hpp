@@ -1,0 +1,42 @@
+#pragma once
+// The pre-orders as the shop stores them, read from the database file without
+// writing to it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/date_time.hpp"
+
+namespace tools {
+
+// The payment status that means the order is paid.
+inline constexpr char kPaidStatus[] = "paid";
+
+// One pre-order with the state of its newest payment attempt.
+struct OrderRow {
+  std::string orderId;  // the 36-character order id
+  db::DateTime createdAt;
+  std::string name;
+  std::string email;
+  std::string address;
+  std::string postcode;
+  std::string city;
+  std::size_t copies = 0;  // item rows of the order
+  bool hasPayment = false;
+  std::string state;             // status of the payment row created last; empty without one
+  std::int64_t amountCents = 0;  // amount of that payment row; 0 without one
+};
+
+struct OrderListing {
+  std::vector<OrderRow> rows;  // in creation order
+  std::string error;           // empty on success; then `rows` is complete
+};
+
+// The orders of the database file at `databasePath`, opened read-only (a missing
+// file is an error, never created). Rows marked deleted are left out, as the
+// server leaves them out. The newest payment is the first row of the pending
+// page's own load. With `paidOnly`, only orders whose newest payment is "paid".
+OrderListing listOrders(const std::string& databasePath, bool paidOnly);
+
+}  // namespace tools

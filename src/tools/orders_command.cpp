@@ -1,0 +1,78 @@
+#include "tools/orders_command.hpp"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "base/output.hpp"
+#include "base/path.hpp"
+#include "db/store.hpp"
+#include "tools/check_root.hpp"
+#include "tools/order_list.hpp"
+#include "tools/order_output.hpp"
+
+namespace tools {
+namespace {
+
+constexpr int kListed = 0;
+constexpr int kUnreadable = 1;
+constexpr int kBadUsage = 2;
+
+constexpr char kUsage[] =
+    "usage: mirel-orders [ROOT] [--paid] [--csv]\n"
+    "Lists the pre-orders in ROOT/data/db/data.db (default root /var/www/mirelnew)\n"
+    "with the state of their newest payment, read-only.\n"
+    "  --paid  only the orders whose newest payment is paid\n"
+    "  --csv   CSV (RFC 4180, UTF-8, CRLF) instead of a table\n";
+
+struct Options {
+  std::string root = kDefaultRoot;
+  bool paidOnly = false;
+  bool csv = false;
+  bool help = false;
+};
+
+// False for an unknown option or a second root.
+bool parseOptions(int argc, char** argv, Options& options) {
+  bool rootGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--paid") {
+      options.paidOnly = true;
+    } else if (arg == "--csv") {
+      options.csv = true;
+    } else if (arg == "--help") {
+      options.help = true;
+    } else if (arg.starts_with('-') || rootGiven) {
+      return false;
+    } else {
+      options.root = arg;
+      rootGiven = true;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int runOrdersCommand(int argc, char** argv) {
+  Options options;
+  if (!parseOptions(argc, argv, options)) {
+    std::fputs(kUsage, stderr);
+    return kBadUsage;
+  }
+  if (options.help) {
+    base::plainText(kUsage);
+    return kListed;
+  }
+  const OrderListing listing =
+      listOrders(base::joinPath(options.root, db::kDatabaseFile), options.paidOnly);
+  if (!listing.error.empty()) {
+    std::fprintf(stderr, "mirel-orders: %s\n", listing.error.c_str());
+    return kUnreadable;
+  }
+  base::plainText(options.csv ? ordersCsv(listing.rows) : ordersTable(listing.rows));
+  return kListed;
+}
+
+}  // namespace tools

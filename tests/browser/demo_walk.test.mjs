@@ -1,0 +1,313 @@
+// Walks the demo set-up in headless Chromium as a visitor would: the public
+// pages, then the whole purchase road through nginx, the stand-in checkout and
+// the caught confirmation mail. Screenshots of every page land in the artefact
+// folder. Every process started here is stopped by its pid, every wait is bounded.
+//
+// Environment (set by CTest):
+//   MIREL_SOURCE_DIR         the source tree (demo/run-demo, site/)
+//   MIREL_DEMO_BINARY        the built mirel-demo
+//   MIREL_BROWSER_DEPS       folder whose node_modules holds playwright-core
+//   MIREL_BROWSER_ARTIFACTS  folder for the screenshots
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { accessSync, chmodSync, constants, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+const kDemoStartMs = 150_000;   // the script itself gives the site 120 s
+const kDemoStopMs = 30_000;     // the script gives each process 10 s
+const kActionMs = 20_000;       // one click, one fill, one expectation
+const kNavigationMs = 45_000;   // a page through nginx, the site and maybe the stand-ins
+const kKeptOutputBytes = 64 * 1024;
+const kBuyer = { name: 'Zoë de Vries', email: 'zoe@example.nl', address: 'Kade 1', postcode: '1011 AB', city: 'Amsterdam' };
+
+function requiredEnv(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set: run this test through ctest`);
+  return value;
+}
+
+const sourceDir = requiredEnv('MIREL_SOURCE_DIR');
+const demoBinary = requiredEnv('MIREL_DEMO_BINARY');
+const artifacts = requiredEnv('MIREL_BROWSER_ARTIFACTS');
+const { chromium } = createRequire(path.join(requiredEnv('MIREL_BROWSER_DEPS'), 'package.json'))('playwright-core');
+
+function findOnPath(program) {
+  for (const dir of (process.env.PATH ?? '').split(':')) {
+    const candidate = path.join(dir || '.', program);
+    try {
+      accessSync(candidate, constants.X_OK);
+      return candidate;
+    } catch { /* not in this folder */ }
+  }
+  throw new Error(`${program} is not on PATH: scripts/install-deps installs it`);
+}
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The demo: demo/run-demo, as `make demo` runs it, in a work folder of our own.
+
+const work = mkdtempSync(path.join(tmpdir(), 'mirel-browser-'));
+chmodSync(work, 0o755);  // nginx's workers run as another user when the test runs as root
+const readyFile = path.join(work, 'ready.json');
+let demo = null;          // the run-demo process
+let demoOutput = '';      // its last output, for failure messages
+let demoExit = null;      // its exit code once it ended
+let ready = null;         // the ready file's contents
+let browser = null;       // the persistent Chromium context
+let shotNumber = 0;
+
+function keepOutput(chunk) {
+  demoOutput = (demoOutput + chunk.toString()).slice(-kKeptOutputBytes);
+}
+
+async function startDemo() {
+  demo = spawn('bash', [path.join(sourceDir, 'demo/run-demo'), '--binary', demoBinary,
+    '--work', path.join(work, 'demo'), '--ready', readyFile], { stdio: ['ignore', 'pipe', 'pipe'] });
+  demo.stdout.on('data', keepOutput);
+  demo.stderr.on('data', keepOutput);
+  demo.on('exit', (code, signal) => { demoExit = code ?? signal; });
+  const deadline = Date.now() + kDemoStartMs;
+  while (!existsSync(readyFile)) {
+    if (demoExit !== null) throw new Error(`demo/run-demo ended (${demoExit}) before it was ready:\n${demoOutput}`);
+    if (Date.now() > deadline) throw new Error(`demo/run-demo not ready after ${kDemoStartMs} ms:\n${demoOutput}`);
+    await sleep(100);
+  }
+  ready = JSON.parse(readFileSync(readyFile, 'utf8'));
+}
+
+// Stops run-demo, which stops its own processes. Only when it has to be killed
+// are the processes it started killed here, while their pids are still theirs.
+async function stopDemo() {
+  if (!demo || demoExit !== null) return;
+  demo.kill('SIGTERM');
+  const deadline = Date.now() + kDemoStopMs;
+  while (demoExit === null && Date.now() < deadline) await sleep(100);
+  if (demoExit === null) killDemoHard();
+}
+
+function killDemoHard() {
+  demo.kill('SIGKILL');
+  for (const pid of Object.values(ready?.pids ?? {})) {
+    if (alive(pid)) process.kill(pid, 'SIGKILL');
+  }
+}
+
+async function startBrowser() {
+  const isRoot = process.getuid?.() === 0;
+  browser = await chromium.launchPersistentContext(mkdtempSync(path.join(work, 'chromium-profile-')), {
+    executablePath: findOnPath('chromium'),
+    headless: true,
+    chromiumSandbox: !isRoot,  // without it Playwright passes --no-sandbox, which only root needs
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-proxy-server'],
+    viewport: { width: 1280, height: 900 },
+    locale: 'nl-NL',
+    timeout: kNavigationMs,
+  });
+  browser.setDefaultTimeout(kActionMs);
+  browser.setDefaultNavigationTimeout(kNavigationMs);
+}
+
+before(async () => {
+  rmSync(artifacts, { recursive: true, force: true });  // only this run's pictures
+  mkdirSync(artifacts, { recursive: true });
+  await startDemo();
+  await startBrowser();
+}, { timeout: kDemoStartMs + kNavigationMs });
+
+after(async () => {
+  await browser?.close().catch(() => {});
+  await stopDemo();
+  rmSync(work, { recursive: true, force: true });
+}, { timeout: kDemoStopMs + kNavigationMs });
+
+// Last line of defence when the runner itself is torn down.
+process.on('exit', () => {
+  if (demo && demoExit === null) killDemoHard();
+});
+
+// ---------------------------------------------------------------------------
+// Helpers for the walks.
+
+const site = (route) => new URL(route, ready.site).href;
+
+async function shoot(page, name) {
+  shotNumber += 1;
+  const file = path.join(artifacts, `${String(shotNumber).padStart(2, '0')}-${name}.png`);
+  await page.screenshot({ path: file, fullPage: true });
+  return file;
+}
+
+// Runs one walk on a fresh page; on failure saves what the page showed and adds
+// the demo's output to the message.
+async function walk(name, body) {
+  const page = await browser.newPage();
+  try {
+    await body(page);
+  } catch (error) {
+    const shot = await shoot(page, `FAILED-${name}`).catch(() => '(no screenshot)');
+    error.message += `\n  page: ${page.url()}\n  screenshot: ${shot}\n  demo output (last lines):\n${demoOutput.split('\n').slice(-40).join('\n')}`;
+    throw error;
+  } finally {
+    await page.close();
+  }
+}
+
+async function visit(page, route, expectedStatus = 200) {
+  const response = await page.goto(site(route));
+  assert.ok(response, `no answer for ${route}`);
+  assert.equal(response.status(), expectedStatus, `status of ${route}`);
+  return response;
+}
+
+const texts = (locator) => locator.evaluateAll((nodes) => nodes.map((n) => n.textContent.trim()));
+
+// ---------------------------------------------------------------------------
+// The public pages.
+
+test('home page lists the coming shows grouped by month', { timeout: 60_000 }, () => walk('home', async (page) => {
+  await visit(page, '/');
+  assert.match(await page.title(), /Mirel Dassveld/);
+  const months = await texts(page.locator('#sola-mira .month h3'));
+  assert.ok(months.length >= 2, `month headings: ${JSON.stringify(months)}`);
+  assert.equal(new Set(months).size, months.length, `a month appears twice: ${JSON.stringify(months)}`);
+  // The example tour starts in September 2035; the shows come in date order.
+  assert.match(months[0], /september 2035/i);
+  for (const month of await page.locator('#sola-mira .month').all()) {
+    assert.ok(await month.locator('.show').count() >= 1, `a month without shows: ${await month.textContent()}`);
+  }
+  await assertTicketLinks(page);
+  await shoot(page, 'home');
+}));
+
+async function assertTicketLinks(page) {
+  const links = await page.locator('#sola-mira .show a').evaluateAll((as) => as.map((a) => a.href));
+  assert.ok(links.length > 0, 'no ticket links');
+  for (const link of links) assert.match(link, /^https:\/\//, `ticket link ${link}`);
+}
+
+test('album list leads to a song page with its lyrics', { timeout: 60_000 }, () => walk('song', async (page) => {
+  await visit(page, '/albums');
+  assert.equal(await page.locator('.album').count(), 3, 'albums on the list');
+  const songLink = page.locator('.album .tracks a').first();
+  const songTitle = (await songLink.locator('span').last().textContent()).trim();
+  await shoot(page, 'albums');
+  await songLink.click();
+  await page.waitForLoadState('load');
+  assert.match(new URL(page.url()).pathname, /^\/albums\/[^/]+\/[^/]+$/);
+  assert.equal((await page.locator('h1').textContent()).trim(), songTitle);
+  assert.ok(await page.locator('.lyrics .stanza').count() >= 1, 'no stanzas on the song page');
+  assert.equal(await page.locator('.tracks [aria-current="page"]').count(), 1, 'current song not marked');
+  await shoot(page, 'song');
+}));
+
+// An address no route knows gets the not-found page under status 200 (the
+// router's documented answer); a song the album lacks gets it under 404.
+test('unknown addresses show the not-found page', { timeout: 60_000 }, () => walk('404', async (page) => {
+  for (const [route, status] of [['/bestaat-niet', 200], ['/albums/sola-mira/bestaat-niet', 404]]) {
+    await visit(page, route, status);
+    assert.equal((await page.locator('h1').textContent()).trim(), 'Pagina niet gevonden', `page for ${route}`);
+    await page.locator('a[href="/"]').filter({ hasText: 'homepage' }).waitFor();
+  }
+  await shoot(page, 'not-found');
+}));
+
+// ---------------------------------------------------------------------------
+// The purchase road.
+
+async function fillBuyer(page, buyer) {
+  for (const [field, value] of Object.entries(buyer)) await page.fill(`input[name="${field}"]`, value);
+}
+
+async function submitWithoutBrowserChecks(page, buttonText) {
+  // The form marks every field required; the site's own refusal is what is tested here.
+  await page.locator('form[action="/preorder"]').evaluate((form) => { form.noValidate = true; });
+  await Promise.all([page.waitForNavigation(), page.getByRole('button', { name: buttonText }).click()]);
+}
+
+async function clickAndWaitFor(page, buttonName, urlTest) {
+  await Promise.all([page.waitForURL(urlTest), page.getByRole('button', { name: buttonName, exact: true }).click()]);
+}
+
+async function orderTwoCopies(page) {
+  await visit(page, '/preorder');
+  const cover = page.locator('.product-image img');
+  await cover.waitFor();
+  assert.ok(await cover.evaluate((img) => img.complete && img.naturalWidth > 0), 'cover image from /static/ did not load');
+  await shoot(page, 'preorder');
+  await page.fill('#aantal', '2');
+  await Promise.all([page.waitForURL(site('/preorder/bestellen')), page.getByRole('button', { name: 'Bestellen' }).click()]);
+  const summary = await page.locator('table.summary').innerText();
+  assert.match(summary, /2 × Sola Mira! \(cd\)/);
+  assert.match(summary, /€30\.00/);
+  assert.match(summary, /€2\.50/);
+  assert.match(summary, /Totaal\s+€32\.50/);
+}
+
+test('purchase road: summary, refusal, checkout, pending page, thank-you page and mail', { timeout: 120_000 }, () => walk('purchase', async (page) => {
+  await orderTwoCopies(page);
+  await shoot(page, 'summary');
+
+  // Without a town the order is refused, the count kept.
+  await fillBuyer(page, { ...kBuyer, city: '' });
+  await submitWithoutBrowserChecks(page, 'Afrekenen met iDEAL');
+  assert.equal((await page.locator('.alert').textContent()).trim(), 'Alle velden zijn verplicht');
+  assert.equal(await page.locator('input[name="product_count"]').inputValue(), '2');
+  await shoot(page, 'summary-error');
+
+  // A complete order goes to the checkout with the total.
+  await fillBuyer(page, kBuyer);
+  await clickAndWaitFor(page, 'Afrekenen met iDEAL', (url) => url.href.startsWith(ready['stand-ins'].checkout));
+  assert.equal((await page.locator('.amount').textContent()).trim(), '€ 32,50');
+  await shoot(page, 'checkout');
+
+  // Cancelled at the checkout: the pending page offers another attempt.
+  await clickAndWaitFor(page, 'Annuleren', /\/preorder\/pending\/[0-9a-f-]{36}$/);
+  const pendingUrl = page.url();
+  assert.equal((await page.locator('.status').textContent()).trim(), 'Geannuleerd');
+  assert.match(await page.locator('main').innerText(), /€32\.50/);
+  await shoot(page, 'pending');
+
+  // The second attempt is paid: the buyer ends on the thank-you page.
+  await clickAndWaitFor(page, 'Opnieuw betalen', (url) => url.href.startsWith(ready['stand-ins'].checkout));
+  await clickAndWaitFor(page, 'Betalen', site('/preorder/bedankt'));
+  await page.locator('h1').waitFor();
+  await shoot(page, 'thank-you');
+
+  // Coming back to the order's own address now leads to the thank-you page too.
+  await page.goto(pendingUrl);
+  assert.equal(page.url(), site('/preorder/bedankt'));
+
+  await assertConfirmationMail(page);
+}));
+
+async function assertConfirmationMail(page) {
+  await page.goto(ready['stand-ins'].mails);
+  const rows = page.locator('tr.mail');
+  assert.equal(await rows.count(), 1, 'mails caught: exactly one confirmation');
+  const row = await rows.first().innerText();
+  assert.match(row, /zoe@example\.nl/);
+  assert.match(row, /admin@example\.org/, 'the blind copy to the administrator');
+  assert.match(row, /Mirel Dassveld bestelling \| Mirel speelt kambrel/);
+  await rows.first().locator('a').click();
+  await page.locator('#recipients').waitFor();
+  const body = page.frameLocator('iframe').locator('body');
+  await body.waitFor();
+  assert.match(await body.innerText(), /Zoë de Vries/);
+  await shoot(page, 'mail');
+}

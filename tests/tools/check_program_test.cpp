@@ -1,0 +1,203 @@
+// mirel-check run as the operator runs it, on copies of the example site.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "base/path.hpp"
+#include "support/temp_root.hpp"
+#include "tools/tool_fixture.hpp"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+constexpr char kAllGood[] = "0 problems, 0 warnings, 0 notes: the server would start and serve every page\n";
+
+// A copy of the example site with a migrated database holding the CD on sale.
+std::string goodRoot() {
+  const std::string root = toolstest::copyExampleSite();
+  toolstest::StepClock clock;
+  toolstest::openShopDatabase(root, clock);
+  toolstest::insertProductForSale(root);
+  return root;
+}
+
+void write(const std::string& root, const std::string& relative, const std::string& content) {
+  testsupport::writeFile(base::joinPath(root, relative), content);
+}
+
+TEST(CheckProgram, GoodRootReportsNothingAndExitsZero) {
+  const toolstest::ToolRun run = toolstest::runTool("mirel-check", {goodRoot()});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out, kAllGood);
+}
+
+struct Breakage {
+  const char* name;
+  std::function<void(const std::string& root)> apply;
+  const char* reportedPath;  // relative to the root; with ":line" where there is one
+  const char* cause;
+};
+
+const Breakage kBreakages[] = {
+    {"album entry is a plain file",
+     [](const std::string& root) { write(root, "data/albums/notes.txt", "nothing"); },
+     "data/albums/notes.txt: problem", "cannot be listed as a folder"},
+    {"missing info.json",
+     [](const std::string& root) { fs::remove(root + "/data/albums/2016_Rood_Licht/info.json"); },
+     "data/albums/2016_Rood_Licht/info.json: problem", "no such file"},
+    {"lyric entry is a folder",
+     [](const std::string& root) { fs::create_directory(root + "/data/albums/2019_Zout_En_Zoet/09_Map.lyric"); },
+     "data/albums/2019_Zout_En_Zoet/09_Map.lyric: problem", "cannot be read"},
+    {"tour record with a wrong field count",
+     [](const std::string& root) {
+       write(root, "data/solamira_tour.csv", "date;city;venue;link;flags\n2035-09-14;Hoorn;Zaal;;\n \n");
+     },
+     "data/solamira_tour.csv:3: problem", "wrong number of fields"},
+    {"tour record with a bare quote",
+     [](const std::string& root) {
+       write(root, "data/solamira_tour.csv", "date;city;venue;link;flags\n2035-09-14;Hoorn;De \"Zaal;;\n");
+     },
+     "data/solamira_tour.csv:2: problem", "column 21: bare quote"},
+    {"page template that does not parse",
+     [](const std::string& root) { write(root, "templates/albums.html", "{{if .albums}}open"); },
+     "templates: problem", "albums.html"},
+    {"page template calling an unknown function",
+     [](const std::string& root) { write(root, "templates/albums.html", "{{nothere .albums}}"); },
+     "templates: problem", "\"nothere\" not defined"},
+    {"missing page template",
+     [](const std::string& root) { fs::remove(root + "/templates/song.html"); },
+     "templates/song.html: problem", "the song pages would fail"},
+    {"mail template that does not parse",
+     [](const std::string& root) { write(root, "templates/preorder.email", "{{.preOrder.Name"); },
+     "templates/preorder.email: problem", "mail template does not load"},
+    {"mail template using a page function",
+     [](const std::string& root) { write(root, "templates/preorder.email", "{{formatMoney 5}}"); },
+     "templates/preorder.email: problem", "\"formatMoney\" not defined"},
+    {"settings that do not parse",
+     [](const std::string& root) { write(root, "data/config/config.yaml", "mail_port: vijf\n"); },
+     "data/config/config.yaml: problem", "mail_port must be an integer"},
+    {"settings file missing",
+     [](const std::string& root) { fs::remove(root + "/data/config/config.yaml"); },
+     "data/config/config.yaml: problem", "cannot be read"},
+    {"socket folder missing", [](const std::string& root) { fs::remove_all(root + "/run"); },
+     "run: problem", "folder for the socket is missing"},
+    {"database folder missing", [](const std::string& root) { fs::remove_all(root + "/data/db"); },
+     "data/db: problem", "database folder is missing"},
+    {"database file that is not a database",
+     [](const std::string& root) { write(root, "data/db/data.db", std::string(4096, 'x')); },
+     "data/db/data.db: problem", "cannot be read"},
+    {"column of the wrong declared type",
+     [](const std::string& root) {
+       fs::remove(root + "/data/db/data.db");
+       toolstest::execSql(root, "CREATE TABLE \"items\" (\"id\" integer primary key autoincrement, "
+                                "\"created_at\" datetime, \"updated_at\" datetime, \"deleted_at\" "
+                                "datetime, \"product_id\" text, \"pre_order_id\" blob)");
+     },
+     "data/db/data.db: problem", "items.product_id is declared"},
+};
+
+void PrintTo(const Breakage& breakage, std::ostream* out) { *out << breakage.name; }
+
+class CheckProgramBroken : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(CheckProgramBroken, ReportsTheFaultWithItsPathAndExitsOne) {
+  const Breakage& breakage = GetParam();
+  const std::string root = goodRoot();
+  breakage.apply(root);
+  const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  const std::string expectedPlace = root + "/" + breakage.reportedPath;
+  EXPECT_THAT(run.out, HasSubstr(expectedPlace));
+  EXPECT_THAT(run.out, HasSubstr(breakage.cause));
+  EXPECT_THAT(run.out, HasSubstr("the server would not start or not serve every page"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBreakage, CheckProgramBroken, ::testing::ValuesIn(kBreakages),
+                         [](const ::testing::TestParamInfo<Breakage>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c != '\0'; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name;
+                         });
+
+TEST(CheckProgram, ReportsEveryFaultWhenSeveralAreBrokenAtOnce) {
+  const std::string root = goodRoot();
+  for (const Breakage& breakage : kBreakages) {
+    if (std::string_view(breakage.reportedPath).starts_with("data/db")) continue;
+    if (std::string_view(breakage.name) == "socket folder missing") continue;
+    if (std::string_view(breakage.name).starts_with("settings file missing")) continue;
+    breakage.apply(root);
+  }
+  write(root, "templates/preorder.email", "{{.preOrder.Name");
+  const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
+  EXPECT_EQ(run.exitCode, 1);
+  for (const char* path :
+       {"data/albums/notes.txt: problem", "data/albums/2016_Rood_Licht/info.json: problem",
+        "data/albums/2019_Zout_En_Zoet/09_Map.lyric: problem", "data/solamira_tour.csv:2: problem",
+        "templates: problem", "templates/preorder.email: problem",
+        "data/config/config.yaml: problem"}) {
+    EXPECT_THAT(run.out, HasSubstr(root + "/" + path)) << run.out;
+  }
+  EXPECT_THAT(run.out, HasSubstr("7 problems"));
+}
+
+TEST(CheckProgram, MissingDatabaseIsANoteAndStaysMissing) {
+  const std::string root = toolstest::copyExampleSite();
+  const std::string database = root + "/data/db/data.db";
+  const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr(database + ": note: the database file does not exist yet"));
+  EXPECT_FALSE(fs::exists(database));
+  EXPECT_FALSE(fs::exists(root + "/run/mirel.sock"));
+}
+
+TEST(CheckProgram, MigrationWorkIsNotedAndTheFileIsLeftUnchanged) {
+  const std::string root = toolstest::copyExampleSite();
+  toolstest::execSql(root, "CREATE TABLE \"products\" (\"id\" integer primary key autoincrement, "
+                           "\"created_at\" datetime, \"updated_at\" datetime, \"deleted_at\" datetime, "
+                           "\"name\" varchar(255), \"description\" varchar(255), \"price\" integer)");
+  const std::string database = root + "/data/db/data.db";
+  const std::string before = testsupport::readFile(database);
+  const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("note: table products lacks column image; the server adds it"));
+  EXPECT_THAT(run.out, HasSubstr("note: table pre_orders is missing; the server creates it"));
+  EXPECT_THAT(run.out, HasSubstr("note: index idx_products_deleted_at is missing"));
+  EXPECT_EQ(testsupport::readFile(database), before);
+  for (const char* companion : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(database + companion));
+}
+
+TEST(CheckProgram, SilentSlipsAreWarningsWithTheirLineAndExitZero) {
+  const std::string root = goodRoot();
+  write(root, "data/albums/2016_Rood_Licht/info.json", "{\"Name\": \"Rood Licht\",}");
+  write(root, "data/albums/2023_Sola_Mira/info.json", "{\"Nmae\": \"Sola\", \"Links\": {\"Web\": 5}}");
+  write(root, "data/solamira_tour.csv",
+        "date;city;venue;link;flags\n2035-09-31;Hoorn;Zaal;;\n2035-10-01;Ede;Zaal;;tryout, sold out\n");
+  const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr(root + "/data/albums/2016_Rood_Licht/info.json: warning: not valid JSON"));
+  EXPECT_THAT(run.out, HasSubstr(root + "/data/albums/2023_Sola_Mira/info.json: warning: member \"Nmae\""));
+  EXPECT_THAT(run.out, HasSubstr("warning: link \"Web\" is a number"));
+  EXPECT_THAT(run.out, HasSubstr(root + "/data/solamira_tour.csv:2: warning: parsing date"));
+  EXPECT_THAT(run.out, HasSubstr(root + "/data/solamira_tour.csv:3: warning: unknown flag \" sold out\""));
+  EXPECT_THAT(run.out, HasSubstr("0 problems, 5 warnings"));
+}
+
+TEST(CheckProgram, BadUsageExitsTwo) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--verbose"}, std::vector<std::string>{"/a", "/b"}}) {
+    const toolstest::ToolRun run = toolstest::runTool("mirel-check", args);
+    EXPECT_EQ(run.exitCode, 2) << args.front();
+    EXPECT_THAT(run.err, HasSubstr("usage: mirel-check [ROOT]"));
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "tools/check_tour.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// "LINE severity: text" per finding, for compact expectations.
+std::vector<std::string> findingsOf(std::string_view text) {
+  tools::Report report;
+  tools::checkTourText("tour.csv", text, report);
+  std::vector<std::string> out;
+  for (const tools::Finding& f : report.findings()) out.push_back(tools::findingLine(f));
+  return out;
+}
+
+constexpr char kHeader[] = "date;city;venue;link;flags\n";
+
+TEST(CheckTourText, GoodFilesGiveNothing) {
+  for (std::string body : {"", "2035-09-14;Hoorn;Zaal;;tryout\n", "2035-09-14;Hoorn;\"Zaal; groot\";;XL , Uitverkocht,\n",
+                           "2020-01-01;Voorbij;Zaal;;\n\n2035-09-14;Ede;Zaal;;duo\r\n"}) {
+    EXPECT_THAT(findingsOf(kHeader + body), IsEmpty()) << body;
+  }
+}
+
+TEST(CheckTourText, ReaderFaultsAreProblemsAtTheirLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"2035-09-14;Hoorn;Zaal;;\n \n", "tour.csv:3: problem: wrong number of fields"},
+      {"2035-09-14;Hoorn;Zaal;;;extra\n", "tour.csv:2: problem: wrong number of fields"},
+      {"2035-09-14;Ho\"orn;Zaal;;\n", "tour.csv:2: problem: column 14: bare quote"},
+      {"2035-09-14;\"Hoorn\"x;Zaal;;\n", "tour.csv:2: problem: column 18:"},
+      {"2035-09-14;\"Hoorn;Zaal;;\n", "tour.csv:3: problem: column 1: extraneous or missing quote"},
+  };
+  for (const auto& [body, expected] : cases) {
+    const auto findings = findingsOf(kHeader + body);
+    ASSERT_EQ(findings.size(), 1u) << body;
+    EXPECT_THAT(findings[0], HasSubstr(expected)) << body;
+  }
+}
+
+TEST(CheckTourText, SilentDropsAreWarnings) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Date;Hoorn;Zaal;;\n", "tour.csv:2: warning: parsing date \"Date\""},
+      {" 2035-09-14;Hoorn;Zaal;;\n", "tour.csv:2: warning: parsing date"},
+      {"2035-02-30;Hoorn;Zaal;;\n", "tour.csv:2: warning: parsing date"},
+      {"2035-09-14;Hoorn;Zaal;;sold out\n", "tour.csv:2: warning: unknown flag \"sold out\""},
+  };
+  for (const auto& [body, expected] : cases) {
+    EXPECT_THAT(findingsOf(kHeader + body), ::testing::ElementsAre(HasSubstr(expected))) << body;
+  }
+  EXPECT_THAT(findingsOf("\xEF\xBB\xBF" "date;city;venue;link;flags\n"), ::testing::ElementsAre(HasSubstr("byte-order mark")));
+  EXPECT_THAT(findingsOf("date;city\n2035-09-14;Hoorn\n"),
+              ::testing::ElementsAre(HasSubstr("tour.csv:2: warning: 2 fields where a show has 5")));
+}
+
+}  // namespace

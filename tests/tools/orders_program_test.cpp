@@ -1,0 +1,227 @@
+// mirel-orders run on shop databases written with the store's own functions.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "db/shop.hpp"
+#include "events/csv_reader.hpp"
+#include "support/temp_root.hpp"
+#include "tools/text_width.hpp"
+#include "tools/tool_fixture.hpp"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+struct Buyer {
+  std::string name;
+  std::string email = "koper@example.org";
+  std::string address = "Kade 1";
+  std::string postcode = "1234 AB";
+  std::string city = "Hoorn";
+};
+
+// A shop database under a fresh root; every write moves the clock one second on.
+class Shop {
+ public:
+  Shop() : store_(toolstest::openShopDatabase(root_.path, clock_)) { toolstest::insertProductForSale(root_.path); }
+
+  const std::string& root() const { return root_.path; }
+
+  std::string order(const Buyer& buyer, int copies) {
+    clock_.step();
+    db::PreOrder order;
+    order.Name = buyer.name;
+    order.Email = buyer.email;
+    order.Address = buyer.address;
+    order.Postcode = buyer.postcode;
+    order.City = buyer.city;
+    EXPECT_FALSE(db::insertPreOrder(*store_, order));
+    for (int i = 0; i < copies; ++i) {
+      db::Item item;
+      item.ProductID = db::kShopProductId;
+      item.PreOrderID = order.ID;
+      EXPECT_FALSE(db::insertItem(*store_, item));
+    }
+    return order.ID.text();
+  }
+
+  // A payment attempt; its Mollie id is returned for status changes.
+  std::string pay(const std::string& orderId, const std::string& status, std::int64_t cents) {
+    clock_.step();
+    db::MolliePayment payment;
+    payment.MolliePaymentID = "tr_" + std::to_string(++payments_);
+    payment.Amount = cents;
+    payment.Status = status;
+    payment.PreOrderID = *base::Uuid::parse(orderId);
+    EXPECT_FALSE(db::insertPayment(*store_, payment));
+    return payment.MolliePaymentID;
+  }
+
+  void changeStatus(const std::string& molliePaymentId, const std::string& status) {
+    clock_.step();
+    auto stored = db::findPaymentWithOrder(*store_, molliePaymentId);
+    ASSERT_FALSE(stored.error);
+    stored.value.Status = status;
+    EXPECT_FALSE(db::savePayment(*store_, stored.value));
+  }
+
+ private:
+  testsupport::TempRoot root_;
+  toolstest::StepClock clock_;
+  std::shared_ptr<db::Store> store_;
+  int payments_ = 0;
+};
+
+// The records of CSV output, read back with an RFC 4180 reader; checks CRLF line ends.
+std::vector<std::vector<std::string>> readCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> records;
+  events::CsvReader reader(text, ',');
+  std::vector<std::string> fields;
+  events::CsvStatus status;
+  while ((status = reader.read(fields)) == events::CsvStatus::kRecord) records.push_back(fields);
+  EXPECT_EQ(status, events::CsvStatus::kEnd) << (reader.error() ? reader.error()->text() : "");
+  return records;
+}
+
+// Column 1 (state), 4 (name) of each CSV record after the header.
+std::vector<std::pair<std::string, std::string>> statesByName(const std::string& csv) {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto records = readCsv(csv);
+  for (std::size_t i = 1; i < records.size(); ++i) out.emplace_back(records[i][4], records[i][1]);
+  return out;
+}
+
+TEST(OrdersProgram, ListsOrdersInCreationOrderWithTheNewestPaymentState) {
+  Shop shop;
+  const std::string anna = shop.order({"Anna"}, 2);
+  const std::string bram = shop.order({"Bram"}, 1);
+  shop.order({"Cees"}, 1);  // payment creation failed: no payment row
+  const std::string annaFirst = shop.pay(anna, "open", 4248);
+  const std::string bramFirst = shop.pay(bram, "open", 2249);
+  shop.changeStatus(annaFirst, "paid");
+  shop.changeStatus(bramFirst, "failed");
+  shop.pay(bram, "open", 2249);  // the retry
+
+  const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {shop.root(), "--csv"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(statesByName(run.out), ElementsAre(std::pair<std::string, std::string>{"Anna", "paid"},
+                                                 std::pair<std::string, std::string>{"Bram", "open"},
+                                                 std::pair<std::string, std::string>{"Cees", ""}));
+  auto records = readCsv(run.out);
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_THAT(records[0], ElementsAre("created", "state", "copies", "amount", "name", "email", "address",
+                                      "postcode", "city", "order_id"));
+  EXPECT_THAT(records[1], ElementsAre("2035-03-01 00:00:01", "paid", "2", "42.48", "Anna", "koper@example.org",
+                                      "Kade 1", "1234 AB", "Hoorn", anna));
+  EXPECT_EQ(records[3][3], "");
+}
+
+TEST(OrdersProgram, PaidFollowsTheNewestPaymentOnly) {
+  Shop shop;
+  const std::string retried = shop.order({"Retried after paying"}, 1);
+  const std::string paid = shop.order({"Paid"}, 1);
+  shop.changeStatus(shop.pay(retried, "open", 2249), "paid");
+  shop.pay(retried, "open", 2249);
+  shop.changeStatus(shop.pay(paid, "open", 2249), "paid");
+  const std::string late = shop.order({"Paid on the retry"}, 1);
+  shop.changeStatus(shop.pay(late, "open", 2249), "expired");
+  shop.changeStatus(shop.pay(late, "open", 2249), "paid");
+
+  const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {"--paid", shop.root(), "--csv"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(statesByName(run.out), ElementsAre(std::pair<std::string, std::string>{"Paid", "paid"},
+                                                 std::pair<std::string, std::string>{"Paid on the retry", "paid"}));
+}
+
+TEST(OrdersProgram, CsvRoundTripsAwkwardNamesAndAddresses) {
+  const std::vector<Buyer> buyers = {
+      {"Jan \"de Zanger\" Vos"},
+      {"Vos; Jan", "jan@example.org", "Kade 1, achterhuis"},
+      {"Zoë Ångström-Ğül", "zoe@example.org", "Straße 5", "9999 ZZ", "Łódź"},
+      {"李小龙", "li@example.org", "Regel een\nRegel twee"},
+      {" spaties rondom "},
+  };
+  Shop shop;
+  for (const Buyer& buyer : buyers) shop.order(buyer, 1);
+  const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {shop.root(), "--csv"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(run.out.ends_with("\r\n"));
+  EXPECT_TRUE(run.out.starts_with("created,state,copies,amount,name,email,address,postcode,city,order_id\r\n"));
+  auto records = readCsv(run.out);
+  ASSERT_EQ(records.size(), buyers.size() + 1);
+  for (std::size_t i = 0; i < buyers.size(); ++i) {
+    SCOPED_TRACE(buyers[i].name);
+    EXPECT_EQ(records[i + 1][4], buyers[i].name);
+    EXPECT_EQ(records[i + 1][6], buyers[i].address);
+    EXPECT_EQ(records[i + 1][8], buyers[i].city);
+  }
+}
+
+TEST(OrdersProgram, TableAlignsColumnsByDisplayWidthAndNeutralisesControls) {
+  Shop shop;
+  shop.order({"Zoë Ångström", "zoe@example.org"}, 1);
+  shop.order({"李小龙", "li@example.org"}, 3);
+  shop.order({"Evil\x1b]0;pwned\x07", "evil@example.org", "Kade\n1"}, 1);
+  const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {shop.root()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(run.out.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  // The e-mail column starts at the same display column on every line.
+  std::vector<std::size_t> columns;
+  for (const std::string& line : lines) {
+    const std::size_t local = line.find(line == lines[0] ? "E-mail" : "@example.org");
+    const std::size_t at = line.rfind("  ", local) + 2;  // where the address starts
+    columns.push_back(tools::displayWidth(line.substr(0, at)));
+  }
+  EXPECT_THAT(columns, ElementsAre(columns[0], columns[0], columns[0], columns[0])) << run.out;
+  EXPECT_THAT(lines[1], HasSubstr("  -  "));  // no payment: state shown as "-"
+}
+
+TEST(OrdersProgram, SoftDeletedRowsStayInvisible) {
+  Shop shop;
+  const std::string kept = shop.order({"Kept"}, 2);
+  const std::string hidden = shop.order({"Hidden"}, 1);
+  shop.changeStatus(shop.pay(kept, "open", 4248), "paid");
+  shop.pay(kept, "open", 4248);
+  toolstest::execSql(shop.root(), "UPDATE pre_orders SET deleted_at = '2035-03-02 00:00:00+00:00' WHERE id = '" +
+                                      hidden + "'");
+  // Hiding the newest attempt makes the paid one the newest again; hiding an item drops a copy.
+  toolstest::execSql(shop.root(), "UPDATE mollie_payments SET deleted_at = '2035-03-02 00:00:00+00:00' "
+                                  "WHERE id = (SELECT max(id) FROM mollie_payments)");
+  toolstest::execSql(shop.root(), "UPDATE items SET deleted_at = '2035-03-02 00:00:00+00:00' "
+                                  "WHERE id = (SELECT min(id) FROM items)");
+  const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {shop.root(), "--csv"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto records = readCsv(run.out);
+  ASSERT_EQ(records.size(), 2u) << run.out;
+  EXPECT_EQ(records[1][4], "Kept");
+  EXPECT_EQ(records[1][1], "paid");
+  EXPECT_EQ(records[1][2], "1");
+}
+
+TEST(OrdersProgram, MissingDatabaseIsAnErrorAndIsNotCreated) {
+  testsupport::TempRoot root;
+  const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {root.path});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, HasSubstr("no database at " + root.path + "/data/db/data.db"));
+  EXPECT_FALSE(std::filesystem::exists(root.file("data/db/data.db")));
+}
+
+TEST(OrdersProgram, BadUsageExitsTwo) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--all"}, std::vector<std::string>{"/a", "/b"}}) {
+    const toolstest::ToolRun run = toolstest::runTool("mirel-orders", args);
+    EXPECT_EQ(run.exitCode, 2) << args.front();
+    EXPECT_THAT(run.err, HasSubstr("usage: mirel-orders"));
+  }
+}
+
+}  // namespace
