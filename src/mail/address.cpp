@@ -26,9 +26,9 @@ class Parser {
     if (atEnd()) return fail("no address");
     std::size_t start = pos_;
     std::string specError;
-    if (auto spec = addrSpec()) {
+    if (auto bare = addrSpec()) {
       if (endsHere()) {
-        result.value.address = *spec;
+        result.value.address = *bare;
         return result;
       }
       specError = "expected single address";
@@ -44,11 +44,11 @@ class Parser {
       bool meantAsAddrSpec = text_.find('@') != std::string_view::npos;
       return fail(meantAsAddrSpec ? specError : "missing '@' or angle-addr");
     }
-    auto spec = addrSpec();
-    if (!spec) return fail(error_);
+    auto bare = addrSpec();
+    if (!bare) return fail(error_);
     if (!consume('>')) return fail("unclosed angle-addr");
     if (!endsHere()) return fail("expected single address");
-    result.value = Address{name, *spec};
+    result.value = Address{name, *bare};
     return result;
   }
 

@@ -8,7 +8,7 @@ namespace mail {
 
 struct Address {
   std::string name;     // display name, unquoted; empty when there is none
-  std::string address;  // the addr-spec, "local@domain"
+  std::string address;  // "local@domain", without display name or brackets
 };
 
 struct AddressResult {

@@ -7,7 +7,7 @@
 namespace tmpl {
 namespace {
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool zero = false;
   int width = -1;
@@ -51,16 +51,16 @@ std::string hex(const Value& v) {
 }
 
 // The operand formatted by one verb, before padding.
-std::string formatOne(const Spec& spec, const Value& v) {
+std::string formatOne(const Directive& directive, const Value& v) {
   const bool isInt = v.kind() == Value::Kind::Int;
   const bool isText = v.kind() == Value::Kind::Text;
-  switch (spec.verb) {
+  switch (directive.verb) {
     case 's':
     case 'v': {
       std::string out;
       printText(v, out);
-      if (spec.precision >= 0 && isText && out.size() > static_cast<std::size_t>(spec.precision)) {
-        out.resize(static_cast<std::size_t>(spec.precision));
+      if (directive.precision >= 0 && isText && out.size() > static_cast<std::size_t>(directive.precision)) {
+        out.resize(static_cast<std::size_t>(directive.precision));
       }
       return out;
     }
@@ -69,22 +69,22 @@ std::string formatOne(const Spec& spec, const Value& v) {
     case 'x': return isInt || isText ? hex(v) : badVerb('x', v);
     case 'f':
       if (!isInt) return badVerb('f', v);
-      return fmt::format("{:.{}f}", static_cast<double>(v.integer()), spec.precision < 0 ? 6 : spec.precision);
-    default: return badVerb(spec.verb, v);
+      return fmt::format("{:.{}f}", static_cast<double>(v.integer()), directive.precision < 0 ? 6 : directive.precision);
+    default: return badVerb(directive.verb, v);
   }
 }
 
-void pad(const Spec& spec, std::string text, std::string& out) {
-  const std::size_t width = spec.width < 0 ? 0 : static_cast<std::size_t>(spec.width);
+void pad(const Directive& directive, std::string text, std::string& out) {
+  const std::size_t width = directive.width < 0 ? 0 : static_cast<std::size_t>(directive.width);
   if (text.size() >= width) {
     out += text;
     return;
   }
   const std::size_t fill = width - text.size();
-  if (spec.left) {
+  if (directive.left) {
     out += text;
     out.append(fill, ' ');
-  } else if (spec.zero && spec.verb != 's' && spec.verb != 'q') {
+  } else if (directive.zero && directive.verb != 's' && directive.verb != 'q') {
     std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
     out.append(text, 0, sign);
     out.append(fill, '0');
@@ -111,30 +111,30 @@ std::string formatPrintf(std::string_view format, std::span<const Value> args) {
       out += format[i];
       continue;
     }
-    Spec spec;
+    Directive directive;
     ++i;
     for (; i < format.size() && (format[i] == '-' || format[i] == '0'); ++i) {
-      (format[i] == '-' ? spec.left : spec.zero) = true;
+      (format[i] == '-' ? directive.left : directive.zero) = true;
     }
-    if (i < format.size() && format[i] >= '1' && format[i] <= '9') spec.width = readNumber(format, i);
+    if (i < format.size() && format[i] >= '1' && format[i] <= '9') directive.width = readNumber(format, i);
     if (i < format.size() && format[i] == '.') {
       ++i;
-      spec.precision = readNumber(format, i);
+      directive.precision = readNumber(format, i);
     }
     if (i >= format.size()) {
       out += "%!(NOVERB)";
       break;
     }
-    spec.verb = format[i];
-    if (spec.verb == '%') {
+    directive.verb = format[i];
+    if (directive.verb == '%') {
       out += '%';
       continue;
     }
     if (next >= args.size()) {
-      out += fmt::format("%!{}(MISSING)", spec.verb);
+      out += fmt::format("%!{}(MISSING)", directive.verb);
       continue;
     }
-    pad(spec, formatOne(spec, args[next++]), out);
+    pad(directive, formatOne(directive, args[next++]), out);
   }
   if (next < args.size()) {
     out += "%!(EXTRA ";
