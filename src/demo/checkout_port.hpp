@@ -1,0 +1,13 @@
+#pragma once
+// Routes the plain HTTP port of the stand-ins: "/checkout/<id>" to the
+// checkout page, "/mail..." to the caught mail, "/" to "/mail", the rest 404.
+#include <boost/asio/awaitable.hpp>
+
+#include "demo/http_plumbing.hpp"
+#include "demo/world.hpp"
+
+namespace demo {
+
+boost::asio::awaitable<Response> handleCheckoutPort(World& world, const Request& request);
+
+}  // namespace demo

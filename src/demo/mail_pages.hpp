@@ -1,0 +1,16 @@
+#pragma once
+// The pages of caught mail: the list (`rest` empty), one mail ("<n>"), its
+// source ("<n>/bron") and its HTML body ("<n>/inhoud", sandboxed by a
+// Content-Security-Policy). Mails are numbered from 1, oldest first; an
+// unknown number gets 404. Nothing is thrown.
+#include <boost/asio/awaitable.hpp>
+#include <string_view>
+
+#include "demo/http_plumbing.hpp"
+#include "demo/world.hpp"
+
+namespace demo {
+
+boost::asio::awaitable<Response> handleMail(World& world, const Request& request, std::string_view rest);
+
+}  // namespace demo
