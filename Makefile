@@ -1,10 +1,14 @@
 # The README's commands. Release build in build/, sanitizer build of the tests in build-test/.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench clean demo
+.PHONY: deps deps-full build run test bench clean demo
 
 deps:
 	@scripts/install-deps
+
+# The tests, the demo and the benchmarks also need nginx, Chromium and Node.js.
+deps-full:
+	@scripts/install-deps --full
 
 build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIREL_TESTS=OFF
@@ -14,17 +18,19 @@ run: build
 	sqlite3 site/data/db/data.db < scripts/example-product.sql
 	./build/mirel-site site
 
-test: deps
+test: deps-full
 	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIREL_SANITIZE=ON -DMIREL_TESTS=ON
 	cmake --build build-test -j $(JOBS)
 	ctest --test-dir build-test --output-on-failure -j $(JOBS) --timeout 600
 
-bench: deps
-	@scripts/install-deps --bench
+bench: deps-full
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIREL_TESTS=OFF -DMIREL_BENCH=ON
 	cmake --build build -j $(JOBS)
 	for b in build/bench/*_bench; do $$b --benchmark_min_time=0.5; done
 	bench/run.sh /nothing /albums/ / /albums /albums/rood-licht/zonder-jou
+
+demo: deps-full build
+	demo/run-demo
 
 clean:
 	rm -rf build build-test

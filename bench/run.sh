@@ -25,7 +25,7 @@ routes=("$@")
 for tool in "$site_bin" "$loadgen"; do
   [[ -x $tool ]] || { echo "missing $tool (make bench builds it)" >&2; exit 2; }
 done
-command -v nginx >/dev/null || [[ -x /usr/sbin/nginx ]] || { echo "nginx missing: scripts/install-deps --bench" >&2; exit 2; }
+command -v nginx >/dev/null || [[ -x /usr/sbin/nginx ]] || { echo "nginx missing: scripts/install-deps --full" >&2; exit 2; }
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)"
 

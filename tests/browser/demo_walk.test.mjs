@@ -42,7 +42,7 @@ function findOnPath(program) {
       return candidate;
     } catch { /* not in this folder */ }
   }
-  throw new Error(`${program} is not on PATH: scripts/install-deps installs it`);
+  throw new Error(`${program} is not on PATH: scripts/install-deps --full installs it`);
 }
 
 function sleep(ms) {
