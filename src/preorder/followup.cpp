@@ -2,6 +2,7 @@
 #include "base/output.hpp"
 #include "db/shop.hpp"
 #include "preorder/confirmation_mail.hpp"
+#include "preorder/messages.hpp"
 #include "preorder/shop.hpp"
 #include "preorder/views.hpp"
 #include "web/form.hpp"
@@ -9,7 +10,6 @@
 namespace preorder {
 namespace {
 
-constexpr char kUnknownOrder[] = "Deze bestelling is onbekend";
 constexpr char kPaid[] = "paid";
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "base/output.hpp"
 #include "db/shop.hpp"
+#include "preorder/messages.hpp"
 #include "preorder/money.hpp"
 #include "preorder/payment.hpp"
 #include "preorder/shop.hpp"
@@ -11,10 +12,6 @@
 
 namespace preorder {
 namespace {
-
-constexpr char kAllFieldsRequired[] = "Alle velden zijn verplicht";
-constexpr char kSomethingWentWrong[] = "Er is iets fout gegaan...";
-constexpr char kUnknownOrder[] = "Deze bestelling is onbekend";
 
 std::string tooManyCopiesMessage() {
   return fmt::format("U kunt maximaal {} exemplaren per bestelling bestellen", kMaxCopies);

@@ -99,21 +99,25 @@ bool HttpClient::send(std::string_view method, std::string_view target,
   return sendRaw(text);
 }
 
-bool HttpClient::fill(std::chrono::steady_clock::time_point deadline) {
+HttpClient::Read HttpClient::readSome(std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) return Read::kTimedOut;
     pollfd p{fd_, POLLIN, 0};
     int ready = ::poll(&p, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (ready <= 0) return Read::kTimedOut;
     char chunk[16384];
     ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) return Read::kClosed;
     buffer_.append(chunk, static_cast<std::size_t>(n));
-    return true;
+    return Read::kData;
   }
+}
+
+bool HttpClient::fill(std::chrono::steady_clock::time_point deadline) {
+  return readSome(deadline) == Read::kData;
 }
 
 std::optional<HttpAnswer> HttpClient::readAnswer(bool toHead, std::chrono::milliseconds wait) {
@@ -145,22 +149,12 @@ std::optional<HttpAnswer> HttpClient::request(std::string_view method, std::stri
 
 bool HttpClient::waitForClose(std::string* received, std::chrono::milliseconds wait) {
   auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{fd_, POLLIN, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    char chunk[16384];
-    ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (received != nullptr) *received = buffer_;
-      return true;
-    }
-    buffer_.append(chunk, static_cast<std::size_t>(n));
+  Read read;
+  while ((read = readSome(deadline)) == Read::kData) {
   }
+  if (read == Read::kTimedOut) return false;
+  if (received != nullptr) *received = buffer_;
+  return true;
 }
 
 }  // namespace testsupport

@@ -51,6 +51,10 @@ class HttpClient {
  private:
   // Reads more bytes into buffer_; false on close, failure or time-out.
   bool fill(std::chrono::steady_clock::time_point deadline);
+  // Reads what is there into buffer_: some bytes, the peer's close (or a failure),
+  // or nothing before the deadline.
+  enum class Read { kData, kClosed, kTimedOut };
+  Read readSome(std::chrono::steady_clock::time_point deadline);
 
   int fd_ = -1;
   std::string buffer_;
