@@ -7,9 +7,6 @@
 namespace app {
 namespace {
 
-// The tour the home page shows; its file is data/solamira_tour.csv.
-constexpr std::string_view kTour = "solamira";
-
 const tmpl::Value& emptyMap() {
   static const tmpl::Value empty{tmpl::Map{}};
   return empty;
@@ -20,7 +17,7 @@ const tmpl::Value& emptyMap() {
 void PublicPages::index(web::Context& context) const {
   base::TimePoint now = clock->now();
   tmpl::Map data;
-  data.emplace("events", tmpl::ownedValue(events::getEvents(rootDir, kTour, now)));
+  data.emplace("events", tmpl::ownedValue(events::comingShows(tour->current()->shows, now)));
   data.emplace("nowYear", base::localYear(now));
   context.page(200, "index.html", tmpl::Value(std::move(data)));
 }

@@ -1,17 +1,26 @@
 #pragma once
 // The artist's public pages: the home page with the coming shows, the album list,
 // the song pages and the show route.
+#include <memory>
 #include <string>
 
 #include "base/time_format.hpp"
+#include "events/tour.hpp"
+#include "events/tour_file.hpp"
 #include "web/context.hpp"
 
 namespace app {
 
-// What the public pages read: the root folder and the clock. Fixed at start.
+// The tour the home page shows; its file is data/solamira_tour.csv.
+inline constexpr std::string_view kHomeTour = "solamira";
+
+// What the public pages read: the root folder, the clock and the home page's
+// tour file, which follows rootDir. Fixed at start.
 struct PublicPages {
   std::string rootDir;
   const base::Clock* clock = &base::systemClock();
+  std::shared_ptr<const events::TourFile> tour =
+      std::make_shared<const events::TourFile>(events::tourFilePath(rootDir, kHomeTour));
 
   // GET "/": "index.html" with the coming shows of the tour "solamira" by month.
   void index(web::Context& context) const;

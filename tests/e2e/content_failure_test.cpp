@@ -1,4 +1,4 @@
-// A content file that cannot be read ends the running server with status 1 on
+// An album tree that cannot be read ends the running server with status 1 on
 // the first request that needs it, not at start.
 #include <gtest/gtest.h>
 
@@ -29,13 +29,6 @@ TEST(ContentFailure, EndsTheServerWithStatusOneOnFirstUse) {
       {"album without info.json", "/albums/a/b",
        [](const TempRoot& r) { r.write("data/albums/2020_A/01_B.lyric", "la"); },
        "Error info.json: ", "data/albums/2020_A/info.json: no such file or directory"},
-      {"tour file missing", "/", [](const TempRoot&) {}, "",
-       "data/solamira_tour.csv: no such file or directory"},
-      {"tour file with a bare quote", "/",
-       [](const TempRoot& r) {
-         r.write("data/solamira_tour.csv", "date;city;venue;link;flags\n2099-01-01;Ede;Zaal \"A\";;\n");
-       },
-       "", "line 2"},
   };
   for (const auto& c : cases) {
     TempRoot root;
