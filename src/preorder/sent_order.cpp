@@ -44,12 +44,17 @@ void Shop::followSentOrder(web::Context& context, db::Store& store,
   }
   const std::string id = orderId->text();
   db::Result<std::vector<db::MolliePayment>> payments = db::loadPaymentsNewestFirst(store, id);
-  if (!payments.error && !payments.value.empty()) {
+  if (payments.error) {
+    // Whether it is paid cannot be told; the retry form asks again.
+    failurePage(context, 500, kSomethingWentWrong, Failure::Payment, id);
+    return;
+  }
+  if (!payments.value.empty()) {
     // The pending page shows the payment, offers another attempt, or thanks.
     context.redirect(303, "/preorder/pending/" + id);
     return;
   }
-  // Its payment was never started (or cannot be read): start one, as a retry would.
+  // Its payment was never started: start one, as a retry would.
   db::Result<db::PreOrder> order = db::findOrderWithItems(store, id);
   if (order.error) {
     failurePage(context, 500, kUnknownOrder, Failure::UnknownOrder);
