@@ -236,6 +236,19 @@ TEST(BuyerRoad, SummarySentAgainAfterAFailedPaymentStartsThePaymentOfTheSameOrde
   EXPECT_EQ(shop.query("SELECT count(*) FROM pre_orders")[0][0], "1");
 }
 
+TEST(BuyerRoad, SummaryWhoseFirstSubmissionNeverStoredItsOrderStoresNoOther) {
+  ShopSite shop;
+  const std::string token(32, 'd');
+  shop.execute("INSERT INTO order_tokens (token, created_at) VALUES ('" + token +
+               "', '2026-01-01 00:00:00.000000000+00:00')");
+  auto answer = shop.request("POST", "/preorder", orderForm(token));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 409);
+  EXPECT_NE(answer->body.find("href=\"/preorder\""), std::string::npos);
+  EXPECT_TRUE(shop.query("SELECT id FROM pre_orders").empty());
+  EXPECT_TRUE(shop.payments().requests().empty());
+}
+
 TEST(BuyerRoad, RetryOfAPaidOrderCreatesNothingAndThanks) {
   ShopSite shop;
   ASSERT_EQ(shop.placeOrder(1)->status, 302);
