@@ -51,6 +51,26 @@ db::PreOrder orderFrom(const OrderForm& form) {
   return order;
 }
 
+// What the buyer typed, shown again in the summary's fields; `form` must outlive the value.
+tmpl::Value typedValues(const OrderForm& form) {
+  tmpl::Map buyer;
+  buyer.emplace("name", tmpl::Value::borrowText(form.name));
+  buyer.emplace("email", tmpl::Value::borrowText(form.email));
+  buyer.emplace("address", tmpl::Value::borrowText(form.address));
+  buyer.emplace("postcode", tmpl::Value::borrowText(form.postcode));
+  buyer.emplace("city", tmpl::Value::borrowText(form.city));
+  return tmpl::Value(std::move(buyer));
+}
+
+// Each field at fault with the message shown beside it.
+tmpl::Value faultMessages(const Refusal& refusal) {
+  tmpl::Map faults;
+  for (const FieldFault& fault : refusal.faults) {
+    faults.emplace(std::string(fault.field), tmpl::Value::borrowText(fault.message));
+  }
+  return tmpl::Value(std::move(faults));
+}
+
 }  // namespace
 
 Shop::Shop(const base::Config& config, const mollie::PaymentsApi& payments, std::string rootDir,
@@ -80,16 +100,6 @@ void Shop::renderOrderInfo(web::Context& context, const OrderForm& form,
       orderAmounts(product.value.Price, form.count).value_or(OrderAmounts{0, kShippingCents});
   // A refused order keeps its token: the form is still the same summary.
   std::string token = form.token.empty() ? newOrderToken().value_or("") : form.token;
-  tmpl::Map buyer;
-  buyer.emplace("name", tmpl::Value::borrowText(form.name));
-  buyer.emplace("email", tmpl::Value::borrowText(form.email));
-  buyer.emplace("address", tmpl::Value::borrowText(form.address));
-  buyer.emplace("postcode", tmpl::Value::borrowText(form.postcode));
-  buyer.emplace("city", tmpl::Value::borrowText(form.city));
-  tmpl::Map faults;
-  for (const FieldFault& fault : refusal.faults) {
-    faults.emplace(std::string(fault.field), tmpl::Value::borrowText(fault.message));
-  }
   tmpl::Map data;
   data.emplace("orderCount", form.count);
   data.emplace("product", tmpl::borrow(product.value));
@@ -97,8 +107,8 @@ void Shop::renderOrderInfo(web::Context& context, const OrderForm& form,
   data.emplace("shipping", kShippingCents);
   data.emplace("total", amounts.total);
   data.emplace("error_", tmpl::Value::borrowText(refusal.message));
-  data.emplace("buyer", tmpl::Value(std::move(buyer)));
-  data.emplace("faults", tmpl::Value(std::move(faults)));
+  data.emplace("buyer", typedValues(form));
+  data.emplace("faults", faultMessages(refusal));
   data.emplace("orderToken", tmpl::Value(std::move(token)));
   context.page(200, "preorder_info.html", tmpl::Value(std::move(data)));
 }
