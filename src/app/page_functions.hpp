@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/time_format.hpp"
 #include "tmpl/funcs.hpp"
 
 namespace app {
@@ -10,7 +11,8 @@ namespace app {
 // "€" and the euros with two decimals, from cents: 1999 -> "€19.99", -250 -> "€-2.50".
 std::string formatMoney(std::int64_t cents);
 
-// The page set's functions: "formatMoney".
-tmpl::FuncMap pageFunctions();
+// The page set's functions: "formatMoney", and "currentYear" (the four-digit
+// local year of `clock`, for the footer of every page, whatever its data).
+tmpl::FuncMap pageFunctions(const base::Clock& clock = base::systemClock());
 
 }  // namespace app

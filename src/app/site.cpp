@@ -35,7 +35,7 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
   Parts& p = *parts_;
   p.rootDir = std::move(rootDir);
   p.router = std::make_unique<web::Router>(mode);
-  p.pageFuncs = pageFunctions();
+  p.pageFuncs = pageFunctions(*options.clock);
   base::logf("Running from with app root dir: {}\n", p.rootDir);
   p.db = db::GetDB(p.rootDir, db::StoreOptions{.clock = options.clock});
   p.config = loadConfig(base::joinPath(p.rootDir, "data/config/config.yaml"));

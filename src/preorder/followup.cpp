@@ -1,6 +1,7 @@
 // Following payments up: the provider's webhook, the pending page, the thank-you page.
 #include "base/output.hpp"
 #include "db/shop.hpp"
+#include "preorder/failure_page.hpp"
 #include "preorder/confirmation_mail.hpp"
 #include "preorder/messages.hpp"
 #include "preorder/shop.hpp"
@@ -49,7 +50,7 @@ void Shop::getPendingOrder(web::Context& context) const {
   db::Result<std::vector<db::MolliePayment>> payments =
       db::loadPaymentsNewestFirst(storeOf(context), orderId);
   if (payments.error) {
-    context.error(500, kUnknownOrder);
+    failurePage(context, 500, kUnknownOrder, Failure::UnknownOrder);
     return;
   }
   if (payments.value.empty()) {

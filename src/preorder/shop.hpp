@@ -11,6 +11,7 @@
 #include "base/time_format.hpp"
 #include "db/records.hpp"
 #include "mollie/client.hpp"
+#include "preorder/order_form.hpp"
 #include "web/context.hpp"
 
 namespace db {
@@ -40,9 +41,13 @@ class Shop {
   void preorderIndex(web::Context& context) const;
   // POST /preorder/bestellen: the summary for the posted number of copies.
   void postGetOrderInfo(web::Context& context) const;
-  // POST /preorder: stores the order and sends the buyer to the checkout.
+  // GET /preorder/bestellen (a bookmark, a reload): back to the landing page.
+  static void getOrderInfo(web::Context& context);
+  // POST /preorder: stores the order and sends the buyer to the checkout; the
+  // same summary sent again leads to the order it stored before.
   void postCreateOrder(web::Context& context) const;
-  // POST /preorder/retry/:orderid: a new payment attempt for a stored order.
+  // POST /preorder/retry/:orderid: a new payment attempt for a stored order that
+  // is not paid yet; a paid one leads to the thank-you page.
   void postOrderRetry(web::Context& context) const;
   // POST /preorder/webhook: the provider reports a changed payment.
   void postMollieWebhook(web::Context& context) const;
@@ -52,9 +57,8 @@ class Shop {
   static void getPreOrderThankYou(web::Context& context);
 
  private:
-  void renderGetOrderInfoError(const std::string& message, std::int64_t count,
-                               web::Context& context) const;
-  void renderOrderInfo(web::Context& context, std::int64_t count, std::string message) const;
+  void renderOrderInfo(web::Context& context, const OrderForm& form, const Refusal& refusal) const;
+  void followSentOrder(web::Context& context, db::Store& store, const std::string& token) const;
   void startPayment(web::Context& context, db::Store& store, const db::PreOrder& order,
                     bool logFailure) const;
 

@@ -30,6 +30,7 @@ const std::vector<std::string> kFreshSchema = {
     "datetime,\"updated_at\" datetime,\"deleted_at\" datetime,\"mollie_payment_id\" "
     "varchar(255),\"amount\" integer,\"status\" varchar(255),\"pre_order_id\" blob)",
     "CREATE INDEX idx_mollie_payments_deleted_at ON \"mollie_payments\"(deleted_at)",
+    "CREATE TABLE order_tokens (token text PRIMARY KEY, pre_order_id text, created_at datetime)",
 };
 
 std::vector<std::string> storedSchema(SQLite::Database& connection) {
@@ -130,11 +131,12 @@ TEST_F(StoreTest, FailedStatementStopsTheRestButStartUpGoesOn) {
   EXPECT_EQ(log[2].sql.rfind("CREATE TABLE \"items\"", 0), 0u) << log[2].raw;
   EXPECT_NE(log[3].error.find("already exists"), std::string::npos) << log[3].raw;
   auto connection = raw();
-  // Statements after the failure are logged but not run.
-  EXPECT_EQ(log.back().sql, kFreshSchema.back());
+  // Statements after the failure are logged but not run; the order tokens'
+  // table is migrated on its own.
+  EXPECT_EQ(log[log.size() - 2].sql, kFreshSchema[kFreshSchema.size() - 2]);
   EXPECT_EQ(storedSchema(connection),
             (std::vector<std::string>{"CREATE VIEW items AS SELECT 1 AS x", kFreshSchema[0],
-                                      kFreshSchema[1]}));
+                                      kFreshSchema[1], kFreshSchema.back()}));
 }
 
 TEST(StoreStartUp, MissingFolderEndsStartUp) {
