@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -42,8 +43,7 @@ albums::Song songFromFile(std::string_view entryName, const std::string& folder,
   const std::string path = base::joinPath(folder, entryName);
   std::string text;
   if (const base::FileError error = base::readWholeFile(path, text)) {
-    report.problem(path, fmt::format("the lyric file cannot be read ({}); the server would end at the "
-                                     "first album request",
+    report.problem(path, fmt::format("the lyric file cannot be read ({}); the song is left out",
                                      error.text(path)));
   }
   song.Lyrics = albums::splitStanzas(text);
@@ -56,8 +56,7 @@ bool applyInfoFile(const std::string& folder, albums::Album& album, Report& repo
   std::string content;
   const base::FileError error = base::readWholeFile(path, content);
   if (error && std::string_view(error.operation) == "open") {
-    report.problem(path, fmt::format("info.json cannot be opened ({}); the server would end at the "
-                                     "first album request",
+    report.problem(path, fmt::format("info.json cannot be opened ({}); the album is left out",
                                      error.text(path)));
     return false;
   }
@@ -97,15 +96,20 @@ void checkSongs(const std::string& folder, const albums::Album& album, std::size
   }
 }
 
-// Returns the album's address, or nothing when the album would end the server.
+// Returns the album's address, or nothing when the server leaves the album out.
 std::optional<std::string> checkAlbum(const std::string& albumsFolder, const std::string& entryName,
                                       Report& report) {
   const std::string folder = base::joinPath(albumsFolder, entryName);
   const albums::FolderListing listing = albums::listFolder(folder);
   if (!listing.error.empty()) {
-    report.problem(folder, fmt::format("the album entry cannot be listed as a folder ({}); the server "
-                                       "would end at the first album request",
-                                       listing.error));
+    std::error_code ignored;
+    if (std::filesystem::is_directory(folder, ignored)) {
+      report.problem(folder, fmt::format("the album folder cannot be listed ({}); the album is left out",
+                                         listing.error));
+    } else {
+      report.warning(folder, fmt::format("not an album folder ({}); the album list passes it over",
+                                         listing.error));
+    }
     return std::nullopt;
   }
   albums::Album album = albumFromName(entryName);
@@ -127,8 +131,8 @@ void checkAlbums(const std::string& rootDir, Report& report) {
   const std::string folder = base::joinPath(rootDir, kAlbumsFolder);
   const albums::FolderListing listing = albums::listFolder(folder);
   if (!listing.error.empty()) {
-    report.problem(folder, fmt::format("the albums folder cannot be listed ({}); the server would end at "
-                                       "the first album request",
+    report.problem(folder, fmt::format("the albums folder cannot be listed ({}); the album list is "
+                                       "empty",
                                        listing.error));
     return;
   }

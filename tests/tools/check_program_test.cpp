@@ -45,9 +45,6 @@ struct Breakage {
 };
 
 const Breakage kBreakages[] = {
-    {"album entry is a plain file",
-     [](const std::string& root) { write(root, "data/albums/notes.txt", "nothing"); },
-     "data/albums/notes.txt: problem", "cannot be listed as a folder"},
     {"missing info.json",
      [](const std::string& root) { fs::remove(root + "/data/albums/2016_Rood_Licht/info.json"); },
      "data/albums/2016_Rood_Licht/info.json: problem", "no such file"},
@@ -139,13 +136,13 @@ TEST(CheckProgram, ReportsEveryFaultWhenSeveralAreBrokenAtOnce) {
   const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
   EXPECT_EQ(run.exitCode, 1);
   for (const char* path :
-       {"data/albums/notes.txt: problem", "data/albums/2016_Rood_Licht/info.json: problem",
+       {"data/albums/2016_Rood_Licht/info.json: problem",
         "data/albums/2019_Zout_En_Zoet/09_Map.lyric: problem", "data/solamira_tour.csv:2: problem",
         "templates: problem", "templates/preorder.email: problem",
         "data/config/config.yaml: problem"}) {
     EXPECT_THAT(run.out, HasSubstr(root + "/" + path)) << run.out;
   }
-  EXPECT_THAT(run.out, HasSubstr("7 problems"));
+  EXPECT_THAT(run.out, HasSubstr("6 problems"));
 }
 
 TEST(CheckProgram, MissingDatabaseIsANoteAndStaysMissing) {
@@ -180,6 +177,7 @@ TEST(CheckProgram, SilentSlipsAreWarningsWithTheirLineAndExitZero) {
   write(root, "data/albums/2023_Sola_Mira/info.json", "{\"Nmae\": \"Sola\", \"Links\": {\"Web\": 5}}");
   write(root, "data/solamira_tour.csv",
         "date;city;venue;link;flags\n2035-09-31;Hoorn;Zaal;;\n2035-10-01;Ede;Zaal;;tryout, sold out\n");
+  write(root, "data/albums/notes.txt", "nothing");
   const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_THAT(run.out, HasSubstr(root + "/data/albums/2016_Rood_Licht/info.json: warning: not valid JSON"));
@@ -187,7 +185,8 @@ TEST(CheckProgram, SilentSlipsAreWarningsWithTheirLineAndExitZero) {
   EXPECT_THAT(run.out, HasSubstr("warning: link \"Web\" is a number"));
   EXPECT_THAT(run.out, HasSubstr(root + "/data/solamira_tour.csv:2: warning: parsing date"));
   EXPECT_THAT(run.out, HasSubstr(root + "/data/solamira_tour.csv:3: warning: unknown flag \" sold out\""));
-  EXPECT_THAT(run.out, HasSubstr("0 problems, 5 warnings"));
+  EXPECT_THAT(run.out, HasSubstr(root + "/data/albums/notes.txt: warning: not an album folder"));
+  EXPECT_THAT(run.out, HasSubstr("0 problems, 6 warnings"));
 }
 
 TEST(CheckProgram, BadUsageExitsTwo) {
