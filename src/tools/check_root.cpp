@@ -1,6 +1,7 @@
 #include "tools/check_root.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "base/output.hpp"
@@ -27,6 +28,13 @@ constexpr char kUsage[] =
 
 Report checkRoot(const std::string& rootDir) {
   Report report;
+  // Without the folder every check below would report its own missing file.
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(rootDir, ignored)) {
+    report.problem(rootDir, "no application root folder here; give the root folder as the argument "
+                            "(mirel-check ROOT)");
+    return report;
+  }
   checkSettings(rootDir, report);
   checkSocketPath(rootDir, report);
   checkPageTemplates(rootDir, report);

@@ -12,7 +12,8 @@ namespace tools {
 inline constexpr char kDefaultRoot[] = "/var/www/mirelnew";
 
 // Settings, socket folder, page and mail templates, album tree, tour file and
-// database, in that order; every finding of each.
+// database, in that order; every finding of each. A rootDir that is no folder
+// gives that one problem alone.
 Report checkRoot(const std::string& rootDir);
 
 // The command line of mirel-check: [ROOT] or --help. Prints the findings and the
