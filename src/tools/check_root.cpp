@@ -7,9 +7,12 @@
 #include "base/output.hpp"
 #include "tools/check_albums.hpp"
 #include "tools/check_database.hpp"
+#include "tools/check_product.hpp"
+#include "tools/check_renders.hpp"
 #include "tools/check_settings.hpp"
 #include "tools/check_templates.hpp"
 #include "tools/check_tour.hpp"
+#include "tools/root_content.hpp"
 
 namespace tools {
 namespace {
@@ -39,6 +42,9 @@ Report checkRoot(const std::string& rootDir) {
   checkSocketPath(rootDir, report);
   checkPageTemplates(rootDir, report);
   checkMailTemplate(rootDir, report);
+  const RootContent content = readRootContent(rootDir);
+  checkRenders(rootDir, content, report);
+  checkProductImage(rootDir, content.product, report);
   checkAlbums(rootDir, report);
   checkTour(rootDir, report);
   checkDatabase(rootDir, report);

@@ -31,6 +31,16 @@ void write(const std::string& root, const std::string& relative, const std::stri
   testsupport::writeFile(base::joinPath(root, relative), content);
 }
 
+// Replaces the settings line of `key` with `line`.
+void replaceSetting(const std::string& root, const std::string& key, const std::string& line) {
+  const std::string path = root + "/data/config/config.yaml";
+  std::string text = testsupport::readFile(path);
+  const std::size_t start = text.find("\n" + key + ":") + 1;
+  ASSERT_NE(start, 0u) << key;
+  text.replace(start, text.find('\n', start) - start, line);
+  testsupport::writeFile(path, text);
+}
+
 TEST(CheckProgram, GoodRootReportsNothingAndExitsZero) {
   const toolstest::ToolRun run = toolstest::runTool("mirel-check", {goodRoot()});
   EXPECT_EQ(run.exitCode, 0) << run.out;
@@ -76,6 +86,21 @@ const Breakage kBreakages[] = {
     {"mail template using a page function",
      [](const std::string& root) { write(root, "templates/preorder.email", "{{formatMoney 5}}"); },
      "templates/preorder.email: problem", "\"formatMoney\" not defined"},
+    {"page template naming a field songs lack",
+     [](const std::string& root) { write(root, "templates/song.html", "<h1>{{.song.Titel}}</h1>"); },
+     "templates/song.html: problem", "song.html:1:7: executing \"song.html\": can't evaluate field Titel"},
+    {"mail template naming a field orders lack",
+     [](const std::string& root) { write(root, "templates/preorder.email", "Beste {{.preOrder.Nmae}},"); },
+     "templates/preorder.email: problem", "can't evaluate field Nmae in type PreOrder"},
+    {"product image missing under static",
+     [](const std::string& root) { toolstest::execSql(root, "UPDATE products SET image = '/static/cd.jpg'"); },
+     "data/db/data.db: problem", "static/cd.jpg is missing"},
+    {"misspelt payments token key",
+     [](const std::string& root) { replaceSetting(root, "mollie_token", "mollie_tokn: test_x"); },
+     "data/config/config.yaml: problem", "did you mean mollie_token?"},
+    {"bcc with a display name",
+     [](const std::string& root) { replaceSetting(root, "bcc", "bcc: Beheer <admin@example.org>"); },
+     "data/config/config.yaml:", "bcc: \"Beheer <admin@example.org>\" is not a bare address"},
     {"settings that do not parse",
      [](const std::string& root) { write(root, "data/config/config.yaml", "mail_port: vijf\n"); },
      "data/config/config.yaml: problem", "mail_port must be an integer"},
@@ -187,6 +212,16 @@ TEST(CheckProgram, SilentSlipsAreWarningsWithTheirLineAndExitZero) {
   EXPECT_THAT(run.out, HasSubstr(root + "/data/solamira_tour.csv:3: warning: unknown flag \" sold out\""));
   EXPECT_THAT(run.out, HasSubstr(root + "/data/albums/notes.txt: warning: not an album folder"));
   EXPECT_THAT(run.out, HasSubstr("0 problems, 6 warnings"));
+}
+
+TEST(CheckProgram, NoRootFolderIsOneProblem) {
+  const std::string missing = testsupport::makeTempDir("check") + "/nothing";
+  const toolstest::ToolRun run = toolstest::runTool("mirel-check", {missing});
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_EQ(run.out, missing + ": problem: no application root folder here; give the root folder as the "
+                               "argument (mirel-check ROOT)\n"
+                               "1 problem, 0 warnings, 0 notes: the server would not start or not serve "
+                               "every page\n");
 }
 
 TEST(CheckProgram, BadUsageExitsTwo) {
