@@ -52,6 +52,7 @@ struct Breakage {
   std::function<void(const std::string& root)> apply;
   const char* reportedPath;  // relative to the root; with ":line" where there is one
   const char* cause;
+  int exitCode = 1;  // 0 for what the site passes over without failing
 };
 
 const Breakage kBreakages[] = {
@@ -101,6 +102,16 @@ const Breakage kBreakages[] = {
     {"bcc with a display name",
      [](const std::string& root) { replaceSetting(root, "bcc", "bcc: Beheer <admin@example.org>"); },
      "data/config/config.yaml:", "bcc: \"Beheer <admin@example.org>\" is not a bare address"},
+    {"lyric file without a track number",
+     [](const std::string& root) { write(root, "data/albums/2016_Rood_Licht/Nieuw_Lied.lyric", "la"); },
+     "data/albums/2016_Rood_Licht/Nieuw_Lied.lyric: warning", "reads as track \"Nieuw\" titled \"Lied\"", 0},
+    {"two lyric files for one song",
+     [](const std::string& root) { write(root, "data/albums/2016_Rood_Licht/07_Zonder_jou.lyric", "la"); },
+     "data/albums/2016_Rood_Licht/07_Zonder_jou.lyric: warning",
+     "03_Zonder_Jou.lyric and 07_Zonder_jou.lyric share the address \"zonder-jou\"", 0},
+    {"plain file among the albums",
+     [](const std::string& root) { write(root, "data/albums/notes.txt", "nothing"); },
+     "data/albums/notes.txt: warning", "not an album folder", 0},
     {"settings that do not parse",
      [](const std::string& root) { write(root, "data/config/config.yaml", "mail_port: vijf\n"); },
      "data/config/config.yaml: problem", "mail_port must be an integer"},
@@ -128,16 +139,17 @@ void PrintTo(const Breakage& breakage, std::ostream* out) { *out << breakage.nam
 
 class CheckProgramBroken : public ::testing::TestWithParam<Breakage> {};
 
-TEST_P(CheckProgramBroken, ReportsTheFaultWithItsPathAndExitsOne) {
+TEST_P(CheckProgramBroken, ReportsTheFaultWithItsPathAndExitStatus) {
   const Breakage& breakage = GetParam();
   const std::string root = goodRoot();
   breakage.apply(root);
   const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
-  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_EQ(run.exitCode, breakage.exitCode) << run.out;
   const std::string expectedPlace = root + "/" + breakage.reportedPath;
   EXPECT_THAT(run.out, HasSubstr(expectedPlace));
   EXPECT_THAT(run.out, HasSubstr(breakage.cause));
-  EXPECT_THAT(run.out, HasSubstr("the server would not start or not serve every page"));
+  EXPECT_THAT(run.out, HasSubstr(breakage.exitCode == 0 ? "the server would start and serve every page"
+                                                        : "the server would not start or not serve every page"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBreakage, CheckProgramBroken, ::testing::ValuesIn(kBreakages),
