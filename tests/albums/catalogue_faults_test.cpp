@@ -66,6 +66,7 @@ TEST(CatalogueFaults, TheBrokenEntryIsPassedOverAndTheRestLoads) {
     const albums::AlbumList list =
         albums::loadAlbumTree(tree.root.path, [&](const std::string& line) { lines.push_back(line); });
     EXPECT_EQ(shape(list), c.loaded) << c.name;
+    std::filesystem::remove_all(tree.root.path);
     if (c.skipped.empty()) {
       EXPECT_TRUE(lines.empty()) << c.name << ": " << testing::PrintToString(lines);
       continue;
@@ -74,7 +75,6 @@ TEST(CatalogueFaults, TheBrokenEntryIsPassedOverAndTheRestLoads) {
     for (const std::string& part : c.skipped) {
       EXPECT_NE(lines[0].find(part), std::string::npos) << c.name << ": " << lines[0];
     }
-    std::filesystem::remove_all(tree.root.path);
   }
 }
 

@@ -227,8 +227,10 @@ TEST(CheckProgram, SilentSlipsAreWarningsWithTheirLineAndExitZero) {
 }
 
 TEST(CheckProgram, NoRootFolderIsOneProblem) {
-  const std::string missing = testsupport::makeTempDir("check") + "/nothing";
+  const std::string parent = testsupport::makeTempDir("check");
+  const std::string missing = parent + "/nothing";
   const toolstest::ToolRun run = toolstest::runTool("mirel-check", {missing});
+  fs::remove_all(parent);
   EXPECT_EQ(run.exitCode, 1) << run.out;
   EXPECT_EQ(run.out, missing + ": problem: no application root folder here; give the root folder as the "
                                "argument (mirel-check ROOT)\n"
