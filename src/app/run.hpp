@@ -18,7 +18,7 @@ struct StartOptions {
 
 // Runs the site on the root folder named by argv[1] (default "/var/www/mirelnew")
 // until an interrupt. Returns the exit status: 0 after the orderly stop, 2 after
-// a failed start. A content failure while serving ends the process with status 1.
+// a failed start. Content faults while serving are logged and never end it.
 int run(int argc, char** argv, const StartOptions& options = {});
 
 }  // namespace app
