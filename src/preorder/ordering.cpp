@@ -6,6 +6,7 @@
 #include "preorder/messages.hpp"
 #include "preorder/money.hpp"
 #include "preorder/order_token.hpp"
+#include "preorder/page_data.hpp"
 #include "preorder/payment.hpp"
 #include "preorder/shop.hpp"
 #include "preorder/views.hpp"
@@ -51,26 +52,6 @@ db::PreOrder orderFrom(const OrderForm& form) {
   return order;
 }
 
-// What the buyer typed, shown again in the summary's fields; `form` must outlive the value.
-tmpl::Value typedValues(const OrderForm& form) {
-  tmpl::Map buyer;
-  buyer.emplace("name", tmpl::Value::borrowText(form.name));
-  buyer.emplace("email", tmpl::Value::borrowText(form.email));
-  buyer.emplace("address", tmpl::Value::borrowText(form.address));
-  buyer.emplace("postcode", tmpl::Value::borrowText(form.postcode));
-  buyer.emplace("city", tmpl::Value::borrowText(form.city));
-  return tmpl::Value(std::move(buyer));
-}
-
-// Each field at fault with the message shown beside it.
-tmpl::Value faultMessages(const Refusal& refusal) {
-  tmpl::Map faults;
-  for (const FieldFault& fault : refusal.faults) {
-    faults.emplace(std::string(fault.field), tmpl::Value::borrowText(fault.message));
-  }
-  return tmpl::Value(std::move(faults));
-}
-
 }  // namespace
 
 Shop::Shop(const base::Config& config, const mollie::PaymentsApi& payments, std::string rootDir,
@@ -96,21 +77,10 @@ void Shop::preorderIndex(web::Context& context) const {
 void Shop::renderOrderInfo(web::Context& context, const OrderForm& form,
                            const Refusal& refusal) const {
   db::Result<db::Product> product = db::loadProductForSale(storeOf(context));
-  OrderAmounts amounts =
-      orderAmounts(product.value.Price, form.count).value_or(OrderAmounts{0, kShippingCents});
   // A refused order keeps its token: the form is still the same summary.
   std::string token = form.token.empty() ? newOrderToken().value_or("") : form.token;
-  tmpl::Map data;
-  data.emplace("orderCount", form.count);
-  data.emplace("product", tmpl::borrow(product.value));
-  data.emplace("subtotal", amounts.subtotal);
-  data.emplace("shipping", kShippingCents);
-  data.emplace("total", amounts.total);
-  data.emplace("error_", tmpl::Value::borrowText(refusal.message));
-  data.emplace("buyer", typedValues(form));
-  data.emplace("faults", faultMessages(refusal));
-  data.emplace("orderToken", tmpl::Value(std::move(token)));
-  context.page(200, "preorder_info.html", tmpl::Value(std::move(data)));
+  context.page(200, "preorder_info.html",
+               summaryPageData(product.value, form, refusal, std::move(token)));
 }
 
 void Shop::postGetOrderInfo(web::Context& context) const {

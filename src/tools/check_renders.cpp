@@ -12,6 +12,7 @@
 #include "events/tour.hpp"
 #include "preorder/confirmation_mail.hpp"
 #include "preorder/money.hpp"
+#include "preorder/page_data.hpp"
 #include "preorder/views.hpp"
 #include "tmpl/errors.hpp"
 #include "tmpl/set.hpp"
@@ -37,6 +38,9 @@ struct Samples {
   std::vector<db::Product> products;
   db::MolliePayment payment;
   db::PreOrder order;
+  preorder::OrderForm form;
+  preorder::Refusal refusal;
+  preorder::Refusal countRefusal = preorder::countRefusal(0);
   events::EventGroups coming;
   events::EventGroups none;
 };
@@ -56,6 +60,10 @@ Samples makeSamples(const RootContent& content) {
   s.order.Address = "Voorbeeldstraat 1";
   s.order.Postcode = "1234 AB";
   s.order.City = "Voorbeeld";
+  s.form = {1, s.order.Name, s.order.Email, s.order.Address, s.order.Postcode, s.order.City, {}};
+  // Every field marked at once, so that each field's message is rendered.
+  preorder::OrderForm empty{1, "", "", "", "", "", {}};
+  s.refusal = preorder::orderRefusal(empty);
   db::Item item;
   item.ProductID = s.product.ID;
   item.Product = s.product;
@@ -90,14 +98,18 @@ void addContentPages(const Samples& s, const RootContent& content, std::vector<R
 void addShopPages(const Samples& s, std::vector<Render>& renders) {
   renders.push_back({"preorder_index.html", "the pre-order page",
                      mapOf({{"products", tmpl::borrowList(s.products)}, {"nowYear", s.nowYear}})});
-  for (const char* message : {"", "Alle velden zijn verplicht"}) {
-    renders.push_back({"preorder_info.html", "the order summary",
-                       mapOf({{"orderCount", std::int64_t{1}},
-                              {"product", tmpl::borrow(s.product)},
-                              {"subtotal", s.product.Price},
-                              {"shipping", preorder::kShippingCents},
-                              {"total", s.product.Price + preorder::kShippingCents},
-                              {"error_", std::string(message)}})});
+  // The summary as first shown, and refused with every field marked.
+  renders.push_back({"preorder_info.html", "the order summary",
+                     preorder::summaryPageData(s.product, s.form, {}, "sample-token")});
+  renders.push_back({"preorder_info.html", "the refused order summary",
+                     preorder::summaryPageData(s.product, s.form, s.refusal, "sample-token")});
+  renders.push_back({"preorder_info.html", "the summary refusing the count",
+                     preorder::summaryPageData(s.product, s.form, s.countRefusal, "sample-token")});
+  for (preorder::Failure failure : {preorder::Failure::Payment, preorder::Failure::Store}) {
+    renders.push_back({preorder::kFailureTemplate, "the shop's error page",
+                       preorder::failurePageData(failure, failure == preorder::Failure::Payment
+                                                              ? kSampleOrderId
+                                                              : std::string_view{})});
   }
   renders.push_back({"preorder_pending.html", "the payment pending page",
                      mapOf({{"payment", tmpl::borrow(s.payment)},
