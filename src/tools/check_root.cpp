@@ -9,6 +9,7 @@
 #include "tools/check_settings.hpp"
 #include "tools/check_templates.hpp"
 #include "tools/check_tour.hpp"
+#include "tools/check_unsent_mails.hpp"
 
 namespace tools {
 namespace {
@@ -34,6 +35,7 @@ Report checkRoot(const std::string& rootDir) {
   checkAlbums(rootDir, report);
   checkTour(rootDir, report);
   checkDatabase(rootDir, report);
+  checkUnsentMails(rootDir, report);
   return report;
 }
 
