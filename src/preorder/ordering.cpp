@@ -86,21 +86,11 @@ void Shop::postCreateOrder(web::Context& context) const {
     return;
   }
   db::Store& store = storeOf(context);
-  if (db::Error error = db::insertPreOrder(store, order)) {
+  if (db::Error error = db::insertOrderWithItems(store, order, count)) {
+    // Nothing of the order is stored: no payment for fewer copies than ordered.
     base::logf("Error create preorder; {}; {}", error.message(), order.ID.text());
     context.error(500, kSomethingWentWrong);
     return;
-  }
-  for (std::int64_t i = 0; i < count; ++i) {
-    db::Item item;
-    item.ProductID = db::kShopProductId;
-    item.PreOrderID = order.ID;
-    if (db::Error error = db::insertItem(store, item)) {
-      // A payment for fewer copies than ordered must never be asked for.
-      base::logf("Error create preorder item; {}; {}", error.message(), order.ID.text());
-      context.error(500, kSomethingWentWrong);
-      return;
-    }
   }
   if (db::Error error = db::loadOrderWithItems(store, order)) {
     // Without its items the order would be charged shipping alone.
