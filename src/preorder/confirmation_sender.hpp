@@ -29,6 +29,7 @@ inline constexpr std::chrono::seconds kRetryWindow = std::chrono::hours(72);
 inline constexpr std::chrono::seconds kAttemptLease =
     std::chrono::duration_cast<std::chrono::seconds>(mail::kConversationTimeout) +
     std::chrono::minutes(1);
+static_assert(kAttemptLease > mail::kConversationTimeout + mail::kConnectTimeout);
 
 // The wait after `failedAttempts` failed attempts (at least 1).
 std::chrono::seconds retryDelay(std::int64_t failedAttempts);
