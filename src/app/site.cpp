@@ -54,9 +54,9 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
   registerRoutes(*p.router, RouteContext{p.rootDir, options.clock, p.db, p.shop.get()});
   int listenFd = createSocket(socketPath());
   p.server = std::make_unique<web::Server>(*p.router);
+  p.retry->start();
   base::plainLine("Running...");
   p.server->start(listenFd);
-  p.retry->start();
 }
 
 Site::~Site() {

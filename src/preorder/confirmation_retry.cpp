@@ -45,11 +45,12 @@ milliseconds until(const db::DateTime& due, const db::DateTime& now) {
   return std::max(left, milliseconds(0));
 }
 
-// Attempts whatever is due, one at a time; returns how long to wait before the
-// next look when nothing wakes the loop.
-milliseconds attemptDue(State& state, const ConfirmationSender& sender) {
+using Unsent = db::Result<std::vector<db::ConfirmationMail>>;
+
+// Attempts whatever of `unsent` is due, one at a time; returns how long to wait
+// before the next look when nothing wakes the loop.
+milliseconds attemptDue(State& state, const ConfirmationSender& sender, Unsent unsent) {
   milliseconds wait = state.options.longestWait;
-  db::Result<std::vector<db::ConfirmationMail>> unsent = db::loadUnsentConfirmations(*state.store);
   if (unsent.error) return wait;  // logged by the store; tried again after the wait
   for (db::ConfirmationMail& mail : unsent.value) {
     if (state.stopRequested()) break;
@@ -65,13 +66,16 @@ milliseconds attemptDue(State& state, const ConfirmationSender& sender) {
   return wait;
 }
 
-void runLoop(std::shared_ptr<State> state) {
+void runLoop(std::shared_ptr<State> state, Unsent firstLook) {
   ConfirmationSender sender(*state->store, state->config, state->rootDir, state->clock, state->mail);
   std::unique_lock lock(state->mutex);
+  bool first = true;
   while (!state->stopping) {
     state->woken = false;
     lock.unlock();
-    milliseconds wait = attemptDue(*state, sender);
+    Unsent unsent = first ? std::move(firstLook) : db::loadUnsentConfirmations(*state->store);
+    first = false;
+    milliseconds wait = attemptDue(*state, sender, std::move(unsent));
     lock.lock();
     state->changed.wait_for(lock, wait, [&] { return state->stopping || state->woken; });
   }
@@ -90,7 +94,8 @@ ConfirmationRetry::ConfirmationRetry(std::shared_ptr<db::Store> store, const bas
 ConfirmationRetry::~ConfirmationRetry() { stop(); }
 
 void ConfirmationRetry::start() {
-  if (!thread_.joinable()) thread_ = std::thread(runLoop, state_);
+  if (thread_.joinable()) return;
+  thread_ = std::thread(runLoop, state_, db::loadUnsentConfirmations(*state_->store));
 }
 
 void ConfirmationRetry::wake() {

@@ -38,7 +38,8 @@ class ConfirmationRetry {
   ConfirmationRetry(const ConfirmationRetry&) = delete;
   ConfirmationRetry& operator=(const ConfirmationRetry&) = delete;
 
-  // Starts the thread; once only.
+  // Looks at the store once (what a crash or a stop left unsent), then starts the
+  // thread that acts on it; once only.
   void start();
   // Makes the loop look at the store now. Safe from any thread, also after stop().
   void wake();
