@@ -37,7 +37,8 @@ Result<std::vector<ConfirmationMail>> loadUnsentConfirmations(Store& store, Wher
   return out;
 }
 
-Result<std::vector<ConfirmationMail>> loadUnsentConfirmationsOf(Store& store, std::uint64_t paymentId,
+Result<std::vector<ConfirmationMail>> loadUnsentConfirmationsOf(Store& store,
+                                                                std::uint64_t paymentId,
                                                                 Where where) {
   Session session(store, where);
   Result<std::vector<ConfirmationMail>> out;
@@ -70,7 +71,8 @@ Error markFailed(Store& store, ConfirmationMail& mail, std::string error,
   return updateWhile(store, mail, unsentAtAttempt(mail.Attempts), where);
 }
 
-Result<MolliePayment> findPaymentWithOrderByKey(Store& store, std::uint64_t paymentId, Where where) {
+Result<MolliePayment> findPaymentWithOrderByKey(Store& store, std::uint64_t paymentId,
+                                                Where where) {
   Result<MolliePayment> out;
   if (paymentId == 0) {
     out.error = Error::recordNotFound();

@@ -22,7 +22,8 @@ Result<std::vector<ConfirmationMail>> loadUnsentConfirmations(Store& store,
                                                               Where where = Where::current());
 
 // The confirmations of payment row `paymentId` not yet sent, in the order recorded.
-Result<std::vector<ConfirmationMail>> loadUnsentConfirmationsOf(Store& store, std::uint64_t paymentId,
+Result<std::vector<ConfirmationMail>> loadUnsentConfirmationsOf(Store& store,
+                                                                std::uint64_t paymentId,
                                                                 Where where = Where::current());
 
 // Claims the next attempt: Attempts goes up by one and DueAt becomes `leaseEnd`,

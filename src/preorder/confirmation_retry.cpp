@@ -11,9 +11,13 @@
 namespace preorder {
 
 struct ConfirmationRetry::State {
-  State(std::shared_ptr<db::Store> s, const base::Config& c, std::string root,
-        const base::Clock& k, MailOptions m, RetryOptions o)
-      : store(std::move(s)), config(c), rootDir(std::move(root)), clock(k), mail(std::move(m)),
+  State(std::shared_ptr<db::Store> s, const base::Config& c, std::string root, const base::Clock& k,
+        MailOptions m, RetryOptions o)
+      : store(std::move(s)),
+        config(c),
+        rootDir(std::move(root)),
+        clock(k),
+        mail(std::move(m)),
         options(o) {}
 
   std::shared_ptr<db::Store> store;
@@ -57,7 +61,8 @@ milliseconds attemptDue(State& state, const ConfirmationSender& sender, Unsent u
     if (!mail.DueAt) continue;  // given up
     db::DateTime now = state.store->now();
     if (mail.DueAt->instant() <= now.instant()) {
-      db::Result<db::MolliePayment> payment = db::findPaymentWithOrderByKey(*state.store, mail.PaymentID);
+      db::Result<db::MolliePayment> payment =
+          db::findPaymentWithOrderByKey(*state.store, mail.PaymentID);
       std::string failure;
       sender.attemptIfDue(mail, payment.value, failure);
     }
@@ -67,7 +72,8 @@ milliseconds attemptDue(State& state, const ConfirmationSender& sender, Unsent u
 }
 
 void runLoop(std::shared_ptr<State> state, Unsent firstLook) {
-  ConfirmationSender sender(*state->store, state->config, state->rootDir, state->clock, state->mail);
+  ConfirmationSender sender(*state->store, state->config, state->rootDir, state->clock,
+                            state->mail);
   std::unique_lock lock(state->mutex);
   bool first = true;
   while (!state->stopping) {

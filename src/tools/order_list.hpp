@@ -39,11 +39,11 @@ struct UnsentRow {
   std::string orderId;
   std::string name;
   std::string email;
-  db::DateTime paidAt;                     // when the payment became paid
-  std::int64_t attempts = 0;               // attempts started so far
-  std::string lastError;                   // empty before the first failure
+  db::DateTime paidAt;                      // when the payment became paid
+  std::int64_t attempts = 0;                // attempts started so far
+  std::string lastError;                    // empty before the first failure
   std::optional<db::DateTime> nextAttempt;  // absent: given up
-  std::string state;                       // the payment's status now
+  std::string state;                        // the payment's status now
 };
 
 struct UnsentListing {

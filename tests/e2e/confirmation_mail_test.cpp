@@ -17,7 +17,8 @@ using testsupport::ShopSite;
 using Rows = std::vector<std::vector<std::string>>;
 using namespace std::chrono_literals;
 
-const std::map<fakes::SmtpStep, std::string> kRefusing{{fakes::SmtpStep::kRcptTo, "451 try again later"}};
+const std::map<fakes::SmtpStep, std::string> kRefusing{
+    {fakes::SmtpStep::kRcptTo, "451 try again later"}};
 
 // Waits (bounded) until `done` holds; the site's threads do the work meanwhile.
 template <class Done>
@@ -32,7 +33,8 @@ bool eventually(Done done, std::chrono::milliseconds limit = 20s) {
 
 std::string confirmationState(ShopSite& shop) {
   Rows rows = shop.query(
-      "SELECT attempts || '|' || (sent_at IS NOT NULL) || '|' || last_error FROM confirmation_mails "
+      "SELECT attempts || '|' || (sent_at IS NOT NULL) || '|' || last_error FROM "
+      "confirmation_mails "
       "ORDER BY id");
   std::string out;
   for (const auto& row : rows) out += row[0] + "\n";
@@ -53,9 +55,11 @@ std::string paidWhileTheServerRefuses(ShopSite& shop) {
   EXPECT_FALSE(webhook(shop)) << "the request is abandoned";
   std::string log = testing::internal::GetCapturedStderr();
   std::string orderId = shop.newestOrderId();
-  EXPECT_NE(log.find("Error send confirmation mail; mail number 1 could not be sent: 451 try again later; " +
-                     orderId),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(
+          "Error send confirmation mail; mail number 1 could not be sent: 451 try again later; " +
+          orderId),
+      std::string::npos)
       << log;
   EXPECT_EQ(confirmationState(shop), "1|0|mail number 1 could not be sent: 451 try again later\n");
   return orderId;
@@ -95,7 +99,8 @@ TEST(ConfirmationMail, RetryLoopDeliversWithDoublingDelaysAndNoRepeatCall) {
   EXPECT_TRUE(shop.smtp().mails().empty());
   shop.clock().advance(preorder::kFirstRetryDelay);
   ASSERT_TRUE(eventually([&] { return shop.smtp().mails().size() == 1; }));
-  ASSERT_TRUE(eventually([&] { return confirmationState(shop) == "3|1|\n"; })) << confirmationState(shop);
+  ASSERT_TRUE(eventually([&] { return confirmationState(shop) == "3|1|\n"; }))
+      << confirmationState(shop);
   shop.clock().advance(24h);
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(shop.smtp().mails().size(), 1u) << "a sent mail is never sent again";
@@ -108,9 +113,8 @@ TEST(ConfirmationMail, RetryLoopGivesUpAfterThreeDays) {
   std::string orderId = paidWhileTheServerRefuses(shop);
   testing::internal::CaptureStderr();
   shop.clock().advance(preorder::kRetryWindow);
-  bool gaveUp = eventually([&] {
-    return shop.query("SELECT due_at IS NULL FROM confirmation_mails")[0][0] == "1";
-  });
+  bool gaveUp = eventually(
+      [&] { return shop.query("SELECT due_at IS NULL FROM confirmation_mails")[0][0] == "1"; });
   std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(gaveUp) << confirmationState(shop);
   EXPECT_NE(log.find("no further attempts after 2; " + orderId), std::string::npos) << log;
@@ -191,18 +195,23 @@ TEST(ConfirmationMail, KilledBetweenPaidAndTheMailTheRestartedSiteSendsIt) {
   fakes::FakeSmtpServer silent(hung);
   std::uint16_t silentPort = silent.port();
   std::string baseUrl = payments.baseUrl();
-  ASSERT_EQ(::write(ports[1], &silentPort, sizeof silentPort), static_cast<ssize_t>(sizeof silentPort));
-  ASSERT_EQ(::write(ports[1], baseUrl.data(), baseUrl.size()), static_cast<ssize_t>(baseUrl.size()));
+  ASSERT_EQ(::write(ports[1], &silentPort, sizeof silentPort),
+            static_cast<ssize_t>(sizeof silentPort));
+  ASSERT_EQ(::write(ports[1], baseUrl.data(), baseUrl.size()),
+            static_cast<ssize_t>(baseUrl.size()));
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
 
   std::string socketPath = root.file("run/mirel.sock");
   auto post = [&](std::string_view target, std::string_view body) {
     testsupport::HttpClient client(socketPath);
-    return client.request("POST", target, {{"Content-Type", "application/x-www-form-urlencoded"}}, body);
+    return client.request("POST", target, {{"Content-Type", "application/x-www-form-urlencoded"}},
+                          body);
   };
-  ASSERT_EQ(post("/preorder", "product_count=1&name=Zo%C3%AB&email=zoe%40example.nl&address=Kade+1"
-                              "&postcode=1011+AB&city=Amsterdam")->status,
+  ASSERT_EQ(post("/preorder",
+                 "product_count=1&name=Zo%C3%AB&email=zoe%40example.nl&address=Kade+1"
+                 "&postcode=1011+AB&city=Amsterdam")
+                ->status,
             302);
   payments.setStatus("tr_1", "paid");
   std::thread call([&] { EXPECT_FALSE(post("/preorder/webhook", "id=tr_1")); });
@@ -217,7 +226,8 @@ TEST(ConfirmationMail, KilledBetweenPaidAndTheMailTheRestartedSiteSendsIt) {
   testsupport::prepareShopRoot(root, accepting.port());
   testsupport::ShiftedClock clock;
   clock.advance(preorder::kAttemptLease + 1s);
-  app::Site restarted(root.path, web::Mode::Test, testsupport::shopStartOptions(payments, ca, clock, true));
+  app::Site restarted(root.path, web::Mode::Test,
+                      testsupport::shopStartOptions(payments, ca, clock, true));
   ASSERT_TRUE(eventually([&] { return accepting.mails().size() == 1; }));
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(accepting.mails().size(), 1u);

@@ -12,7 +12,7 @@ TEST(RetryDelay, DoublesFromOneMinuteAndStopsAtAnHour) {
     std::chrono::seconds delay;
   };
   const Case cases[] = {
-      {1, minutes(1)},  {2, minutes(2)},  {3, minutes(4)},  {6, minutes(32)},
+      {1, minutes(1)},  {2, minutes(2)},  {3, minutes(4)},   {6, minutes(32)},
       {7, minutes(60)}, {8, minutes(60)}, {64, minutes(60)}, {INT64_MAX, minutes(60)},
       {0, minutes(1)},  {-5, minutes(1)},
   };
