@@ -69,10 +69,11 @@ TEST_F(StoreTest, ConcurrentSavesOfOneChangeHaveExactlyOneWinner) {
   for (auto& caller : callers) caller.join();
   int won = 0;
   for (const db::Error& outcome : outcomes) {
-    if (outcome.ok())
+    if (outcome.ok()) {
       ++won;
-    else
+    } else {
       EXPECT_TRUE(outcome.isRecordNotFound()) << outcome.message();
+    }
   }
   EXPECT_EQ(won, 1);
   EXPECT_EQ(text("SELECT count(*) FROM confirmation_mails"), "1");
