@@ -17,22 +17,14 @@ namespace {
 
 constexpr char kThankYouPath[] = "/preorder/bedankt";
 
-// The pre-order and one item per copy, then the order reloaded with its items
-// and their product, as the payment needs it. False (logged) when any of it fails.
+// The pre-order with one item per copy, stored whole or not at all, then the
+// order reloaded with its items and their product, as the payment needs it.
+// False (logged) when any of it fails.
 bool storeOrder(db::Store& store, db::PreOrder& order, std::int64_t count) {
-  if (db::Error error = db::insertPreOrder(store, order)) {
+  if (db::Error error = db::insertOrderWithItems(store, order, count)) {
+    // Nothing of the order is stored: no payment for fewer copies than ordered.
     base::logf("Error create preorder; {}; {}", error.message(), order.ID.text());
     return false;
-  }
-  for (std::int64_t i = 0; i < count; ++i) {
-    db::Item item;
-    item.ProductID = db::kShopProductId;
-    item.PreOrderID = order.ID;
-    if (db::Error error = db::insertItem(store, item)) {
-      // A payment for fewer copies than ordered must never be asked for.
-      base::logf("Error create preorder item; {}; {}", error.message(), order.ID.text());
-      return false;
-    }
   }
   if (db::Error error = db::loadOrderWithItems(store, order)) {
     // Without its items the order would be charged shipping alone.

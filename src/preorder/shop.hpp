@@ -20,6 +20,9 @@ class Store;
 
 namespace preorder {
 
+class ConfirmationRetry;
+class ConfirmationSender;
+
 // Where the confirmation mail goes out; the production defaults trust the
 // system's roots and connect to the configured server.
 struct MailOptions {
@@ -56,17 +59,26 @@ class Shop {
   // GET /preorder/bedankt: the thank-you page.
   static void getPreOrderThankYou(web::Context& context);
 
+  // The loop to tell when a confirmation mail failed in a request; it must
+  // outlive the requests served. Set before serving.
+  void setRetryLoop(ConfirmationRetry* loop) { retry_ = loop; }
+
  private:
   void renderOrderInfo(web::Context& context, const OrderForm& form, const Refusal& refusal) const;
   void followSentOrder(web::Context& context, db::Store& store, const std::string& token) const;
   void startPayment(web::Context& context, db::Store& store, const db::PreOrder& order,
                     bool logFailure) const;
+  void sendDueConfirmations(db::Store& store, const ConfirmationSender& sender,
+                            const db::MolliePayment& payment) const;
+  // Hands the confirmation to the retry loop and abandons the request.
+  [[noreturn]] void failedInRequest(const std::string& failure) const;
 
   const base::Config& config_;
   const mollie::PaymentsApi& payments_;
   std::string rootDir_;
   const base::Clock& clock_;
   MailOptions mail_;
+  ConfirmationRetry* retry_ = nullptr;
 };
 
 // The database handle the middleware stored in the request.

@@ -13,6 +13,7 @@
 #include "tools/check_templates.hpp"
 #include "tools/check_tour.hpp"
 #include "tools/root_content.hpp"
+#include "tools/check_unsent_mails.hpp"
 
 namespace tools {
 namespace {
@@ -48,6 +49,7 @@ Report checkRoot(const std::string& rootDir) {
   checkAlbums(rootDir, report);
   checkTour(rootDir, report);
   checkDatabase(rootDir, report);
+  checkUnsentMails(rootDir, report);
   return report;
 }
 

@@ -125,10 +125,8 @@ TEST(PurchaseRoad, OrderWhoseItemsCannotBeStoredAsksNoPayment) {
   std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(ordered);
   EXPECT_EQ(ordered->status, 500);
-  std::string orderId = shop.newestOrderId();
-  EXPECT_NE(log.find("Error create preorder item; no such table: items; " + orderId),
-            std::string::npos)
-      << log;
+  EXPECT_NE(log.find("Error create preorder; no such table: items; "), std::string::npos) << log;
+  EXPECT_TRUE(shop.query("SELECT id FROM pre_orders").empty()) << "stored whole or not at all";
   EXPECT_TRUE(shop.payments().requests().empty());
 }
 

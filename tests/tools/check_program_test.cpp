@@ -238,6 +238,22 @@ TEST(CheckProgram, NoRootFolderIsOneProblem) {
                                "every page\n");
 }
 
+TEST(CheckProgram, ConfirmationMailsUnsentForOverAnHourAreAWarning) {
+  const std::string root = goodRoot();
+  toolstest::execSql(root,
+                     "INSERT INTO mollie_payments (mollie_payment_id, status) VALUES ('tr_1', 'paid');"
+                     "INSERT INTO confirmation_mails (created_at, payment_id, attempts) VALUES "
+                     "('2020-01-01 00:00:00+00:00', 1, 9), "
+                     "(strftime('%Y-%m-%d %H:%M:%f+00:00', 'now', '-50 minutes'), 1, 2), "
+                     "(strftime('%Y-%m-%d %H:%M:%f+00:00', 'now', '-2 hours'), 1, 5);"
+                     "INSERT INTO confirmation_mails (created_at, payment_id, sent_at) VALUES "
+                     "('2020-01-01 00:00:00+00:00', 1, '2020-01-01 00:00:01+00:00')");
+  const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("data/db/data.db: warning: 2 paid order(s) have waited more than an hour "
+                                 "for their confirmation mail"));
+}
+
 TEST(CheckProgram, BadUsageExitsTwo) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--verbose"}, std::vector<std::string>{"/a", "/b"}}) {
