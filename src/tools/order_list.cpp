@@ -85,7 +85,7 @@ UnsentRow unsentRowOf(const db::ConfirmationMail& mail, const db::MolliePayment&
 OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
   OrderListing listing;
   if (!exists(databasePath)) {
-    listing.error = fmt::format("no database at {}", databasePath);
+    listing.error = "no database file there";
     return listing;
   }
   try {
@@ -121,7 +121,7 @@ OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
 UnsentListing listUnsent(const std::string& databasePath) {
   UnsentListing listing;
   if (!exists(databasePath)) {
-    listing.error = fmt::format("no database at {}", databasePath);
+    listing.error = "no database file there";
     return listing;
   }
   try {

@@ -58,11 +58,12 @@ bool parseOptions(int argc, char** argv, Options& options) {
   return !(options.paidOnly && options.unsent);
 }
 
-// Prints the listing of `path`; returns the exit status.
+// Prints the listing of the database at `path`; returns the exit status. Every
+// error names the file, since the operator may have several roots.
 template <class Listing, class Render>
-int print(const Listing& listing, Render render) {
+int print(const std::string& path, const Listing& listing, Render render) {
   if (!listing.error.empty()) {
-    std::fprintf(stderr, "mirel-orders: %s\n", listing.error.c_str());
+    std::fprintf(stderr, "mirel-orders: %s: %s\n", path.c_str(), listing.error.c_str());
     return kUnreadable;
   }
   base::plainText(render(listing.rows));
@@ -82,8 +83,8 @@ int runOrdersCommand(int argc, char** argv) {
     return kListed;
   }
   const std::string path = base::joinPath(options.root, db::kDatabaseFile);
-  if (options.unsent) return print(listUnsent(path), options.csv ? unsentCsv : unsentTable);
-  return print(listOrders(path, options.paidOnly), options.csv ? ordersCsv : ordersTable);
+  if (options.unsent) return print(path, listUnsent(path), options.csv ? unsentCsv : unsentTable);
+  return print(path, listOrders(path, options.paidOnly), options.csv ? ordersCsv : ordersTable);
 }
 
 }  // namespace tools

@@ -228,8 +228,18 @@ TEST(OrdersProgram, MissingDatabaseIsAnErrorAndIsNotCreated) {
   testsupport::TempRoot root;
   const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {root.path});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_THAT(run.err, HasSubstr("no database at " + root.path + "/data/db/data.db"));
+  EXPECT_THAT(run.err, HasSubstr(root.path + "/data/db/data.db: no database file there"));
   EXPECT_FALSE(std::filesystem::exists(root.file("data/db/data.db")));
+}
+
+TEST(OrdersProgram, AFileThatIsNoDatabaseIsNamedInTheError) {
+  testsupport::TempRoot root;
+  root.write("data/db/data.db", "these are notes, not a database\n");
+  for (const char* flag : {"--paid", "--unsent"}) {
+    const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {root.path, flag});
+    EXPECT_EQ(run.exitCode, 1) << flag;
+    EXPECT_THAT(run.err, HasSubstr("mirel-orders: " + root.path + "/data/db/data.db: ")) << flag;
+  }
 }
 
 TEST(OrdersProgram, UnsentListsPaidOrdersWaitingForTheirMail) {
