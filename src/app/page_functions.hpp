@@ -9,8 +9,10 @@ namespace app {
 
 // "€" and the euros with two decimals, from cents: 1999 -> "€19.99", -250 -> "€-2.50".
 std::string formatMoney(std::int64_t cents);
+// The same text appended to `out`.
+void appendMoney(std::int64_t cents, std::string& out);
 
-// The page set's functions: "formatMoney".
+// The page set's functions: "formatMoney", which writes straight into the page.
 tmpl::FuncMap pageFunctions();
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 // The parsed form of a template. Built by the parser, annotated by the escaper
 // (ids that index per-context tables), then read-only while executing.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,19 @@ namespace tmpl {
 
 struct Pipeline;
 
+// One name of a field chain, with the member it found on the record type last
+// met at this place: a render compares member names only when the type changes.
+// The set is shared by many threads, so the cache is an atomic pointer; a member
+// is never freed (record types live for the process), so a stale entry is only
+// a miss.
+struct FieldRef {
+  std::string name;
+  mutable std::atomic<const RecordMember*> cached{nullptr};
+
+  explicit FieldRef(std::string n) : name(std::move(n)) {}
+  FieldRef(FieldRef&& other) noexcept : name(std::move(other.name)), cached(other.cached.load()) {}
+};
+
 // One operand of a command, with the field chain that follows it (".A.B").
 struct Operand {
   enum class Kind : std::uint8_t { Dot, Variable, Literal, Builtin, Function, Pipe };
@@ -26,7 +40,7 @@ struct Operand {
   BuiltinId builtin{};                // Builtin
   const Func* function = nullptr;     // Function (registered; lives in the set)
   std::unique_ptr<Pipeline> pipe;     // Pipe
-  std::vector<std::string> fields;    // chain applied to the operand's value
+  std::vector<FieldRef> fields;       // chain applied to the operand's value
 };
 
 // An operand, or a function (or method chain) followed by its arguments.

@@ -56,6 +56,8 @@ void emitEscaped(const Escape& escape, const Value& v, std::string& out) {
   if (escape.layer == Delim::None) return primary(escape.primary, v, out, textScratch);
   const std::size_t start = out.size();
   primary(escape.primary, v, out, textScratch);
+  // The primary escapings mostly leave nothing for the attribute layer to do.
+  if (!changedByAttrEscape(std::string_view(out).substr(start), escape.layer == Delim::Space)) return;
   layerScratch.assign(out, start);
   out.resize(start);
   if (escape.layer == Delim::Space) escapeAttrUnquoted(layerScratch, out);

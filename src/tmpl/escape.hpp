@@ -12,6 +12,9 @@ void escapeHtml(std::string_view text, std::string& out);
 // escapeHtml plus everything that would end an unquoted attribute value.
 void escapeAttrUnquoted(std::string_view text, std::string& out);
 
+// Would escapeHtml (unquoted: escapeAttrUnquoted) write anything but the text itself?
+bool changedByAttrEscape(std::string_view text, bool unquoted);
+
 // A URL where one starts: a scheme other than http, https, mailto or tel (or none)
 // gives "about:invalid#blocked"; otherwise bytes not allowed in a URL are
 // percent-encoded and the rest is kept.

@@ -1,6 +1,7 @@
 #include "tmpl/exec.hpp"
 
-#include <array>
+#include <memory>
+#include <new>
 
 #include "tmpl/emit.hpp"
 #include "tmpl/errors.hpp"
@@ -19,26 +20,36 @@ constexpr std::size_t kInitialSlots = 64;
 
 enum class Flow { Normal, Break, Continue };
 
+// The arguments of one call: built in place on the stack (up to kInlineArgs) or
+// on the heap, and only as many as the call has.
 class Args {
  public:
+  explicit Args(std::size_t count) : onHeap_(count > kInlineArgs) {
+    if (onHeap_) more_.reserve(count);
+  }
+  ~Args() {
+    if (!onHeap_) std::destroy_n(inlineValues(), size_);
+  }
+  Args(const Args&) = delete;
+  Args& operator=(const Args&) = delete;
+
   void push(Value v) {
-    if (size_ < kInlineArgs) {
-      inline_[size_++] = std::move(v);
-      return;
-    }
-    if (more_.empty()) more_.assign(inline_.begin(), inline_.end());
-    more_.push_back(std::move(v));
+    if (onHeap_) more_.push_back(std::move(v));
+    else ::new (static_cast<void*>(inlineValues() + size_)) Value(std::move(v));
     ++size_;
   }
-  std::span<const Value> view() const {
-    if (size_ <= kInlineArgs) return {inline_.data(), size_};
-    return {more_.data(), more_.size()};
+  std::span<const Value> view() {
+    if (onHeap_) return more_;
+    return {inlineValues(), size_};
   }
 
  private:
-  std::array<Value, kInlineArgs> inline_;
+  Value* inlineValues() { return std::launder(reinterpret_cast<Value*>(storage_)); }
+
+  alignas(Value) unsigned char storage_[kInlineArgs * sizeof(Value)];
   std::vector<Value> more_;
   std::size_t size_ = 0;
+  bool onHeap_;
 };
 
 class Executor {
@@ -107,13 +118,55 @@ class Executor {
   }
 
   void action(const Node& node, const Value& dot) {
-    const Value v = pipeline(*node.pipe, dot, true);
-    if (!node.pipe->slots.empty()) return;
+    const Pipeline& p = *node.pipe;
+    const Escape& escape = variant_->actions[node.id];
+    if (p.slots.empty() && p.commands.size() == 1 && emitInPlace(node, p.commands.front(), dot, escape)) return;
+    const Value v = pipeline(p, dot, true);
+    if (!p.slots.empty()) return;
+    emit(node, escape, v);
+  }
+
+  void emit(const Node& node, const Escape& escape, const Value& v) {
     try {
-      emitEscaped(variant_->actions[node.id], v, out_);
+      emitEscaped(escape, v, out_);
     } catch (const ValueError& e) {
       fail(node.pos, e.what());
     }
+  }
+
+  // Writes an action of one command whose text can be made without a value of
+  // its own: a text method at the end of a field chain, or a writer function.
+  // False (having evaluated nothing) when the command is of another shape.
+  bool emitInPlace(const Node& node, const Command& cmd, const Value& dot, const Escape& escape) {
+    const Operand& first = cmd.args.front();
+    if (first.kind == Operand::Kind::Function) {
+      const Func::Write* write = first.function->writer();
+      if (write == nullptr) return false;
+      Args args(cmd.args.size() - 1);
+      collect(cmd, dot, nullptr, args);
+      scratch_.clear();
+      guarded(first.pos, first.name, [&] { (*write)(args.view(), scratch_); });
+      emit(node, escape, Value::borrowText(scratch_));
+      return true;
+    }
+    if (first.fields.empty() || cmd.args.size() != 1 || first.kind == Operand::Kind::Builtin) return false;
+    Value receiver = base(first, dot);
+    const std::size_t last = first.fields.size() - 1;
+    for (std::size_t i = 0; i < last; ++i) receiver = field(first, receiver, first.fields[i], {});
+    const FieldRef& name = first.fields[last];
+    if (receiver.kind() == Value::Kind::Record) {
+      const RecordMember& m = lookup(first, name, receiver.recordType());
+      if (m.write != nullptr) {
+        scratch_.clear();
+        guarded(first.pos, name.name, [&] { receiver.writeMember(m, scratch_); });
+        emit(node, escape, Value::borrowText(scratch_));
+        return true;
+      }
+      emit(node, escape, member(first, receiver, m, {}));
+      return true;
+    }
+    emit(node, escape, field(first, receiver, name, {}));
+    return true;
   }
 
   // One round of a range body; false when the loop must stop.
@@ -138,7 +191,7 @@ class Executor {
     } else if (v.kind() == Value::Kind::Map) {
       v.mapForEach([&](std::string_view key, const Value& element) {
         any = true;
-        return round(node, Value(std::string(key)), element);
+        return round(node, v.mapKey(key), element);
       });
     } else if (!v.isNil()) {
       fail(node.pos, "range can't iterate over " + std::string(kindName(v)));
@@ -166,21 +219,38 @@ class Executor {
         (first.builtin == BuiltinId::And || first.builtin == BuiltinId::Or)) {
       return andOr(cmd, dot, final);
     }
+    const std::size_t count = cmd.args.size() - 1 + (final ? 1 : 0);
     if (first.kind == Operand::Kind::Builtin || first.kind == Operand::Kind::Function) {
-      Args args;
-      for (std::size_t i = 1; i < cmd.args.size(); ++i) args.push(operand(cmd.args[i], dot));
-      if (final) args.push(*final);
+      Args args(count);
+      collect(cmd, dot, final, args);
       return callFunction(first, args.view());
     }
-    const bool extra = cmd.args.size() > 1 || final;
     if (first.fields.empty()) {
-      if (extra) fail(cmd.pos, "can't give argument to non-function");
+      if (count != 0) fail(cmd.pos, "can't give argument to non-function");
       return base(first, dot);
     }
-    Args args;
+    if (count == 0) return chain(first, base(first, dot), {});
+    Args args(count);
+    collect(cmd, dot, final, args);
+    return chain(first, base(first, dot), args.view());
+  }
+
+  // The values of the command's arguments after the first, then the piped value.
+  void collect(const Command& cmd, const Value& dot, const Value* final, Args& args) {
     for (std::size_t i = 1; i < cmd.args.size(); ++i) args.push(operand(cmd.args[i], dot));
     if (final) args.push(*final);
-    return chain(first, base(first, dot), args.view());
+  }
+
+  // Runs f; a failure other than an execution error becomes one naming the call.
+  template <class F>
+  void guarded(Pos pos, const std::string& name, F&& f) {
+    try {
+      f();
+    } catch (const ExecError&) {
+      throw;
+    } catch (const std::exception& e) {
+      fail(pos, "error calling " + name + ": " + e.what());
+    }
   }
 
   Value andOr(const Command& cmd, const Value& dot, const Value* final) {
@@ -196,14 +266,11 @@ class Executor {
   }
 
   Value callFunction(const Operand& fn, std::span<const Value> args) {
-    try {
-      if (fn.kind == Operand::Kind::Builtin) return callBuiltin(fn.builtin, args);
-      return (*fn.function)(args);
-    } catch (const ExecError&) {
-      throw;
-    } catch (const std::exception& e) {
-      fail(fn.pos, "error calling " + fn.name + ": " + e.what());
-    }
+    Value result;
+    guarded(fn.pos, fn.name, [&] {
+      result = fn.kind == Operand::Kind::Builtin ? callBuiltin(fn.builtin, args) : (*fn.function)(args);
+    });
+    return result;
   }
 
   // The operand's value without its field chain.
@@ -233,7 +300,8 @@ class Executor {
     return v;
   }
 
-  Value field(const Operand& op, const Value& receiver, const std::string& name, std::span<const Value> args) {
+  Value field(const Operand& op, const Value& receiver, const FieldRef& ref, std::span<const Value> args) {
+    const std::string& name = ref.name;
     switch (receiver.kind()) {
       case Value::Kind::Map: {
         if (!args.empty()) fail(op.pos, name + " is a map key, not a method, but has arguments");
@@ -241,32 +309,39 @@ class Executor {
         receiver.mapFind(name, found);
         return found;
       }
-      case Value::Kind::Record: return member(op, receiver, name, args);
+      case Value::Kind::Record: return member(op, receiver, lookup(op, ref, receiver.recordType()), args);
       case Value::Kind::Nil: fail(op.pos, "can't evaluate field " + name + " of nil");
       default:
         fail(op.pos, "can't evaluate field " + name + " in type " + std::string(kindName(receiver)));
     }
   }
 
-  Value member(const Operand& op, const Value& record, const std::string& name, std::span<const Value> args) {
+  // The member `ref` names on `type`, from the place's cache when the type is the one met last.
+  const RecordMember& lookup(const Operand& op, const FieldRef& ref, const RecordType& type) {
+    const RecordMember* m = ref.cached.load(std::memory_order_acquire);
+    if (m != nullptr && type.owns(m)) return *m;
+    m = type.find(ref.name);
+    if (m == nullptr) fail(op.pos, "can't evaluate field " + ref.name + " in type " + type.name);
+    ref.cached.store(m, std::memory_order_release);
+    return *m;
+  }
+
+  Value member(const Operand& op, const Value& record, const RecordMember& m, std::span<const Value> args) {
     const RecordType& type = record.recordType();
-    const RecordMember* m = type.find(name);
-    if (m == nullptr) fail(op.pos, "can't evaluate field " + name + " in type " + type.name);
-    if (!m->isMethod && !args.empty()) {
-      fail(op.pos, name + " is a field of type " + type.name + ", not a method, but has arguments");
+    if (!m.isMethod && !args.empty()) {
+      fail(op.pos, m.name + " is a field of type " + type.name + ", not a method, but has arguments");
     }
-    if (m->isMethod && args.size() != m->arity) {
-      fail(op.pos, "wrong number of args for " + name + ": want " + std::to_string(m->arity) + " got " +
+    if (m.isMethod && args.size() != m.arity) {
+      fail(op.pos, "wrong number of args for " + m.name + ": want " + std::to_string(m.arity) + " got " +
                        std::to_string(args.size()));
     }
-    try {
-      return record.readMember(*m, args);
-    } catch (const std::exception& e) {
-      fail(op.pos, "error calling " + name + ": " + e.what());
-    }
+    Value result;
+    guarded(op.pos, m.name, [&] { result = record.readMember(m, args); });
+    return result;
   }
 
   std::string& out_;
+  std::string scratch_;  // the text of a text method or writer on its way out
   std::vector<Value> slots_;
   std::size_t base_ = 0;
   int depth_ = 0;
@@ -276,7 +351,9 @@ class Executor {
 }  // namespace
 
 void runVariant(const Variant& variant, const Value& data, std::string& out) {
-  Executor(out).call(variant, data, Pos{variant.def->pos.source, variant.def->pos.offset});
+  // The caller keeps `data` alive for the render, so everything read from it can
+  // be borrowed.
+  Executor(out).call(variant, data.borrowed(), Pos{variant.def->pos.source, variant.def->pos.offset});
 }
 
 }  // namespace tmpl

@@ -304,7 +304,7 @@ class Parser {
       case Tok::Dot: op.kind = Operand::Kind::Dot; break;
       case Tok::Field:
         op.kind = Operand::Kind::Dot;
-        op.fields.push_back(t.text);
+        op.fields.emplace_back(t.text);
         break;
       case Tok::Variable:
         op.kind = Operand::Kind::Variable;
@@ -328,7 +328,7 @@ class Parser {
           op.kind == Operand::Kind::Function) {
         fail(peek().offset, "unexpected field access on " + std::string(op.kind == Operand::Kind::Literal ? "a literal" : "a function name"));
       }
-      op.fields.push_back(take().text);
+      op.fields.emplace_back(take().text);
     }
     return op;
   }

@@ -12,7 +12,9 @@
 //     the caller keeps the object alive for as long as the Value is used, in
 //     practice for the render.
 // Reading a member of an owned record or an element of an owned list passes the
-// owner on to the result, so a borrowed piece never outlives its whole.
+// owner on to the result, so a borrowed piece never outlives its whole. A piece
+// of a borrowed whole is borrowed too: reading through data the caller keeps
+// alive touches no reference count.
 //
 // Records are described outside their own types; see reflect.hpp.
 // A Value is immutable; concurrent reads of one Value are safe.
@@ -60,15 +62,26 @@ struct MapOps {
 };
 
 // One readable member of a record type: a field (or a getter standing for one),
-// or a method taking `arity` arguments.
+// or a method taking `arity` arguments. `read` is a plain function that finds
+// what it reads (a member pointer, a getter) in `capture`, so reading a member
+// costs one indirect call. A text method also has `write`, which appends its
+// text to a buffer instead of making a new one.
 struct RecordMember {
+  // Room for a member pointer or a small getter; larger getters are refused at build time.
+  static constexpr std::size_t kCaptureSize = 32;
+  using Read = Value (*)(const RecordMember& self, const void* record, std::span<const Value> args);
+  using Write = void (*)(const RecordMember& self, const void* record, std::string& out);
+
   std::string name;
   bool isMethod = false;
   std::size_t arity = 0;
-  std::function<Value(const void* record, std::span<const Value> args)> read;
+  Read read = nullptr;
+  Write write = nullptr;
+  alignas(std::max_align_t) unsigned char capture[kCaptureSize] = {};
 };
 
-// The description of one record type, built once per type (reflect.hpp).
+// The description of one record type, built once per type (reflect.hpp) and kept
+// for the life of the process, so pointers to its members stay valid.
 struct RecordType {
   std::string name;
   std::vector<RecordMember> members;
@@ -79,6 +92,13 @@ struct RecordType {
       if (m.name == memberName) return &m;
     }
     return nullptr;
+  }
+
+  // Whether `member` is one of this type's own members: the test of a cached look-up.
+  bool owns(const RecordMember* member) const noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(member);
+    const auto first = reinterpret_cast<std::uintptr_t>(members.data());
+    return at >= first && at < first + members.size() * sizeof(RecordMember);
   }
 };
 
@@ -120,6 +140,15 @@ class Value {
     return view(Kind::Record, record, type, std::move(owner));
   }
 
+  // The same value without its owner: valid for as long as whatever keeps this
+  // value's object alive does. Copying it never touches a reference count.
+  Value borrowed() const noexcept {
+    Value v;
+    v.kind_ = kind_;
+    v.p_ = p_;
+    return v;
+  }
+
   // The same view, kept alive by `owner`.
   static Value withOwner(Value view, std::shared_ptr<const void> owner) noexcept {
     view.owner_ = std::move(owner);
@@ -148,6 +177,8 @@ class Value {
     out = inherit(std::move(out));
     return true;
   }
+  // A key met in mapForEach as a text value that lives as long as the map.
+  Value mapKey(std::string_view key) const { return inherit(borrowText(key)); }
   // Calls visit(key, value) in key order until it returns false.
   template <class Visit>
   void mapForEach(Visit&& visit) const {
@@ -166,7 +197,11 @@ class Value {
     return *static_cast<const RecordType*>(p_.ref.ops);
   }
   Value readMember(const RecordMember& member, std::span<const Value> args) const {
-    return inherit(member.read(p_.ref.object, args));
+    return inherit(member.read(member, p_.ref.object, args));
+  }
+  // A text method's text appended to `out` (member.write must be set).
+  void writeMember(const RecordMember& member, std::string& out) const {
+    member.write(member, p_.ref.object, out);
   }
 
   // The viewed object of a list, map or record, for identity tests.
@@ -216,7 +251,7 @@ template <class Element>
 inline constexpr ListOps kVectorListOps = {
     [](const void* list) { return static_cast<const std::vector<Element>*>(list)->size(); },
     [](const void* list, std::size_t i) -> Value {
-      return (*static_cast<const std::vector<Element>*>(list))[i];
+      return (*static_cast<const std::vector<Element>*>(list))[i].borrowed();
     },
 };
 
@@ -226,12 +261,12 @@ inline constexpr MapOps kValueMapOps = {
       const Map& m = *static_cast<const Map*>(map);
       auto it = m.find(key);
       if (it == m.end()) return false;
-      out = it->second;
+      out = it->second.borrowed();
       return true;
     },
     [](const void* map, void* context, bool (*visit)(void*, std::string_view, const Value&)) {
       for (const auto& [key, value] : *static_cast<const Map*>(map)) {
-        if (!visit(context, key, value)) return;
+        if (!visit(context, key, value.borrowed())) return;
       }
     },
 };
