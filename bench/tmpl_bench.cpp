@@ -6,7 +6,8 @@
 // the figures are medians over the rounds with their spread (max - min, as a
 // share of the median).
 //
-//   tmpl_bench [--cpu=N] [--rounds=N]     (other arguments are ignored)
+//   tmpl_bench [--cpu=N] [--rounds=N] [--only=TEXT]   (other arguments are ignored)
+// --only keeps the pages whose label contains TEXT, for profiling one of them.
 #include <sched.h>
 
 #include <algorithm>
@@ -232,12 +233,17 @@ long calibrate(const Pair& p, std::string& out) {
   }
 }
 
-int intOption(int argc, char** argv, const char* name, int fallback) {
+const char* option(int argc, char** argv, const char* name) {
   const std::size_t length = std::strlen(name);
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], name, length) == 0) return std::atoi(argv[i] + length);
+    if (std::strncmp(argv[i], name, length) == 0) return argv[i] + length;
   }
-  return fallback;
+  return nullptr;
+}
+
+int intOption(int argc, char** argv, const char* name, int fallback) {
+  const char* value = option(argc, argv, name);
+  return value ? std::atoi(value) : fallback;
 }
 
 }  // namespace
@@ -261,7 +267,9 @@ int main(int argc, char** argv) {
 
   std::vector<Pair> pairs;
   std::string engineOut, handOut;
+  const char* only = option(argc, argv, "--only=");
   for (const Page& page : pages) {
+    if (only && page.label.find(only) == std::string::npos) continue;
     Pair p{&page, [&set, &page](std::string& out) { set->execute(page.templateName, page.data, out); }, 0, 1, {}, {}};
     engineOut.clear();
     handOut.clear();

@@ -54,7 +54,7 @@ class Args {
 
 class Executor {
  public:
-  explicit Executor(std::string& out) : out_(out) { slots_.reserve(kInitialSlots); }
+  Executor(std::string& out, std::vector<Value>& slots) : out_(out), slots_(slots) {}
 
   void call(const Variant& v, const Value& dot, Pos at) {
     if (depth_ >= kMaxCallDepth) {
@@ -150,9 +150,11 @@ class Executor {
       return true;
     }
     if (first.fields.empty() || cmd.args.size() != 1 || first.kind == Operand::Kind::Builtin) return false;
-    Value receiver = base(first, dot);
+    Value temporary;
+    const Value& start = baseOf(first, dot, temporary);
     const std::size_t last = first.fields.size() - 1;
-    for (std::size_t i = 0; i < last; ++i) receiver = field(first, receiver, first.fields[i], {});
+    Value receiver = last == 0 ? start : field(first, start, first.fields[0], {});
+    for (std::size_t i = 1; i < last; ++i) receiver = field(first, receiver, first.fields[i], {});
     const FieldRef& name = first.fields[last];
     if (receiver.kind() == Value::Kind::Record) {
       const RecordMember& m = lookup(first, name, receiver.recordType());
@@ -201,12 +203,8 @@ class Executor {
   }
 
   Value pipeline(const Pipeline& p, const Value& dot, bool bind) {
-    Value v;
-    bool piped = false;
-    for (const Command& cmd : p.commands) {
-      v = command(cmd, dot, piped ? &v : nullptr);
-      piped = true;
-    }
+    Value v = command(p.commands.front(), dot, nullptr);
+    for (std::size_t i = 1; i < p.commands.size(); ++i) v = command(p.commands[i], dot, &v);
     if (bind) {
       for (std::uint32_t s : p.slots) slot(s) = v;
     }
@@ -229,10 +227,12 @@ class Executor {
       if (count != 0) fail(cmd.pos, "can't give argument to non-function");
       return base(first, dot);
     }
-    if (count == 0) return chain(first, base(first, dot), {});
+    Value temporary;
+    const Value& start = baseOf(first, dot, temporary);
+    if (count == 0) return chain(first, start, {});
     Args args(count);
     collect(cmd, dot, final, args);
-    return chain(first, base(first, dot), args.view());
+    return chain(first, start, args.view());
   }
 
   // The values of the command's arguments after the first, then the piped value.
@@ -278,7 +278,7 @@ class Executor {
     switch (op.kind) {
       case Operand::Kind::Dot: return dot;
       case Operand::Kind::Variable: return slot(op.slot);
-      case Operand::Kind::Literal: return op.literal;
+      case Operand::Kind::Literal: return op.literal.borrowed();  // the set outlives the render
       case Operand::Kind::Pipe: return pipeline(*op.pipe, dot, false);
       case Operand::Kind::Builtin:
       case Operand::Kind::Function: return callFunction(op, {});
@@ -286,21 +286,35 @@ class Executor {
     return Value();
   }
 
-  Value operand(const Operand& op, const Value& dot) {
-    if (op.fields.empty()) return base(op, dot);
-    return chain(op, base(op, dot), {});
+  // The operand's value without its field chain, as a reference where it
+  // already exists (dot, a variable), else computed into `temporary`.
+  const Value& baseOf(const Operand& op, const Value& dot, Value& temporary) {
+    if (op.kind == Operand::Kind::Dot) return dot;
+    if (op.kind == Operand::Kind::Variable) return slot(op.slot);
+    temporary = base(op, dot);
+    return temporary;
   }
 
-  // Follows op's field chain from v; the last name gets `args`.
-  Value chain(const Operand& op, Value v, std::span<const Value> args) {
-    for (std::size_t i = 0; i < op.fields.size(); ++i) {
-      const bool last = i + 1 == op.fields.size();
-      v = field(op, v, op.fields[i], last ? args : std::span<const Value>{});
+  Value operand(const Operand& op, const Value& dot) {
+    if (op.fields.empty()) return base(op, dot);
+    Value temporary;
+    return chain(op, baseOf(op, dot, temporary), {});
+  }
+
+  // Follows op's field chain from `start`; the last name gets `args`.
+  Value chain(const Operand& op, const Value& start, std::span<const Value> args) {
+    const std::size_t last = op.fields.size() - 1;
+    Value v = field(op, start, op.fields[0], last == 0 ? args : std::span<const Value>{});
+    for (std::size_t i = 1; i <= last; ++i) {
+      v = field(op, v, op.fields[i], i == last ? args : std::span<const Value>{});
     }
     return v;
   }
 
   Value field(const Operand& op, const Value& receiver, const FieldRef& ref, std::span<const Value> args) {
+    if (receiver.kind() == Value::Kind::Record) [[likely]] {
+      return member(op, receiver, lookup(op, ref, receiver.recordType()), args);
+    }
     const std::string& name = ref.name;
     switch (receiver.kind()) {
       case Value::Kind::Map: {
@@ -342,7 +356,7 @@ class Executor {
 
   std::string& out_;
   std::string scratch_;  // the text of a text method or writer on its way out
-  std::vector<Value> slots_;
+  std::vector<Value>& slots_;
   std::size_t base_ = 0;
   int depth_ = 0;
   const Variant* variant_ = nullptr;
@@ -351,9 +365,27 @@ class Executor {
 }  // namespace
 
 void runVariant(const Variant& variant, const Value& data, std::string& out) {
+  // Variable slots are kept per thread between renders, so that a render
+  // allocates none; a render started from inside another (by a function) gets
+  // its own.
+  thread_local std::vector<Value> threadSlots;
+  thread_local bool threadSlotsInUse = false;
+  std::vector<Value> ownSlots;
+  const bool nested = threadSlotsInUse;
+  std::vector<Value>& slots = nested ? ownSlots : threadSlots;
+  if (slots.capacity() < kInitialSlots) slots.reserve(kInitialSlots);
+  threadSlotsInUse = true;
+  struct Release {
+    std::vector<Value>& slots;
+    bool nested;
+    ~Release() {
+      slots.clear();  // drops what the render held
+      if (!nested) threadSlotsInUse = false;
+    }
+  } release{slots, nested};
   // The caller keeps `data` alive for the render, so everything read from it can
   // be borrowed.
-  Executor(out).call(variant, data.borrowed(), Pos{variant.def->pos.source, variant.def->pos.offset});
+  Executor(out, slots).call(variant, data.borrowed(), Pos{variant.def->pos.source, variant.def->pos.offset});
 }
 
 }  // namespace tmpl

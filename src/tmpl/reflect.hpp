@@ -131,11 +131,9 @@ Value ownedValue(R&& result) {
   } else if constexpr (detail::IsSharedPtr<M>::value) {
     return share(std::forward<R>(result));
   } else if constexpr (detail::IsVector<M>::value || std::is_same_v<M, detail::TextMap>) {
-    auto owned = std::make_shared<const M>(std::forward<R>(result));
-    Value view = viewOf(*owned);
-    return Value::withOwner(std::move(view), std::move(owned));
+    return Value::holding(M(std::forward<R>(result)), [](const M& m) { return viewOf(m); });
   } else {
-    return share(std::make_shared<const M>(std::forward<R>(result)));
+    return Value::holding(M(std::forward<R>(result)), [](const M& m) { return borrow(m); });
   }
 }
 
