@@ -26,6 +26,7 @@ void primary(Primary p, const Value& v, std::string& out, std::string& scratch) 
     case Primary::Html: return escapeHtml(text, out);
     case Primary::AttrName: return filterAttrName(text, out);
     case Primary::UrlStart: return filterAndNormalizeUrl(text, out);
+    case Primary::Srcset: return filterSrcset(text, out);
     case Primary::UrlPart: return escapeUrlComponent(text, out);
     case Primary::JsString: return escapeJsString(text, out);
     case Primary::JsRegexp:

@@ -1,5 +1,6 @@
 #include "tmpl/escape.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -75,6 +76,11 @@ constexpr ByteSet kUnquotedSpecial = replacedBy(kUnquoted);
 constexpr ByteSet kUnreserved = byteSet(isUnreserved);
 // What a normalised URL keeps as written; '%' is kept only where it begins an escape.
 constexpr ByteSet kUrlKept = byteSet([](unsigned char c) { return isUnreserved(c) || isUrlReserved(c); });
+
+constexpr std::string_view kBlanks = " \t\n\f\r";
+constexpr ByteSet kDescriptorByte = byteSet([](unsigned char c) {
+  return isAlnum(c) || c == '.' || c == '+' || c == '-' || kBlanks.find(static_cast<char>(c)) != std::string_view::npos;
+});
 
 // The number of bytes from `from` on that are (inSet) or are not (!inSet) in the set.
 std::size_t runLength(std::string_view text, std::size_t from, const ByteSet& set, bool inSet) {
@@ -201,6 +207,27 @@ void filterAndNormalizeUrl(std::string_view url, std::string& out) {
     if (url[i] == '%' && beginsEscape(url, i)) out += '%';
     else percent(static_cast<unsigned char>(url[i]), out);
     ++i;
+  }
+}
+
+void filterSrcset(std::string_view srcset, std::string& out) {
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t comma = std::min(srcset.find(',', at), srcset.size());
+    const std::string_view candidate = srcset.substr(at, comma - at);
+    const std::size_t urlAt = std::min(candidate.find_first_not_of(kBlanks), candidate.size());
+    const std::size_t urlEnd = std::min(candidate.find_first_of(kBlanks, urlAt), candidate.size());
+    const std::string_view descriptor = candidate.substr(urlEnd);
+    out += candidate.substr(0, urlAt);
+    if (runLength(descriptor, 0, kDescriptorByte, true) != descriptor.size()) {
+      out += kBlockedUrl;
+    } else {
+      filterAndNormalizeUrl(candidate.substr(urlAt, urlEnd - urlAt), out);
+      out += descriptor;
+    }
+    if (comma == srcset.size()) return;
+    out += ',';
+    at = comma + 1;
   }
 }
 

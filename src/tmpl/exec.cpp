@@ -87,6 +87,11 @@ class Executor {
 
   Flow walk(const NodeList& nodes, const Value& dot) {
     for (const auto& node : nodes) {
+      // Text is most of what a template holds; it needs no dispatch.
+      if (node->kind == Node::Kind::Text) {
+        out_ += variant_->texts[node->id];
+        continue;
+      }
       Flow flow = walkNode(*node, dot);
       if (flow != Flow::Normal) return flow;
     }
@@ -218,6 +223,10 @@ class Executor {
       return andOr(cmd, dot, final);
     }
     const std::size_t count = cmd.args.size() - 1 + (final ? 1 : 0);
+    if (first.kind == Operand::Kind::Builtin && count == 2 && !final &&
+        (first.builtin == BuiltinId::Eq || first.builtin == BuiltinId::Ne)) {
+      return compare(cmd, dot);
+    }
     if (first.kind == Operand::Kind::Builtin || first.kind == Operand::Kind::Function) {
       Args args(count);
       collect(cmd, dot, final, args);
@@ -233,6 +242,25 @@ class Executor {
     Args args(count);
     collect(cmd, dot, final, args);
     return chain(first, start, args.view());
+  }
+
+  // eq or ne of two operands, read in place: the test of most conditions.
+  Value compare(const Command& cmd, const Value& dot) {
+    const Operand& fn = cmd.args[0];
+    Value leftTemporary, rightTemporary;
+    const Value& left = operandRef(cmd.args[1], dot, leftTemporary);
+    const Value& right = operandRef(cmd.args[2], dot, rightTemporary);
+    bool equal = false;
+    guarded(fn.pos, fn.name, [&] { equal = valuesEqual(left, right); });
+    return Value(fn.builtin == BuiltinId::Eq ? equal : !equal);
+  }
+
+  // The operand's value, as a reference where it already exists, else in `temporary`.
+  const Value& operandRef(const Operand& op, const Value& dot, Value& temporary) {
+    if (op.fields.empty()) return baseOf(op, dot, temporary);
+    Value start;
+    temporary = chain(op, baseOf(op, dot, start), {});
+    return temporary;
   }
 
   // The values of the command's arguments after the first, then the piped value.
