@@ -118,8 +118,8 @@ std::size_t nextUnquotedSpecial(std::string_view text, std::size_t from) {
 
 // Appends text with the bytes that have an entry in the table replaced; `next`
 // finds the next such byte.
-void replaceBytes(std::string_view text, const Table& table, std::size_t (*next)(std::string_view, std::size_t),
-                  std::string& out) {
+template <class Next>
+void replaceBytes(std::string_view text, const Table& table, Next next, std::string& out) {
   std::size_t i = 0;
   while (true) {
     const std::size_t special = next(text, i);

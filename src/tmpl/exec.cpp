@@ -75,7 +75,9 @@ class Executor {
   }
 
  private:
-  [[noreturn]] void fail(Pos pos, std::string_view what) const {
+  // Failures are kept out of line, so that the paths that do not fail stay
+  // small enough to be inlined into each other.
+  [[noreturn, gnu::cold, gnu::noinline]] void fail(Pos pos, std::string_view what) const {
     std::string message = "executing \"";
     message += variant_ ? variant_->def->name : "?";
     message += "\": ";
@@ -133,7 +135,7 @@ class Executor {
 
   void emit(const Node& node, const Escape& escape, const Value& v) {
     try {
-      emitEscaped(escape, v, out_);
+      emitEscaped(escape, v, out_, emitScratch_);
     } catch (const ValueError& e) {
       fail(node.pos, e.what());
     }
@@ -294,11 +296,14 @@ class Executor {
   }
 
   Value callFunction(const Operand& fn, std::span<const Value> args) {
-    Value result;
-    guarded(fn.pos, fn.name, [&] {
-      result = fn.kind == Operand::Kind::Builtin ? callBuiltin(fn.builtin, args) : (*fn.function)(args);
-    });
-    return result;
+    try {
+      if (fn.kind == Operand::Kind::Builtin) return callBuiltin(fn.builtin, args);
+      return (*fn.function)(args);
+    } catch (const ExecError&) {
+      throw;
+    } catch (const std::exception& e) {
+      fail(fn.pos, "error calling " + fn.name + ": " + e.what());
+    }
   }
 
   // The operand's value without its field chain.
@@ -343,6 +348,11 @@ class Executor {
     if (receiver.kind() == Value::Kind::Record) [[likely]] {
       return member(op, receiver, lookup(op, ref, receiver.recordType()), args);
     }
+    return fieldOfOther(op, receiver, ref, args);
+  }
+
+  [[gnu::noinline]] Value fieldOfOther(const Operand& op, const Value& receiver, const FieldRef& ref,
+                                       std::span<const Value> args) {
     const std::string& name = ref.name;
     switch (receiver.kind()) {
       case Value::Kind::Map: {
@@ -361,29 +371,39 @@ class Executor {
   // The member `ref` names on `type`, from the place's cache when the type is the one met last.
   const RecordMember& lookup(const Operand& op, const FieldRef& ref, const RecordType& type) {
     const RecordMember* m = ref.cached.load(std::memory_order_acquire);
-    if (m != nullptr && type.owns(m)) return *m;
-    m = type.find(ref.name);
+    if (m != nullptr && type.owns(m)) [[likely]] return *m;
+    return lookupByName(op, ref, type);
+  }
+
+  [[gnu::noinline]] const RecordMember& lookupByName(const Operand& op, const FieldRef& ref, const RecordType& type) {
+    const RecordMember* m = type.find(ref.name);
     if (m == nullptr) fail(op.pos, "can't evaluate field " + ref.name + " in type " + type.name);
     ref.cached.store(m, std::memory_order_release);
     return *m;
   }
 
   Value member(const Operand& op, const Value& record, const RecordMember& m, std::span<const Value> args) {
-    const RecordType& type = record.recordType();
-    if (!m.isMethod && !args.empty()) {
-      fail(op.pos, m.name + " is a field of type " + type.name + ", not a method, but has arguments");
+    const bool fits = m.isMethod ? args.size() == m.arity : args.empty();
+    if (!fits) [[unlikely]] refuseCall(op, record, m, args);
+    try {
+      return record.readMember(m, args);
+    } catch (const std::exception& e) {
+      fail(op.pos, "error calling " + m.name + ": " + e.what());
     }
-    if (m.isMethod && args.size() != m.arity) {
-      fail(op.pos, "wrong number of args for " + m.name + ": want " + std::to_string(m.arity) + " got " +
-                       std::to_string(args.size()));
+  }
+
+  [[noreturn, gnu::cold, gnu::noinline]] void refuseCall(const Operand& op, const Value& record, const RecordMember& m,
+                                                         std::span<const Value> args) {
+    if (!m.isMethod) {
+      fail(op.pos, m.name + " is a field of type " + record.recordType().name + ", not a method, but has arguments");
     }
-    Value result;
-    guarded(op.pos, m.name, [&] { result = record.readMember(m, args); });
-    return result;
+    fail(op.pos, "wrong number of args for " + m.name + ": want " + std::to_string(m.arity) + " got " +
+                     std::to_string(args.size()));
   }
 
   std::string& out_;
-  std::string scratch_;  // the text of a text method or writer on its way out
+  std::string scratch_;      // the text of a text method or writer on its way out
+  std::string emitScratch_;  // emitEscaped's
   std::vector<Value>& slots_;
   std::size_t base_ = 0;
   int depth_ = 0;

@@ -136,8 +136,17 @@ class Owner {
     if (block_) block_->retain();
   }
   Owner(Owner&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
-  Owner& operator=(Owner other) noexcept {
-    std::swap(block_, other.block_);
+  Owner& operator=(const Owner& other) noexcept {
+    if (other.block_) other.block_->retain();
+    if (block_) block_->release();
+    block_ = other.block_;
+    return *this;
+  }
+  Owner& operator=(Owner&& other) noexcept {
+    if (this != &other) {
+      if (block_) block_->release();
+      block_ = std::exchange(other.block_, nullptr);
+    }
     return *this;
   }
   ~Owner() {
