@@ -54,6 +54,10 @@ struct Pipeline {
   bool assign = false;                // "=" rather than ":="
   std::vector<std::uint32_t> slots;   // declared or assigned variables, in order
   std::vector<Command> commands;
+  // The one operand when the pipeline is nothing but a field chain on dot or a
+  // variable (".Flags.Soldout", "$album.Name"): the shape of most conditions
+  // and printed values, evaluated without going through the command.
+  const Operand* fieldChain = nullptr;
 };
 
 struct Node;

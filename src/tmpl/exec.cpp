@@ -210,6 +210,10 @@ class Executor {
   }
 
   Value pipeline(const Pipeline& p, const Value& dot, bool bind) {
+    if (p.fieldChain != nullptr && p.slots.empty()) {
+      const Operand& op = *p.fieldChain;
+      return chain(op, op.kind == Operand::Kind::Dot ? dot : slot(op.slot), {});
+    }
     Value v = command(p.commands.front(), dot, nullptr);
     for (std::size_t i = 1; i < p.commands.size(); ++i) v = command(p.commands[i], dot, &v);
     if (bind) {

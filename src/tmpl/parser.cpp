@@ -245,6 +245,7 @@ class Parser {
       if (t.kind != Tok::Pipe) fail(t.offset, "unexpected token in " + std::string(context));
     }
     checkPipeTargets(*pipe);
+    noteFieldChain(*pipe);
     for (const Token* name : declared) {
       pipe->slots.push_back(current_->slotCount);
       variables_.push_back(Variable{name->text, current_->slotCount++});
@@ -273,6 +274,13 @@ class Parser {
       declared.clear();
     }
     return declared;
+  }
+
+  static void noteFieldChain(Pipeline& pipe) {
+    if (pipe.commands.size() != 1 || pipe.commands.front().args.size() != 1) return;
+    const Operand& op = pipe.commands.front().args.front();
+    const bool onDotOrVariable = op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable;
+    if (onDotOrVariable && !op.fields.empty()) pipe.fieldChain = &op;
   }
 
   void checkPipeTargets(const Pipeline& pipe) const {
@@ -361,6 +369,7 @@ class Parser {
       if (t.kind != Tok::Pipe) fail(open, "unclosed left parenthesis");
     }
     checkPipeTargets(*pipe);
+    noteFieldChain(*pipe);
     return pipe;
   }
 
