@@ -91,7 +91,8 @@ class Executor {
     for (const auto& node : nodes) {
       // Text is most of what a template holds; it needs no dispatch.
       if (node->kind == Node::Kind::Text) {
-        out_ += variant_->texts[node->id];
+        const std::string& text = variant_->texts[node->id];
+        if (!text.empty()) out_ += text;  // trim markers and comments leave many empty
         continue;
       }
       Flow flow = walkNode(*node, dot);

@@ -351,15 +351,13 @@ inline Value::Value(Map map)
     : Value(holding(std::move(map), [](const Map& m) { return mapView(&m, &detail::kValueMapOps); })) {}
 
 inline bool Value::truthy() const noexcept {
-  switch (kind_) {
-    case Kind::Nil: return false;
-    case Kind::Bool: return first_ != 0;
-    case Kind::Int: return first_ != 0;
-    case Kind::Text: return second_ != 0;
-    case Kind::List: return listSize() != 0;
-    case Kind::Map: return mapSize() != 0;
-    case Kind::Record: return true;
-  }
+  // Tests rather than a switch: conditions meet every kind at one place, where a
+  // jump table's single indirect jump is mispredicted far more often.
+  if (kind_ == Kind::Bool || kind_ == Kind::Int) return first_ != 0;
+  if (kind_ == Kind::Text) return second_ != 0;
+  if (kind_ == Kind::Record) return true;
+  if (kind_ == Kind::List) return listSize() != 0;
+  if (kind_ == Kind::Map) return mapSize() != 0;
   return false;
 }
 
