@@ -72,6 +72,8 @@ struct Node {
   std::unique_ptr<Pipeline> pipe;     // Action, If, With, Range, Template (may be null)
   NodeList body;                      // If, With, Range
   NodeList elseBody;                  // If, With, Range
+  std::uint32_t bodyList = 0;         // If, With, Range: the lists' numbers in their template
+  std::uint32_t elseList = 0;
 };
 
 // One template of a set: a file's top level, or a "define" or "block".
@@ -83,6 +85,8 @@ struct TemplateDef {
   std::uint32_t textCount = 0;
   std::uint32_t actionCount = 0;
   std::uint32_t callCount = 0;
+  std::uint32_t bodyList = 0;         // the number of `body` among the template's node lists
+  std::uint32_t listCount = 0;        // node lists: the body and those of its structures
 };
 
 }  // namespace tmpl

@@ -67,7 +67,7 @@ class Executor {
     slots_[base_] = dot;
     variant_ = &v;
     ++depth_;
-    walk(v.def->body, dot);
+    walk(v.def->bodyList, dot);
     --depth_;
     slots_.resize(base_);
     base_ = outerBase;
@@ -87,15 +87,15 @@ class Executor {
 
   Value& slot(std::uint32_t index) { return slots_[base_ + index]; }
 
-  Flow walk(const NodeList& nodes, const Value& dot) {
-    for (const auto& node : nodes) {
+  // Walks the variant's node list number `list`.
+  Flow walk(std::uint32_t list, const Value& dot) {
+    for (const Step& step : variant_->lists[list]) {
       // Text is most of what a template holds; it needs no dispatch.
-      if (node->kind == Node::Kind::Text) {
-        const std::string& text = variant_->texts[node->id];
-        if (!text.empty()) out_ += text;  // trim markers and comments leave many empty
+      if (step.node == nullptr) {
+        if (step.size != 0) out_.append(step.text, step.size);  // trim markers leave many empty
         continue;
       }
-      Flow flow = walkNode(*node, dot);
+      Flow flow = walkNode(*step.node, dot);
       if (flow != Flow::Normal) return flow;
     }
     return Flow::Normal;
@@ -103,15 +103,15 @@ class Executor {
 
   Flow walkNode(const Node& node, const Value& dot) {
     switch (node.kind) {
-      case Node::Kind::Text: out_ += variant_->texts[node.id]; return Flow::Normal;
+      case Node::Kind::Text: return Flow::Normal;  // walk() writes texts from its steps
       case Node::Kind::Action: action(node, dot); return Flow::Normal;
       case Node::Kind::If: {
         const Value v = pipeline(*node.pipe, dot, true);
-        return walk(v.truthy() ? node.body : node.elseBody, dot);
+        return walk(v.truthy() ? node.bodyList : node.elseList, dot);
       }
       case Node::Kind::With: {
         const Value v = pipeline(*node.pipe, dot, true);
-        return v.truthy() ? walk(node.body, v) : walk(node.elseBody, dot);
+        return v.truthy() ? walk(node.bodyList, v) : walk(node.elseList, dot);
       }
       case Node::Kind::Range: return range(node, dot);
       case Node::Kind::Template: {
@@ -187,7 +187,7 @@ class Executor {
       slot(slots[0]) = key;
       slot(slots[1]) = element;
     }
-    return walk(node.body, element) != Flow::Break;
+    return walk(node.bodyList, element) != Flow::Break;
   }
 
   Flow range(const Node& node, const Value& dot) {
@@ -206,7 +206,7 @@ class Executor {
     } else if (!v.isNil()) {
       fail(node.pos, "range can't iterate over " + std::string(kindName(v)));
     }
-    if (!any) return walk(node.elseBody, dot);
+    if (!any) return walk(node.elseList, dot);
     return Flow::Normal;
   }
 
