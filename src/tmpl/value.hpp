@@ -242,17 +242,25 @@ class Value {
 
   // Lists: the number of elements and one element (index < listSize()).
   std::size_t listSize() const { return listOps()->size(object()); }
-  Value listAt(std::size_t index) const { return inherit(listOps()->at(object(), index)); }
+  Value listAt(std::size_t index) const {
+    Value element = listOps()->at(object(), index);
+    inherit(element);
+    return element;
+  }
 
   // Maps: the number of keys, a look-up, and a walk in key order.
   std::size_t mapSize() const { return mapOps()->size(object()); }
   bool mapFind(std::string_view key, Value& out) const {
     if (!mapOps()->find(object(), key, out)) return false;
-    out = inherit(std::move(out));
+    inherit(out);
     return true;
   }
   // A key met in mapForEach as a text value that lives as long as the map.
-  Value mapKey(std::string_view key) const { return inherit(borrowText(key)); }
+  Value mapKey(std::string_view key) const {
+    Value text = borrowText(key);
+    inherit(text);
+    return text;
+  }
   // Calls visit(key, value) in key order until it returns false.
   template <class Visit>
   void mapForEach(Visit&& visit) const {
@@ -262,7 +270,9 @@ class Value {
     } context{&visit, this};
     mapOps()->forEach(object(), &context, [](void* c, std::string_view key, const Value& v) {
       auto* ctx = static_cast<Context*>(c);
-      return static_cast<bool>((*ctx->visit)(key, ctx->self->inherit(v)));
+      Value element = v;
+      ctx->self->inherit(element);
+      return static_cast<bool>((*ctx->visit)(key, element));
     });
   }
 
@@ -271,7 +281,9 @@ class Value {
     return *reinterpret_cast<const RecordType*>(second_);
   }
   Value readMember(const RecordMember& member, std::span<const Value> args) const {
-    return inherit(member.read(member, object(), args));
+    Value result = member.read(member, object(), args);
+    inherit(result);
+    return result;
   }
   // A text method's text appended to `out` (member.write must be set).
   void writeMember(const RecordMember& member, std::string& out) const {
@@ -295,9 +307,8 @@ class Value {
   const MapOps* mapOps() const noexcept { return reinterpret_cast<const MapOps*>(second_); }
 
   // A piece read from this value keeps this value's owner alive when it has none.
-  Value inherit(Value piece) const {
+  void inherit(Value& piece) const {
     if (owner_ && !piece.owner_ && piece.kind_ >= Kind::Text) piece.owner_ = owner_;
-    return piece;
   }
 
   static std::uint64_t address(const void* p) noexcept { return reinterpret_cast<std::uintptr_t>(p); }
