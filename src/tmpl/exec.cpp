@@ -28,22 +28,24 @@ class Args {
     if (onHeap_) more_.reserve(count);
   }
   ~Args() {
-    if (!onHeap_) std::destroy_n(inlineValues(), size_);
+    if (!onHeap_ && size_ != 0) std::destroy_n(inlineValues(), size_);
   }
   Args(const Args&) = delete;
   Args& operator=(const Args&) = delete;
 
   void push(Value v) {
     if (onHeap_) more_.push_back(std::move(v));
-    else ::new (static_cast<void*>(inlineValues() + size_)) Value(std::move(v));
+    else ::new (static_cast<void*>(storage_ + size_ * sizeof(Value))) Value(std::move(v));
     ++size_;
   }
   std::span<const Value> view() {
     if (onHeap_) return more_;
+    if (size_ == 0) return {};
     return {inlineValues(), size_};
   }
 
  private:
+  // The values pushed so far (at least one).
   Value* inlineValues() { return std::launder(reinterpret_cast<Value*>(storage_)); }
 
   alignas(Value) unsigned char storage_[kInlineArgs * sizeof(Value)];
