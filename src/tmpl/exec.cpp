@@ -5,6 +5,7 @@
 
 #include "tmpl/emit.hpp"
 #include "tmpl/errors.hpp"
+#include "tmpl/escape.hpp"
 #include "tmpl/print.hpp"
 
 namespace tmpl {
@@ -154,9 +155,7 @@ class Executor {
       if (write == nullptr) return false;
       Args args(cmd.args.size() - 1);
       collect(cmd, dot, nullptr, args);
-      scratch_.clear();
-      guarded(first.pos, first.name, [&] { (*write)(args.view(), scratch_); });
-      emit(node, escape, Value::borrowText(scratch_));
+      writeEscaped(node, escape, first.pos, first.name, [&](std::string& to) { (*write)(args.view(), to); });
       return true;
     }
     if (first.fields.empty() || cmd.args.size() != 1 || first.kind == Operand::Kind::Builtin) return false;
@@ -169,9 +168,7 @@ class Executor {
     if (receiver.kind() == Value::Kind::Record) {
       const RecordMember& m = lookup(first, name, receiver.recordType());
       if (m.write != nullptr) {
-        scratch_.clear();
-        guarded(first.pos, name.name, [&] { receiver.writeMember(m, scratch_); });
-        emit(node, escape, Value::borrowText(scratch_));
+        writeEscaped(node, escape, first.pos, name.name, [&](std::string& to) { receiver.writeMember(m, to); });
         return true;
       }
       emit(node, escape, member(first, receiver, m, {}));
@@ -270,6 +267,30 @@ class Executor {
     Value start;
     temporary = chain(op, baseOf(op, dot, start), {});
     return temporary;
+  }
+
+  // Writes the text that write(buffer) appends, escaped. Where the escaping is
+  // HTML's, the text goes straight into the output and is escaped afterwards
+  // only if it holds something to escape, which texts made by code rarely do.
+  template <class Write>
+  void writeEscaped(const Node& node, const Escape& escape, Pos pos, const std::string& name, Write&& write) {
+    if (escape.primary != Escape::Primary::Html || escape.layer == Context::Delim::Space) {
+      scratch_.clear();
+      guarded(pos, name, [&] { write(scratch_); });
+      emit(node, escape, Value::borrowText(scratch_));
+      return;
+    }
+    const std::size_t start = out_.size();
+    try {
+      guarded(pos, name, [&] { write(out_); });
+    } catch (...) {
+      out_.resize(start);  // a failing writer leaves nothing of its text behind
+      throw;
+    }
+    if (!changedByAttrEscape(std::string_view(out_).substr(start), false)) return;
+    scratch_.assign(out_, start);
+    out_.resize(start);
+    escapeHtml(scratch_, out_);
   }
 
   // The values of the command's arguments after the first, then the piped value.
