@@ -338,6 +338,18 @@ inline constexpr MapOps kValueMapOps = {
     [](const void* map) { return static_cast<const Map*>(map)->size(); },
     [](const void* map, std::string_view key, Value& out) {
       const Map& m = *static_cast<const Map*>(map);
+      // A page's data is a handful of keys: comparing lengths first finds one
+      // with a single text comparison, where the tree compares texts at every step.
+      constexpr std::size_t kScannedMapSize = 12;
+      if (m.size() <= kScannedMapSize) {
+        for (const auto& [k, v] : m) {
+          if (k.size() == key.size() && k == key) {
+            out = v.borrowed();
+            return true;
+          }
+        }
+        return false;
+      }
       auto it = m.find(key);
       if (it == m.end()) return false;
       out = it->second.borrowed();
