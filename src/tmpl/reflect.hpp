@@ -23,6 +23,9 @@
 // as a record, which needs a Reflect specialisation of its own. Getters and
 // methods that return by value give owned values (a text, a list, a record).
 //
+// A getter is stored by value beside its reader, so it may capture only plain
+// values (most capture nothing); the build refuses others.
+//
 // Each type's description is built once, on first use, thread-safely.
 #include <new>
 #include <string_view>
