@@ -145,9 +145,10 @@ class Executor {
     }
   }
 
-  // Writes an action of one command whose text can be made without a value of
-  // its own: a text method at the end of a field chain, or a writer function.
-  // False (having evaluated nothing) when the command is of another shape.
+  // Writes an action of one command that is a writer function or a field chain
+  // alone, reading the chain in place; a text method at the chain's end, like a
+  // writer, writes its text without making a value of it. False (having
+  // evaluated nothing) when the command is of another shape.
   bool emitInPlace(const Node& node, const Command& cmd, const Value& dot, const Escape& escape) {
     const Operand& first = cmd.args.front();
     if (first.kind == Operand::Kind::Function) {
