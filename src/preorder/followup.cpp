@@ -1,4 +1,5 @@
 // Following payments up: the provider's webhook, the pending page, the thank-you page.
+#include "base/log_value.hpp"
 #include "base/output.hpp"
 #include "db/shop.hpp"
 #include "preorder/confirmation_mail.hpp"
@@ -19,7 +20,7 @@ void Shop::postMollieWebhook(web::Context& context) const {
   std::string id = web::formValue(context, "id");
   mollie::PaymentResult fetched = payments_.getPayment(id);
   if (!fetched) {
-    base::logf("Error get payment from mollie; {}; {}", fetched.error, id);
+    base::logf("Error get payment from mollie; {}; {}", base::loggable(fetched.error), base::loggable(id));
     context.error(500, kUnknownOrder);
     return;
   }
