@@ -1,7 +1,7 @@
 # The README's commands. Release build in build/, sanitizer build of the tests in build-test/.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps deps-full build run test bench clean demo
+.PHONY: deps deps-full build run test bench fuzz clean demo
 
 deps:
 	@scripts/install-deps
@@ -29,8 +29,14 @@ bench: deps-full
 	for b in build/bench/*_bench; do $$b --benchmark_min_time=0.5; done
 	bench/run.sh /nothing /albums/ / /albums /albums/rood-licht/zonder-jou
 
+# Each fuzz target for FUZZ_SECONDS (default 600), built with clang's libFuzzer.
+FUZZ_SECONDS ?= 600
+fuzz:
+	@scripts/install-deps --fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz
+
 demo: deps-full build
 	demo/run-demo
 
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-fuzz

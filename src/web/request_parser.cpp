@@ -22,6 +22,9 @@ void RequestParser::on_request_impl(http::verb method, string_view methodText, s
 void RequestParser::on_response_impl(int, string_view, int, error_code& ec) { ec = http::error::bad_method; }
 
 void RequestParser::on_field_impl(http::field name, string_view nameText, string_view value, error_code&) {
+  // Fields after a chunked body (trailers) are dropped: no handler reads them,
+  // and merged into the header they would slip past its checks.
+  if (headerDone_) return;
   switch (name) {
     case http::field::expect:
       if (boost::beast::iequals(value, "100-continue")) expectsContinue = true;
@@ -43,6 +46,7 @@ void RequestParser::on_field_impl(http::field name, string_view nameText, string
 }
 
 void RequestParser::on_header_impl(error_code& ec) {
+  headerDone_ = true;
   framingStatus = framingRejection(framing);
   // Whatever the check lets through must be what the parser reads as chunked.
   if (framingStatus == 0 && framing.transferEncodingFields > 0 && !chunked()) framingStatus = 400;

@@ -38,6 +38,7 @@ class ServerTest : public ::testing::Test {
     router_.get("/throws", "throws", [](web::Context&) { throw std::runtime_error("out of luck"); },
                 web::Execution::Blocking);
     router_.post("/echo", "echo", [](web::Context& c) { c.write(c.body()); });
+    router_.post("/late-field", "lateField", [](web::Context& c) { c.write(c.header("X-Late")); });
     router_.get("/body-size", "bodySize", [](web::Context& c) { c.write(std::to_string(c.body().size())); });
     router_.get("/slow", "slow", [this](web::Context& c) {
       ++waiting_;
@@ -186,6 +187,8 @@ TEST_F(ServerTest, WellFramedBodiesAndHostsAreServed) {
       {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: Chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", "ok"},
       {"POST /echo HTTP/1.1\r\nHost: \r\nContent-Length: 2\r\n\r\nok", "ok"},
       {"GET /albums HTTP/1.0\r\n\r\n", "albumsHandler"},
+      // A field after the body is not taken into the header.
+      {"POST /late-field HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-Late: yes\r\n\r\n", ""},
       {"GET /albums HTTP/1.0\r\nHost: x\r\nHost: y\r\n\r\n", "albumsHandler"},
   };
   for (const Case& c : cases) {
