@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/http_client.hpp"
 #include "support/process.hpp"
 #include "support/temp_root.hpp"
 
@@ -145,6 +146,11 @@ TEST(Startup, InterruptStopsInOrderAndRemovesTheSocket) {
   auto process = startServing(root);
   // The interrupt is taken over only once serving has begun; before that it kills.
   ASSERT_TRUE(testsupport::waitFor([&] { return catchesSignal(process->pid(), SIGINT); }));
+  // Connections open at the stop, idle or halfway through a request, are closed.
+  testsupport::HttpClient idle(root.file("run/mirel.sock"));
+  ASSERT_TRUE(idle.request("GET", "/nothing"));
+  testsupport::HttpClient halfway(root.file("run/mirel.sock"));
+  ASSERT_TRUE(halfway.sendRaw("GET /nothing HTTP/1.1\r\nHost: x\r\n"));
   process->signal(SIGINT);
   auto exit = process->wait();
   ASSERT_TRUE(exit);
@@ -152,6 +158,8 @@ TEST(Startup, InterruptStopsInOrderAndRemovesTheSocket) {
   std::string out = process->out();
   EXPECT_TRUE(out.ends_with("\nRunning...\nStopping...\n")) << out;
   EXPECT_FALSE(exists(root.file("run/mirel.sock")));
+  EXPECT_TRUE(idle.waitForClose());
+  EXPECT_TRUE(halfway.waitForClose());
 }
 
 TEST(Startup, TerminationKeepsItsDefaultActionAndLeavesTheSocket) {
