@@ -7,9 +7,6 @@
 namespace web {
 namespace {
 
-constexpr int kBadFraming = 400;
-constexpr int kUnimplementedCoding = 501;
-
 std::string_view trimBlanks(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -34,20 +31,20 @@ std::vector<std::string_view> listElements(std::string_view list) {
 int transferCodingRejection(std::string_view list) {
   std::vector<std::string_view> codings = listElements(list);
   // Without "chunked" last, the end of the body is unknown.
-  if (codings.empty() || !boost::beast::iequals(codings.back(), "chunked")) return kBadFraming;
+  if (codings.empty() || !boost::beast::iequals(codings.back(), "chunked")) return kBadFramingStatus;
   for (std::size_t i = 0; i + 1 < codings.size(); ++i) {
     std::string_view name = trimBlanks(codings[i].substr(0, codings[i].find(';')));
-    if (boost::beast::iequals(name, "chunked")) return kBadFraming;
+    if (boost::beast::iequals(name, "chunked")) return kBadFramingStatus;
   }
-  return codings.size() > 1 ? kUnimplementedCoding : 0;
+  return codings.size() > 1 ? kUnimplementedCodingStatus : 0;
 }
 
 }  // namespace
 
 int framingRejection(const FramingFacts& facts) {
-  if (facts.version == 11 && facts.hostFields != 1) return kBadFraming;
+  if (facts.version == 11 && facts.hostFields != 1) return kBadFramingStatus;
   if (facts.transferEncodingFields == 0) return 0;
-  if (facts.version != 11 || facts.hasContentLength) return kBadFraming;
+  if (facts.version != 11 || facts.hasContentLength) return kBadFramingStatus;
   return transferCodingRejection(facts.transferEncoding);
 }
 

@@ -7,6 +7,10 @@
 
 namespace web {
 
+// The answers to a request refused for its framing.
+inline constexpr int kBadFramingStatus = 400;
+inline constexpr int kUnimplementedCodingStatus = 501;
+
 // What the request header says about framing, gathered while it is parsed.
 struct FramingFacts {
   unsigned version = 11;          // 10 for HTTP/1.0, 11 for HTTP/1.1

@@ -49,7 +49,7 @@ void RequestParser::on_header_impl(error_code& ec) {
   headerDone_ = true;
   framingStatus = framingRejection(framing);
   // Whatever the check lets through must be what the parser reads as chunked.
-  if (framingStatus == 0 && framing.transferEncodingFields > 0 && !chunked()) framingStatus = 400;
+  if (framingStatus == 0 && framing.transferEncodingFields > 0 && !chunked()) framingStatus = kBadFramingStatus;
   if (framingStatus != 0) ec = http::error::bad_transfer_encoding;
 }
 

@@ -17,18 +17,23 @@
 
 namespace web {
 
+// Twenty buyers waiting a minute each on a slow provider, webhooks and the
+// store's readers beside them all run at once; more threads than this would
+// only pile up on the same slow provider and eat into the service's task limit.
+inline constexpr std::size_t kMaxWorkerThreads = 64;
+// Threads kept while idle, so a quiet shop answers without starting one.
+inline constexpr std::size_t kCoreWorkerThreads = 4;
+// Tasks waiting for a thread once all run; beyond it a request is refused at
+// once rather than held for minutes.
+inline constexpr std::size_t kMaxQueuedTasks = 256;
+// How long a thread above the core waits for work before it ends.
+inline constexpr std::chrono::milliseconds kWorkerIdleLinger{30000};
+
 struct WorkerLimits {
-  // Twenty buyers waiting a minute each on a slow provider, webhooks and the
-  // store's readers beside them all run at once; more threads than this would
-  // only pile up on the same slow provider and eat into the service's task limit.
-  std::size_t maxThreads = 64;
-  // Threads kept while idle, so a quiet shop answers without starting one.
-  std::size_t coreThreads = 4;
-  // Tasks waiting for a thread once all run; beyond it a request is refused at
-  // once rather than held for minutes.
-  std::size_t maxQueued = 256;
-  // How long a thread above the core waits for work before it ends.
-  std::chrono::milliseconds idleLinger{30000};
+  std::size_t maxThreads = kMaxWorkerThreads;
+  std::size_t coreThreads = kCoreWorkerThreads;
+  std::size_t maxQueued = kMaxQueuedTasks;
+  std::chrono::milliseconds idleLinger = kWorkerIdleLinger;
 };
 
 // Starts a thread running `body`; throws std::system_error when none can be
