@@ -78,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   boost::beast::error_code ec;
   const bool complete = parse(parser, bytes, ec);
   if (parser.framingStatus != 0) {
-    fuzz::require(parser.framingStatus == web::kBadFramingStatus || parser.framingStatus == web::kUnimplementedCodingStatus, "framing refusal is 400 or 501");
+    fuzz::require(parser.framingStatus == web::kBadFramingStatus ||
+                      parser.framingStatus == web::kUnimplementedCodingStatus,
+                  "framing refusal is 400 or 501");
     fuzz::require(!complete, "a refused request is not served");
   }
   if (!complete) return 0;

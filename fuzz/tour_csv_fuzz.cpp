@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (failed) return 0;
   bool againFailed = false;
   const auto again = readAll(quoted(records), againFailed);
-  fuzz::require(!againFailed && lineFeedsOnly(again) == lineFeedsOnly(records), "records written back read the same", quoted(records));
+  fuzz::require(!againFailed && lineFeedsOnly(again) == lineFeedsOnly(records), "records written back read the same",
+                quoted(records));
   return 0;
 }

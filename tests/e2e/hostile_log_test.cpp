@@ -29,7 +29,8 @@ TEST(HostileLogValues, WebhookIdsCannotForgeLinesOrFloodTheLog) {
     std::string shownId;
   };
   const Case cases[] = {
-      {"tr_1\r\n2026/12/20 12:00:00 Error save payment; forged", "tr_1\\r\\n2026/12/20 12:00:00 Error save payment; forged"},
+      {"tr_1\r\n2026/12/20 12:00:00 Error save payment; forged",
+       "tr_1\\r\\n2026/12/20 12:00:00 Error save payment; forged"},
       {"tr_\x1b]0;owned\x07", "tr_\\x1b]0;owned\\x07"},
       {std::string(5u << 20, 'x'), std::string(256, 'x') + "..."},
   };
