@@ -98,6 +98,10 @@ void Server::start(int listenFd) {
   impl.acceptor = std::make_unique<Acceptor>(*impl.loops.front(), asio::local::stream_protocol(), listenFd);
   for (auto& loop : impl.loops) {
     impl.guards.push_back(asio::make_work_guard(*loop));
+    // A timer makes the loop's reactor (its epoll and event descriptors) now.
+    // Made lazily by the loop's first connection instead, it could fail for
+    // want of descriptors, and the exception would end the process.
+    asio::steady_timer reactorNow(*loop);
   }
   asio::co_spawn(*impl.loops.front(), impl.acceptLoop(), asio::detached);
   for (auto& loop : impl.loops) {
