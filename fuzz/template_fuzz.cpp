@@ -18,13 +18,24 @@ namespace {
 // A marker no template text holds unless the input put it there.
 constexpr std::string_view kHostile = "<zq1 a='\"'>&</zq1>";
 
-const std::string& templatePath() {
-  static const std::string path = [] {
-    char folder[] = "/tmp/mirel-template-fuzz-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) std::abort();
-    return std::string(folder) + "/t.html";
-  }();
-  return path;
+// The engine reads templates from files: each input is written to a file in a
+// folder of its own, both removed once it is parsed.
+std::shared_ptr<const tmpl::Set> parseText(std::string_view text) {
+  char folder[] = "/tmp/mirel-template-fuzz-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) std::abort();
+  const std::string path = std::string(folder) + "/t.html";
+  {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  std::shared_ptr<const tmpl::Set> set;
+  try {
+    set = tmpl::Set::parseFile(path);
+  } catch (const tmpl::ParseError&) {
+  }
+  ::unlink(path.c_str());
+  ::rmdir(folder);
+  return set;
 }
 
 tmpl::Value data() {
@@ -42,16 +53,8 @@ tmpl::Value data() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(bytes), size);
-  {
-    std::ofstream file(templatePath(), std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
-  std::shared_ptr<const tmpl::Set> set;
-  try {
-    set = tmpl::Set::parseFile(templatePath());
-  } catch (const tmpl::ParseError&) {
-    return 0;
-  }
+  std::shared_ptr<const tmpl::Set> set = parseText(text);
+  if (!set) return 0;
   std::string out;
   try {
     set->execute("t.html", data(), out);
