@@ -1,5 +1,6 @@
 // Black-box tests of the built server binary: how it starts, fails and stops.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "support/http_client.hpp"
 #include "support/process.hpp"
@@ -212,6 +215,34 @@ TEST(Startup, RootWithTrailingSlashAndDotSegmentsJoinsTheSamePaths) {
   EXPECT_NE(process.err().find("Creating UNIX socket: " + root.file("run/mirel.sock") + "\n"),
             std::string::npos)
       << process.err();
+}
+
+}  // namespace
+
+namespace {
+
+// The "Max open files" soft and hard limits from /proc/<pid>/limits.
+std::pair<std::string, std::string> openFileLimits(pid_t pid) {
+  std::string limits = testsupport::readFile("/proc/" + std::to_string(pid) + "/limits");
+  std::istringstream line(limits.substr(limits.find("Max open files") + std::strlen("Max open files")));
+  std::pair<std::string, std::string> softAndHard;
+  line >> softAndHard.first >> softAndHard.second;
+  return softAndHard;
+}
+
+TEST(Startup, RaisesItsOpenFileLimitToTheHardOne) {
+  rlimit inherited{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &inherited), 0);
+  if (inherited.rlim_max <= 64) GTEST_SKIP() << "no room under the hard limit";
+  rlimit low = inherited;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  TempRoot root = startableRoot();
+  auto process = startServing(root);
+  ::setrlimit(RLIMIT_NOFILE, &inherited);
+  auto [soft, hard] = openFileLimits(process->pid());
+  EXPECT_EQ(soft, hard);
+  EXPECT_NE(soft, "64");
 }
 
 }  // namespace
