@@ -17,8 +17,10 @@
 #include <memory>
 #include <typeinfo>
 
+#include "base/log_value.hpp"
 #include "base/output.hpp"
 #include "web/answer_bytes.hpp"
+#include "web/in_flight.hpp"
 #include "web/request_parser.hpp"
 #include "web/request_target.hpp"
 #include "web/router.hpp"
@@ -57,7 +59,8 @@ void logAbandoned(std::exception_ptr failure, std::string_view requestLine) {
     type = typeName(typeid(e));
   } catch (...) {
   }
-  base::logf("http: panic serving {}: {}\n{} while serving \"{}\"\n", kUnixPeer, what, type, requestLine);
+  base::logf("http: panic serving {}: {}\n{} while serving \"{}\"\n", kUnixPeer, base::loggable(what), type,
+             base::loggable(requestLine));
 }
 
 // The server's own answer to a request that cannot be read, or none when the
@@ -83,11 +86,18 @@ asio::awaitable<void> sendAndClose(Socket& socket, std::string bytes) {
   socket.shutdown(Socket::shutdown_both, ignored);
 }
 
+bool routeTakesBody(const Router& router, const Parser& parser) {
+  std::string path, query;
+  return splitTarget(parser.target, path, query) && router.takesBody(parser.request.method, path);
+}
+
 // Reads one request: the header, a "100 Continue" when the client waits for it,
-// then the body.
-asio::awaitable<beast::error_code> readRequest(Socket& socket, beast::flat_buffer& buffer, Parser& parser) {
+// then the body (dropped as it arrives when the route reads none).
+asio::awaitable<beast::error_code> readRequest(Socket& socket, beast::flat_buffer& buffer, Parser& parser,
+                                               const Router& router) {
   auto [ec, n] = co_await http::async_read_header(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
   if (ec || parser.is_done()) co_return ec;
+  parser.dropBody = !routeTakesBody(router, parser);
   if (parser.expectsContinue && parser.version == 11) {
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
     auto [wec, w] = co_await asio::async_write(socket, asio::buffer(kContinue), asio::as_tuple(asio::use_awaitable));
@@ -97,14 +107,18 @@ asio::awaitable<beast::error_code> readRequest(Socket& socket, beast::flat_buffe
   co_return bec;
 }
 
+// The answer when no worker thread can take the request: the pool logged why.
+constexpr int kNoWorkerStatus = 503;
+
 // Runs the chain on the worker pool and resumes the connection on its own loop.
+// A request the pool refuses is answered 503.
 asio::awaitable<std::exception_ptr> runOnWorker(WorkerPool& workers, const Router& router, Context& context) {
   auto loop = co_await asio::this_coro::executor;
   std::exception_ptr failure;
   co_await asio::async_initiate<const asio::use_awaitable_t<>, void()>(
       [&](auto resume) {
         auto shared = std::make_shared<decltype(resume)>(std::move(resume));
-        workers.submit([&router, &context, &failure, shared, loop] {
+        const bool taken = workers.submit([&router, &context, &failure, shared, loop] {
           try {
             router.run(context);
           } catch (...) {
@@ -112,6 +126,11 @@ asio::awaitable<std::exception_ptr> runOnWorker(WorkerPool& workers, const Route
           }
           asio::post(loop, [shared] { std::move (*shared)(); });
         });
+        if (!taken) {
+          context.sendStatus(kNoWorkerStatus);
+          context.commit();
+          asio::post(loop, [shared] { std::move (*shared)(); });
+        }
       },
       asio::use_awaitable);
   co_return failure;
@@ -129,15 +148,22 @@ asio::awaitable<std::exception_ptr> answer(const Router& router, WorkerPool& wor
 
 }  // namespace
 
-asio::awaitable<void> serveConnection(Socket socket, const Router& router, WorkerPool& workers) {
+asio::awaitable<void> serveConnection(Socket socket, const Router& router, WorkerPool& workers,
+                                      InFlight& requests) {
   beast::flat_buffer buffer;
   for (;;) {
     Parser parser;
     parser.header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
     parser.body_limit(kMaxBodyBytes);
-    beast::error_code ec = co_await readRequest(socket, buffer, parser);
+    beast::error_code ec = co_await readRequest(socket, buffer, parser, router);
     if (ec) {
-      if (int status = statusForReadFailure(ec); status != 0) co_await sendAndClose(socket, serverOwnAnswer(status));
+      const int status = parser.framingStatus != 0 ? parser.framingStatus : statusForReadFailure(ec);
+      if (status != 0) co_await sendAndClose(socket, serverOwnAnswer(status));
+      co_return;
+    }
+    InFlight::Guard counted(requests);
+    if (!counted.admitted()) {
+      co_await sendAndClose(socket, serverOwnAnswer(kNoWorkerStatus));
       co_return;
     }
     const unsigned version = parser.version;
@@ -161,12 +187,13 @@ asio::awaitable<void> serveConnection(Socket socket, const Router& router, Worke
       co_return;
     }
     const Response& response = context.response();
-    std::string headBytes = answerHead(response, keepAlive, http10);
+    const bool keepOpen = keepAlive && !requests.stopping();
+    std::string headBytes = answerHead(response, keepOpen, http10);
     std::array<asio::const_buffer, 2> bytes{asio::buffer(headBytes),
                                             head ? asio::const_buffer{} : asio::buffer(response.body)};
     auto [wec, written] = co_await asio::async_write(socket, bytes, asio::as_tuple(asio::use_awaitable));
     if (wec) co_return;
-    if (!keepAlive) {
+    if (!keepOpen) {
       beast::error_code ignored;
       socket.shutdown(Socket::shutdown_both, ignored);
       co_return;
