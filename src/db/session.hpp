@@ -32,7 +32,6 @@ auto withSession(Store& store, std::source_location where, Operation&& operation
 
 class Session {
  public:
-
   // Runs a statement that returns no rows; the result is the count of changed rows.
   Result<std::int64_t> execute(std::string_view sql, const Values& values);
   // Runs a query and hands each row to onRow; stops at the first error onRow returns.
