@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
   const int cpu = pinToOneCore(intOption(argc, argv, "--cpu=", -1));
 
   const auto set = tmpl::Set::parseGlob(kTemplates + "/*.html", app::pageFunctions());
-  const handpages::HandPages hand(kTemplates, base::localYear(base::systemClock().now()));
+  const handpages::HandPages hand(kTemplates);
   const ExampleSite example;
   const GeneratedSite generated;
   const albums::Album& exampleAlbum = *albums::getAlbum(example.albums, "rood-licht");

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/page_functions.hpp"
+#include "base/time_format.hpp"
 #include "tmpl/escape.hpp"
 
 namespace handpages {
@@ -69,9 +70,8 @@ void integer(std::int64_t value, std::string& out) {
 
 }  // namespace
 
-HandPages::HandPages(const std::string& dir, std::string year)
-    : year_(std::move(year)),
-      layout_(piecesOf(dir + "/layout.html")),
+HandPages::HandPages(const std::string& dir)
+    : layout_(piecesOf(dir + "/layout.html")),
       index_(piecesOf(dir + "/index.html")),
       albums_(piecesOf(dir + "/albums.html")),
       song_(piecesOf(dir + "/song.html")),
@@ -99,7 +99,8 @@ void HandPages::header(std::string_view section, std::string& out) const {
 void HandPages::footer(std::string& out) const {
   const Pieces& t = layout_;
   out += t[18];
-  out += year_;
+  // The page reads the clock for its year as the engine's currentYear does.
+  out += base::localYear(base::systemClock().now());
   out += t[19];
 }
 

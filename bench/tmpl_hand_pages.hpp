@@ -51,9 +51,8 @@ class Pieces {
 
 class HandPages {
  public:
-  // Reads the templates from `templatesDir` (the site's templates folder); the
-  // footer shows `year`.
-  HandPages(const std::string& templatesDir, std::string year);
+  // Reads the templates from `templatesDir` (the site's templates folder).
+  explicit HandPages(const std::string& templatesDir);
 
   void index(const events::EventGroups& groups, std::string& out) const;
   void albums(const albums::AlbumList& list, std::string& out) const;
@@ -69,8 +68,6 @@ class HandPages {
   void head(std::string& out) const;
   void header(std::string_view section, std::string& out) const;
   void footer(std::string& out) const;
-
-  std::string year_;
 
   Pieces layout_, index_, albums_, song_, notFound_, preorderIndex_, preorderInfo_, pending_, thankYou_;
 };
