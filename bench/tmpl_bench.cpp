@@ -23,6 +23,7 @@
 #include "albums/catalogue.hpp"
 #include "app/content_views.hpp"
 #include "app/page_functions.hpp"
+#include "preorder/page_data.hpp"
 #include "preorder/views.hpp"
 #include "tmpl/set.hpp"
 #include "tmpl_hand_pages.hpp"
@@ -119,9 +120,11 @@ struct GeneratedSite {
 // The example site's content and the shop's records, as the handlers pass them.
 struct ExampleSite {
   const albums::AlbumList& albums = albums::getAlbums(kSiteDir);
-  events::EventGroups shows = events::readTour(readFile(kSiteDir + "/data/solamira_tour.csv"), kNow).groups;
+  events::EventGroups shows = events::comingShows(events::parseTour(readFile(kSiteDir + "/data/solamira_tour.csv")).shows, kNow);
   std::vector<db::Product> products;
   handpages::OrderInfo info;
+  preorder::OrderForm form;
+  preorder::Refusal refusal;
   db::MolliePayment payment;
   std::string orderId = "3f2c6a9e-8d1b-4c7a-9e2f-5b6d7c8e9f01";
 
@@ -133,7 +136,8 @@ struct ExampleSite {
                      "orkest. Met een boekje vol teksten en foto's.";
     cd.Price = 1999;
     products.push_back(cd);
-    info = {2, &products.front(), 3998, 250, 4248, ""};
+    form = {2, "Anne de Vries & zn.", "anne@example.nl", "Kerkstraat 1 \"achter\"", "1234 AB", "Utrecht", ""};
+    info = {2, &products.front(), 3998, 250, 4248, "", "b7Qd-9x_Tk2", {form.name, form.email, form.address, form.postcode, form.city}, {}};
     payment.Amount = 4248;
     payment.Status = "open";
   }
@@ -146,25 +150,23 @@ void addContentPages(std::vector<Page>& pages, const handpages::HandPages& hand,
                      const albums::Album& album, const albums::Song& song) {
   pages.push_back({std::string(site) + " index.html", "index.html",
                    mapOf({{"events", tmpl::borrowList(shows)}, {"nowYear", kNowYear}}),
-                   [&hand, &shows](std::string& out) { hand.index(shows, kNowYear, out); }});
+                   [&hand, &shows](std::string& out) { hand.index(shows, out); }});
   pages.push_back({std::string(site) + " albums.html", "albums.html",
                    mapOf({{"albums", tmpl::borrowList(list)}, {"nowYear", kNowYear}}),
-                   [&hand, &list](std::string& out) { hand.albums(list, kNowYear, out); }});
+                   [&hand, &list](std::string& out) { hand.albums(list, out); }});
   pages.push_back({std::string(site) + " song.html", "song.html",
                    mapOf({{"album", tmpl::borrow(album)}, {"song", tmpl::borrow(song)},
                           {"albumTitle", tmpl::Value::borrowText(album.Path)}, {"nowYear", kNowYear}}),
-                   [&hand, &album, &song](std::string& out) { hand.song(album, song, album.Path, kNowYear, out); }});
+                   [&hand, &album, &song](std::string& out) { hand.song(album, song, album.Path, out); }});
 }
 
 void addShopPages(std::vector<Page>& pages, const handpages::HandPages& hand, const ExampleSite& s) {
   pages.push_back({"example 404.html", "404.html", mapOf({}), [&hand](std::string& out) { hand.notFound(out); }});
   pages.push_back({"example preorder_index.html", "preorder_index.html",
                    mapOf({{"products", tmpl::borrowList(s.products)}, {"nowYear", kNowYear}}),
-                   [&hand, &s](std::string& out) { hand.preorderIndex(s.products, kNowYear, out); }});
+                   [&hand, &s](std::string& out) { hand.preorderIndex(s.products, out); }});
   pages.push_back({"example preorder_info.html", "preorder_info.html",
-                   mapOf({{"orderCount", s.info.orderCount}, {"product", tmpl::borrow(*s.info.product)},
-                          {"subtotal", s.info.subtotal}, {"shipping", s.info.shipping},
-                          {"total", s.info.total}, {"error_", ""}}),
+                   preorder::summaryPageData(*s.info.product, s.form, s.refusal, s.info.token),
                    [&hand, &s](std::string& out) { hand.preorderInfo(s.info, out); }});
   pages.push_back({"example preorder_pending.html", "preorder_pending.html",
                    mapOf({{"payment", tmpl::borrow(s.payment)}, {"orderID", tmpl::Value::borrowText(s.orderId)}}),

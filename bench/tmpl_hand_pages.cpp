@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/page_functions.hpp"
+#include "base/time_format.hpp"
 #include "tmpl/escape.hpp"
 
 namespace handpages {
@@ -95,22 +96,15 @@ void HandPages::header(std::string_view section, std::string& out) const {
   out += t[16];
 }
 
-void HandPages::footer(bool hasData, std::string_view nowYear, std::string& out) const {
+void HandPages::footer(std::string& out) const {
   const Pieces& t = layout_;
   out += t[18];
-  if (hasData) {
-    out += t[19];
-    if (!nowYear.empty()) {
-      out += t[20];
-      html(nowYear, out);
-      out += t[21];
-    }
-    out += t[22];
-  }
-  out += t[23];
+  // The page reads the clock for its year as the engine's currentYear does.
+  out += base::localYear(base::systemClock().now());
+  out += t[19];
 }
 
-void HandPages::index(const events::EventGroups& groups, std::string_view nowYear, std::string& out) const {
+void HandPages::index(const events::EventGroups& groups, std::string& out) const {
   const Pieces& t = index_;
   head(out);
   out += t[1];
@@ -132,37 +126,37 @@ void HandPages::index(const events::EventGroups& groups, std::string_view nowYea
       html(e.Venue, out);
       out += t[10];
       out += t[11];
-      if (f.Soldout) out += t[12];
+      if (f.Premiere) out += t[12];
       out += t[13];
-      if (f.Premiere) out += t[14];
+      if (f.Tryout) out += t[14];
       out += t[15];
-      if (f.Tryout) out += t[16];
+      if (f.Preview) out += t[16];
       out += t[17];
-      if (f.Preview) out += t[18];
+      if (f.XL) out += t[18];
       out += t[19];
-      if (f.XL) out += t[20];
+      if (f.Solo) out += t[20];
       out += t[21];
-      if (f.Solo) out += t[22];
+      if (f.Duo) out += t[22];
       out += t[23];
-      if (f.Duo) out += t[24];
-      out += t[25];
-      out += t[26];
-      if (!e.Link.empty()) {
-        out += t[27];
+      out += t[24];
+      if (f.Soldout) {
+        out += t[25];
+      } else if (!e.Link.empty()) {
+        out += t[26];
         urlStart(e.Link, out);
-        out += t[28];
+        out += t[27];
       }
-      out += t[29];
+      out += t[28];
     }
-    out += t[30];
+    out += t[29];
   }
-  if (groups.empty()) out += t[31];
+  if (groups.empty()) out += t[30];
+  out += t[31];
+  footer(out);
   out += t[32];
-  footer(true, nowYear, out);
-  out += t[33];
 }
 
-void HandPages::albums(const albums::AlbumList& list, std::string_view nowYear, std::string& out) const {
+void HandPages::albums(const albums::AlbumList& list, std::string& out) const {
   const Pieces& t = albums_;
   head(out);
   out += t[1];
@@ -219,12 +213,12 @@ void HandPages::albums(const albums::AlbumList& list, std::string_view nowYear, 
   }
   if (list.empty()) out += t[27];
   out += t[28];
-  footer(true, nowYear, out);
+  footer(out);
   out += t[29];
 }
 
 void HandPages::song(const albums::Album& album, const albums::Song& song, std::string_view albumTitle,
-                     std::string_view nowYear, std::string& out) const {
+                     std::string& out) const {
   const Pieces& t = song_;
   const std::string_view albumName = album.Name.empty() ? albumTitle : std::string_view(album.Name);
   head(out);
@@ -290,7 +284,7 @@ void HandPages::song(const albums::Album& album, const albums::Song& song, std::
     out += t[38];
   }
   out += t[39];
-  footer(true, nowYear, out);
+  footer(out);
   out += t[40];
 }
 
@@ -300,12 +294,11 @@ void HandPages::notFound(std::string& out) const {
   out += t[1];
   header("", out);
   out += t[2];
-  footer(false, {}, out);
+  footer(out);
   out += t[3];
 }
 
-void HandPages::preorderIndex(const std::vector<db::Product>& products, std::string_view nowYear,
-                              std::string& out) const {
+void HandPages::preorderIndex(const std::vector<db::Product>& products, std::string& out) const {
   const Pieces& t = preorderIndex_;
   head(out);
   out += t[1];
@@ -340,7 +333,7 @@ void HandPages::preorderIndex(const std::vector<db::Product>& products, std::str
   }
   if (products.empty()) out += t[16];
   out += t[17];
-  footer(true, nowYear, out);
+  footer(out);
   out += t[18];
 }
 
@@ -356,28 +349,77 @@ void HandPages::preorderInfo(const OrderInfo& info, std::string& out) const {
     out += t[4];
   }
   out += t[5];
-  integer(info.orderCount, out);
-  out += t[6];
-  html(info.product->Name, out);
-  out += t[7];
-  app::appendMoney(info.product->Price, out);
-  out += t[8];
-  app::appendMoney(info.subtotal, out);
-  out += t[9];
-  app::appendMoney(info.shipping, out);
-  out += t[10];
-  app::appendMoney(info.total, out);
-  out += t[11];
-  if (info.orderCount < 1) {
-    out += t[12];
-  } else {
-    out += t[13];
+  if (!info.faults.count.empty()) {
+    out += t[6];
     integer(info.orderCount, out);
+    out += t[7];
+    html(info.faults.count, out);
+    out += t[8];
+  } else {
+    out += t[9];
+    integer(info.orderCount, out);
+    out += t[10];
+    html(info.product->Name, out);
+    out += t[11];
+    app::appendMoney(info.product->Price, out);
+    out += t[12];
+    app::appendMoney(info.subtotal, out);
+    out += t[13];
+    app::appendMoney(info.shipping, out);
     out += t[14];
+    app::appendMoney(info.total, out);
+    out += t[15];
   }
-  out += t[15];
-  footer(true, {}, out);
   out += t[16];
+  if (!info.faults.count.empty()) {
+    out += t[17];
+  } else {
+    out += t[18];
+    out += t[19];
+    out += t[20];
+    integer(info.orderCount, out);
+    out += t[21];
+    html(info.token, out);
+    out += t[22];
+    html(info.buyer.name, out);
+    out += t[23];
+    // A field at fault is marked in its input and explained after it.
+    const auto marked = [&](std::string_view fault, std::size_t at) {
+      if (!fault.empty()) out += t[at + 1];
+      out += t[at + 2];
+      if (!fault.empty()) {
+        out += t[at + 3];
+        html(fault, out);
+        out += t[at + 4];
+      }
+      out += t[at + 5];
+    };
+    marked(info.faults.name, 23);
+    html(info.buyer.email, out);
+    out += t[29];
+    if (!info.faults.email.empty()) out += t[30];
+    out += t[31];
+    if (!info.faults.email.empty()) out += t[32];
+    out += t[33];
+    if (!info.faults.email.empty()) {
+      out += t[34];
+      html(info.faults.email, out);
+      out += t[35];
+    }
+    out += t[36];
+    html(info.buyer.address, out);
+    out += t[37];
+    marked(info.faults.address, 37);
+    html(info.buyer.postcode, out);
+    out += t[43];
+    marked(info.faults.postcode, 43);
+    html(info.buyer.city, out);
+    out += t[49];
+    marked(info.faults.city, 49);
+  }
+  out += t[55];
+  footer(out);
+  out += t[56];
 }
 
 void HandPages::pending(const db::MolliePayment& payment, std::string_view orderId, std::string& out) const {
@@ -410,7 +452,7 @@ void HandPages::pending(const db::MolliePayment& payment, std::string_view order
   out += t[18];
   html(orderId, out);
   out += t[19];
-  footer(true, {}, out);
+  footer(out);
   out += t[20];
 }
 
@@ -420,7 +462,7 @@ void HandPages::thankYou(std::string& out) const {
   out += t[1];
   header("preorder", out);
   out += t[2];
-  footer(false, {}, out);
+  footer(out);
   out += t[3];
 }
 

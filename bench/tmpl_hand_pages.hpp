@@ -24,6 +24,14 @@ struct OrderInfo {
   std::int64_t shipping = 0;
   std::int64_t total = 0;
   std::string error;
+  std::string token;
+  struct Buyer {
+    std::string name, email, address, postcode, city;
+  } buyer;
+  // The message for each field at fault; empty for a field that is fine.
+  struct Faults {
+    std::string count, name, email, address, postcode, city;
+  } faults;
 };
 
 // The pieces of one template file; asking for one it does not have is an error
@@ -46,12 +54,12 @@ class HandPages {
   // Reads the templates from `templatesDir` (the site's templates folder).
   explicit HandPages(const std::string& templatesDir);
 
-  void index(const events::EventGroups& groups, std::string_view nowYear, std::string& out) const;
-  void albums(const albums::AlbumList& list, std::string_view nowYear, std::string& out) const;
+  void index(const events::EventGroups& groups, std::string& out) const;
+  void albums(const albums::AlbumList& list, std::string& out) const;
   void song(const albums::Album& album, const albums::Song& song, std::string_view albumTitle,
-            std::string_view nowYear, std::string& out) const;
+            std::string& out) const;
   void notFound(std::string& out) const;
-  void preorderIndex(const std::vector<db::Product>& products, std::string_view nowYear, std::string& out) const;
+  void preorderIndex(const std::vector<db::Product>& products, std::string& out) const;
   void preorderInfo(const OrderInfo& info, std::string& out) const;
   void pending(const db::MolliePayment& payment, std::string_view orderId, std::string& out) const;
   void thankYou(std::string& out) const;
@@ -59,8 +67,7 @@ class HandPages {
  private:
   void head(std::string& out) const;
   void header(std::string_view section, std::string& out) const;
-  // `hasData`: the page's data is a non-empty map; `nowYear` empty when it has none.
-  void footer(bool hasData, std::string_view nowYear, std::string& out) const;
+  void footer(std::string& out) const;
 
   Pieces layout_, index_, albums_, song_, notFound_, preorderIndex_, preorderInfo_, pending_, thankYou_;
 };

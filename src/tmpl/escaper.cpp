@@ -15,19 +15,50 @@ std::string structureName(Node::Kind kind) {
   }
 }
 
-void layOutList(Variant& v, const NodeList& nodes, std::uint32_t list) {
-  std::vector<Step>& steps = v.lists[list];
-  steps.reserve(nodes.size());
+void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps);
+
+// An {{if}} and its branches, in place: the test jumps past the body when false,
+// the body jumps past the else branch when there is one.
+void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
+  const std::size_t test = steps.size();
+  steps.push_back(Step{nullptr, 0, &node, Step::Kind::IfNot});
+  layOutSteps(v, node.body, steps);
+  if (node.elseBody.empty()) {
+    steps[test].size = steps.size();
+    return;
+  }
+  const std::size_t jump = steps.size();
+  steps.push_back(Step{nullptr, 0, nullptr, Step::Kind::Jump});
+  steps[test].size = steps.size();
+  layOutSteps(v, node.elseBody, steps);
+  steps[jump].size = steps.size();
+}
+
+void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
   for (const auto& node : nodes) {
-    if (node->kind == Node::Kind::Text) {
-      const std::string& text = v.texts[node->id];
-      steps.push_back(Step{text.data(), text.size(), nullptr});
-      continue;
-    }
-    steps.push_back(Step{nullptr, 0, node.get()});
-    if (node->kind == Node::Kind::If || node->kind == Node::Kind::With || node->kind == Node::Kind::Range) {
-      layOutList(v, node->body, node->bodyList);
-      layOutList(v, node->elseBody, node->elseList);
+    switch (node->kind) {
+      case Node::Kind::Text: {
+        const std::string& text = v.texts[node->id];
+        // Trim markers and comments leave many texts empty; a walk need not meet them.
+        if (!text.empty()) steps.push_back(Step{text.data(), text.size(), nullptr, Step::Kind::Text});
+        break;
+      }
+      case Node::Kind::Action: {
+        const Pipeline& p = *node->pipe;
+        const bool print = p.fieldChain != nullptr && p.slots.empty();
+        steps.push_back(Step{nullptr, 0, node.get(), print ? Step::Kind::Print : Step::Kind::Action});
+        break;
+      }
+      case Node::Kind::If: layOutIf(v, *node, steps); break;
+      case Node::Kind::With:
+      case Node::Kind::Range:
+        steps.push_back(Step{nullptr, 0, node.get(), node->kind == Node::Kind::With ? Step::Kind::With : Step::Kind::Range});
+        layOutSteps(v, node->body, v.lists[node->bodyList]);
+        layOutSteps(v, node->elseBody, v.lists[node->elseList]);
+        break;
+      case Node::Kind::Template: steps.push_back(Step{nullptr, 0, node.get(), Step::Kind::Template}); break;
+      case Node::Kind::Break: steps.push_back(Step{nullptr, 0, node.get(), Step::Kind::Break}); break;
+      case Node::Kind::Continue: steps.push_back(Step{nullptr, 0, node.get(), Step::Kind::Continue}); break;
     }
   }
 }
@@ -36,7 +67,7 @@ void layOutList(Variant& v, const NodeList& nodes, std::uint32_t list) {
 
 void layOut(Variant& v) {
   v.lists.assign(v.def->listCount, {});
-  layOutList(v, v.def->body, v.def->bodyList);
+  layOutSteps(v, v.def->body, v.lists[v.def->bodyList]);
 }
 
 const Variant& Escaper::variant(const TemplateDef& def, const Context& start) {

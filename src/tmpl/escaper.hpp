@@ -12,12 +12,21 @@
 
 namespace tmpl {
 
-// One node of a node list as the executor walks it: a text's bytes at hand,
-// any other node by its address.
+// One step of a node list as the executor walks it. An {{if}} is laid out in
+// the list that holds it, its branches after it, so that taking a branch is a
+// jump within the list rather than a walk of a list of its own:
+//   IfNot: test the node's pipeline; when false, go on at step `target`.
+//   Jump: go on at step `target` (the end of a branch that has an else).
+// An action that is only a field chain on dot or a variable (the most common
+// one) is a Print: it needs none of the tests of the general action.
+// The other kinds stand for their node. Texts carry their bytes; empty texts
+// are left out.
 struct Step {
+  enum class Kind : std::uint8_t { Text, Print, Action, IfNot, Jump, With, Range, Template, Break, Continue };
   const char* text = nullptr;          // Text
-  std::size_t size = 0;                // Text
-  const Node* node = nullptr;          // all but Text
+  std::size_t size = 0;                // Text: its size; IfNot, Jump: the target step
+  const Node* node = nullptr;          // all but Text and Jump
+  Kind kind = Kind::Text;
 };
 
 // A template escaped for one starting context: what its texts write, how each
@@ -29,7 +38,8 @@ struct Variant {
   std::vector<Escape> actions;         // by Action node id
   std::vector<const Variant*> calls;   // by Template node id
   // Every node list of the template, by its number, laid out in one array each
-  // so that a walk reads texts without following a node and its variant.
+  // so that a walk reads texts without following a node and its variant. The
+  // lists of {{if}} branches stay empty: they are laid out in the list holding the {{if}}.
   // Filled by layOut once the variant no longer moves, as its texts are pointed at.
   std::vector<std::vector<Step>> lists;
 };

@@ -90,40 +90,48 @@ class Executor {
 
   Value& slot(std::uint32_t index) { return slots_[base_ + index]; }
 
-  // Walks the variant's node list number `list`.
+  // Walks the variant's node list number `list`. Tests in the order of how
+  // often each kind comes, rather than one jump on the kind: the walk meets
+  // every kind at this one place, where a jump table is mispredicted far more.
   Flow walk(std::uint32_t list, const Value& dot) {
-    for (const Step& step : variant_->lists[list]) {
-      // Text is most of what a template holds; it needs no dispatch.
-      if (step.node == nullptr) {
-        if (step.size != 0) out_.append(step.text, step.size);  // trim markers leave many empty
-        continue;
-      }
-      Flow flow = walkNode(*step.node, dot);
-      if (flow != Flow::Normal) return flow;
-    }
-    return Flow::Normal;
-  }
-
-  Flow walkNode(const Node& node, const Value& dot) {
-    switch (node.kind) {
-      case Node::Kind::Text: return Flow::Normal;  // walk() writes texts from its steps
-      case Node::Kind::Action: action(node, dot); return Flow::Normal;
-      case Node::Kind::If: {
+    const std::vector<Step>& steps = variant_->lists[list];
+    const Step* const first = steps.data();
+    const Step* const end = first + steps.size();
+    for (const Step* at = first; at != end;) {
+      const Step& step = *at;
+      if (step.kind == Step::Kind::Text) {
+        out_.append(step.text, step.size);
+        ++at;
+      } else if (step.kind == Step::Kind::Print) {
+        const Node& node = *step.node;
+        const Operand& op = *node.pipe->fieldChain;
+        printChain(node, op, op.kind == Operand::Kind::Dot ? dot : slot(op.slot), variant_->actions[node.id]);
+        ++at;
+      } else if (step.kind == Step::Kind::Action) {
+        action(*step.node, dot);
+        ++at;
+      } else if (step.kind == Step::Kind::IfNot) {
+        at = pipeline(*step.node->pipe, dot, true).truthy() ? at + 1 : first + step.size;
+      } else if (step.kind == Step::Kind::Jump) {
+        at = first + step.size;
+      } else if (step.kind == Step::Kind::With) {
+        const Node& node = *step.node;
         const Value v = pipeline(*node.pipe, dot, true);
-        return walk(v.truthy() ? node.bodyList : node.elseList, dot);
-      }
-      case Node::Kind::With: {
-        const Value v = pipeline(*node.pipe, dot, true);
-        return v.truthy() ? walk(node.bodyList, v) : walk(node.elseList, dot);
-      }
-      case Node::Kind::Range: return range(node, dot);
-      case Node::Kind::Template: {
+        const Flow flow = v.truthy() ? walk(node.bodyList, v) : walk(node.elseList, dot);
+        if (flow != Flow::Normal) return flow;
+        ++at;
+      } else if (step.kind == Step::Kind::Template) {
+        const Node& node = *step.node;
         const Value arg = node.pipe ? pipeline(*node.pipe, dot, false) : Value();
         call(*variant_->calls[node.id], arg, node.pos);
-        return Flow::Normal;
+        ++at;
+      } else if (step.kind == Step::Kind::Range) {
+        const Flow flow = range(*step.node, dot);
+        if (flow != Flow::Normal) return flow;
+        ++at;
+      } else {
+        return step.kind == Step::Kind::Break ? Flow::Break : Flow::Continue;
       }
-      case Node::Kind::Break: return Flow::Break;
-      case Node::Kind::Continue: return Flow::Continue;
     }
     return Flow::Normal;
   }
@@ -161,22 +169,32 @@ class Executor {
     }
     if (first.fields.empty() || cmd.args.size() != 1 || first.kind == Operand::Kind::Builtin) return false;
     Value temporary;
-    const Value& start = baseOf(first, dot, temporary);
-    const std::size_t last = first.fields.size() - 1;
-    Value receiver = last == 0 ? start : field(first, start, first.fields[0], {});
-    for (std::size_t i = 1; i < last; ++i) receiver = field(first, receiver, first.fields[i], {});
-    const FieldRef& name = first.fields[last];
-    if (receiver.kind() == Value::Kind::Record) {
-      const RecordMember& m = lookup(first, name, receiver.recordType());
-      if (m.write != nullptr) {
-        writeEscaped(node, escape, first.pos, name.name, [&](std::string& to) { receiver.writeMember(m, to); });
-        return true;
-      }
-      emit(node, escape, member(first, receiver, m, {}));
-      return true;
-    }
-    emit(node, escape, field(first, receiver, name, {}));
+    printChain(node, first, baseOf(first, dot, temporary), escape);
     return true;
+  }
+
+  // Writes the value at the end of op's field chain from `start`; a text
+  // method at the chain's end, like a writer, writes its text without making a
+  // value of it.
+  void printChain(const Node& node, const Operand& op, const Value& start, const Escape& escape) {
+    const std::size_t last = op.fields.size() - 1;
+    Value held;
+    const Value* receiver = &start;
+    for (std::size_t i = 0; i < last; ++i) {
+      held = field(op, *receiver, op.fields[i], {});
+      receiver = &held;
+    }
+    const FieldRef& name = op.fields[last];
+    if (receiver->kind() == Value::Kind::Record) {
+      const RecordMember& m = lookup(op, name, receiver->recordType());
+      if (m.write != nullptr) {
+        writeEscaped(node, escape, op.pos, name.name, [&](std::string& to) { receiver->writeMember(m, to); });
+        return;
+      }
+      emit(node, escape, member(op, *receiver, m, {}));
+      return;
+    }
+    emit(node, escape, field(op, *receiver, name, {}));
   }
 
   // One round of a range body; false when the loop must stop.

@@ -74,6 +74,8 @@ const Case kCases[] = {
     {"parenChain", "{{(index .album.Songs 1).NR}}", "7"},
     {"ifElse", "{{if .yes}}Y{{else}}N{{end}}{{if .no}}Y{{else}}N{{end}}", "YN"},
     {"elseIfChain", "{{if .no}}1{{else if .zero}}2{{else if .n}}3{{else}}4{{end}}", "3"},
+    {"nestedIfElse", "{{range .list}}{{if eq . \"a\"}}A{{else}}{{if eq . \"b\"}}B{{else}}{{break}}{{end}}{{end}}-{{end}}", "A-B-"},
+    {"emptyBranches", "{{if .yes}}{{else}}x{{end}}{{if .no}}x{{end}}{{if .no}}{{else}}{{end}}{{if .yes}}{{if .no}}x{{end}}{{end}}.", "."},
     {"truthOfEmpties", "{{if .empty}}x{{end}}{{if .none}}x{{end}}{{if .zero}}x{{end}}{{if .albums}}x{{end}}.", "."},
     {"truthOfRecord", "{{if .album}}rec{{end}}", "rec"},
     {"withSetsDot", "{{with .album}}{{.Name}}{{end}}", "Rood Licht"},
