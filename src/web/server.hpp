@@ -26,8 +26,8 @@ inline constexpr std::size_t kMaxBodyBytes = 64u << 20;
 
 class Server {
  public:
-  // `router` must outlive the server. `ioThreads` 0 means one per hardware
-  // thread; there are always at least 2.
+  // `router` must outlive the server. `ioThreads` 0 means one per CPU the
+  // process may run on (its affinity mask); there are always at least 2.
   explicit Server(const Router& router, unsigned ioThreads = 0);
   // Stops the server.
   ~Server();
