@@ -35,14 +35,15 @@ std::string answerHead(const Response& response, bool keepAlive, bool http10) {
     head += value;
     head += "\r\n";
   }
-  if (!hasType && !response.body.empty()) {
+  const std::string_view body = response.bytes();
+  if (!hasType && !body.empty()) {
     head += "Content-Type: ";
-    head += sniffContentType(response.body);
+    head += sniffContentType(body);
     head += "\r\n";
   }
   head += "Date: ";
   head += currentHttpDate();
-  fmt::format_to(std::back_inserter(head), "\r\nContent-Length: {}\r\n", response.body.size());
+  fmt::format_to(std::back_inserter(head), "\r\nContent-Length: {}\r\n", body.size());
   if (!keepAlive) {
     head += "Connection: close\r\n";
   } else if (http10) {

@@ -163,7 +163,7 @@ asio::awaitable<void> serveConnection(Socket socket, const Router& router, Worke
     const Response& response = context.response();
     std::string headBytes = answerHead(response, keepAlive, http10);
     std::array<asio::const_buffer, 2> bytes{asio::buffer(headBytes),
-                                            head ? asio::const_buffer{} : asio::buffer(response.body)};
+                                            head ? asio::const_buffer{} : asio::buffer(response.bytes())};
     auto [wec, written] = co_await asio::async_write(socket, bytes, asio::as_tuple(asio::use_awaitable));
     if (wec) co_return;
     if (!keepAlive) {
