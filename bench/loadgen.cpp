@@ -7,7 +7,8 @@
 //
 //   loadgen --unix PATH | --tcp PORT  [--path /x] [-c 16] [-t 4] [-d 5] [-w 0] [--idle N]
 //
-// Output, one line: "rps=<n> p50_us=<n> p99_us=<n> requests=<n> errors=<n>".
+// Output, one line: "rps=<n> p50_us=<n> p99_us=<n> requests=<n> errors=<n> answers=<n>",
+// where requests counts the measured answers and answers all, warm-up included.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -125,6 +126,7 @@ struct Connection {
 
 struct ThreadResult {
   std::vector<std::uint32_t> latenciesUs;
+  long answers = 0;  // warm-up included
   long errors = 0;
 };
 
@@ -165,6 +167,7 @@ void runLoad(const Options& o, int count, Clock::time_point countFrom, Clock::ti
       if (length == 0) continue;
       auto now = Clock::now();
       if (!c.received.starts_with("HTTP/1.1 2") && !c.received.starts_with("HTTP/1.1 3")) ++result.errors;
+      ++result.answers;
       if (now >= countFrom && now < end) {
         result.latenciesUs.push_back(static_cast<std::uint32_t>(
             std::chrono::duration_cast<std::chrono::microseconds>(now - c.sentAt).count()));
@@ -224,16 +227,19 @@ int main(int argc, char** argv) {
   const double elapsed = std::chrono::duration<double>(end - start).count();
   std::vector<std::uint32_t> all;
   long errors = 0;
+  long answers = 0;
   for (auto& r : results) {
     all.insert(all.end(), r.latenciesUs.begin(), r.latenciesUs.end());
     errors += r.errors;
+    answers += r.answers;
   }
   std::sort(all.begin(), all.end());
   auto percentile = [&](double p) -> std::uint32_t {
     if (all.empty()) return 0;
     return all[std::min(all.size() - 1, static_cast<std::size_t>(p * static_cast<double>(all.size())))];
   };
-  std::printf("rps=%.0f p50_us=%u p99_us=%u requests=%zu errors=%ld\n", static_cast<double>(all.size()) / elapsed,
-              percentile(0.50), percentile(0.99), all.size(), errors);
+  std::printf("rps=%.0f p50_us=%u p99_us=%u requests=%zu errors=%ld answers=%ld\n",
+              static_cast<double>(all.size()) / elapsed, percentile(0.50), percentile(0.99), all.size(), errors,
+              answers);
   return 0;
 }

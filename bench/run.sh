@@ -11,7 +11,8 @@
 # 1, 16, 256 keep-alive connections) is measured ROUNDS times for both servers,
 # interleaved (site, nginx, nginx, site, ...), so that the load other programs
 # put on the machine falls on both alike. The table shows medians with the
-# spread (min-max) and the ratio of the medians.
+# spread (min-max), the ratio of the medians, the p99 latency and the servers'
+# CPU time per answer.
 #
 # The servers run on SERVER_CPUS, the load generator on the disjoint
 # LOADGEN_CPUS with as many threads as it has CPUs; both servers get one
@@ -25,7 +26,8 @@
 #
 # Environment: BUILD (default build), ROUNDS (3), DURATION seconds per
 # measurement (2), WARMUP_MS (200), SERVER_CPUS, LOADGEN_CPUS, NICE, ALBUMS (8),
-# SONGS (14), SHOWS (60), SITE_BIN, LOADGEN, ULOADGEN_SRC.
+# SONGS (14), SHOWS (60), SITE_BIN, LOADGEN, ULOADGEN_SRC; for a quick look
+# SITES (example large), PAGES (the four public pages of each site), CONNS (1 16 256).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,10 +56,10 @@ cpu_count() {  # "0-3,6" -> 5
 }
 server_threads=$(cpu_count "$server_cpus")
 priority=${NICE:-$([[ $(id -u) -eq 0 ]] && echo -10 || echo 0)}
-pinned() {  # cpus command... : runs the command on those CPUs at the bench's priority
+pinned() {  # cpus command... : becomes the command, on those CPUs at the bench's priority
   local on=$1
   shift
-  nice -n "$priority" taskset -c "$on" "$@"
+  exec nice -n "$priority" taskset -c "$on" "$@"
 }
 loadgen_threads=$(cpu_count "$loadgen_cpus")
 
@@ -167,11 +169,25 @@ CONF
   wait_for_socket "$work/nginx.sock"
 }
 
-measure() {  # socket route connections [threads cpus] -> "rps p99"
-  local threads=${4:-$loadgen_threads} on=${5:-$loadgen_cpus}
+clock_ticks=$(getconf CLK_TCK)
+cpu_ticks() {  # pid... -> user+system ticks of those processes, their threads included
+  local total=0 pid
+  for pid in "$@"; do total=$(( total + $(awk '{ print $14 + $15 }' "/proc/$pid/stat") )); done
+  echo "$total"
+}
+
+# Load on one socket: "rps p99_us cpu_us", the last the servers' CPU time per
+# answer, from their clock ticks, so a figure that the machine's other load
+# barely moves.
+measure() {  # socket route connections pids threads cpus
+  local threads=$5 on=$6 before out
   (( $3 < threads )) && threads=$3
-  pinned "$on" "$loadgen" --unix "$1" --path "$2" -c "$3" -t "$threads" -d "$duration" -w "$warmup_ms" |
-    sed -E 's/rps=([0-9]+) p50_us=([0-9]+) p99_us=([0-9]+).*/\1 \3/'
+  read -r -a pids <<<"$4"
+  before=$(cpu_ticks "${pids[@]}")
+  out=$(pinned "$on" "$loadgen" --unix "$1" --path "$2" -c "$3" -t "$threads" -d "$duration" -w "$warmup_ms")
+  local used=$(( $(cpu_ticks "${pids[@]}") - before ))
+  echo "$out" | sed -E 's/rps=([0-9]+) p50_us=([0-9]+) p99_us=([0-9]+).* answers=([0-9]+).*/\1 \3 \4/' |
+    awk -v t="$used" -v hz="$clock_ticks" '{ printf "%s %s %.1f\n", $1, $2, ($3 > 0 ? t * 1e6 / hz / $3 : 0) }'
 }
 
 median() { tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -183,36 +199,42 @@ measure_site() {  # label route...
   shift
   local sock=$work/$label/run/mirel.sock
   for route in "$@"; do
-    for conns in 1 16 256; do
-      local s_rps=() n_rps=() s_p99=() n_p99=()
+    for conns in ${CONNS:-1 16 256}; do
+      local s_rps=() n_rps=() s_p99=() n_p99=() s_cpu=() n_cpu=()
       for r in $(seq 1 "$rounds"); do
         local order=(site nginx)
         (( r % 2 == 0 )) && order=(nginx site)
         for who in "${order[@]}"; do
           if [[ $who == site ]]; then
-            read -r rps p99 < <(measure "$sock" "$route" "$conns")
-            s_rps+=("$rps"); s_p99+=("$p99")
+            read -r rps p99 cpu < <(measure "$sock" "$route" "$conns" "$site_pid" "$loadgen_threads" "$loadgen_cpus")
+            s_rps+=("$rps"); s_p99+=("$p99"); s_cpu+=("$cpu")
           else
-            read -r rps p99 < <(measure "$work/nginx.sock" "$route" "$conns")
-            n_rps+=("$rps"); n_p99+=("$p99")
+            read -r rps p99 cpu < <(measure "$work/nginx.sock" "$route" "$conns" "$(nginx_pids)" "$loadgen_threads" \
+              "$loadgen_cpus")
+            n_rps+=("$rps"); n_p99+=("$p99"); n_cpu+=("$cpu")
           fi
         done
       done
       local sm nm
       sm=$(echo "${s_rps[*]}" | median)
       nm=$(echo "${n_rps[*]}" | median)
-      printf '%-8s %-30s %5s %9s %15s %9s %15s %6s %9s %9s\n' "$label" "$route" "$conns" \
+      printf "$row_format" "$label" "$route" "$conns" \
         "$sm" "$(echo "${s_rps[*]}" | spread)" "$nm" "$(echo "${n_rps[*]}" | spread)" \
         "$(awk -v a="$sm" -v b="$nm" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')" \
-        "$(echo "${s_p99[*]}" | median)" "$(echo "${n_p99[*]}" | median)"
+        "$(echo "${s_p99[*]}" | median)" "$(echo "${n_p99[*]}" | median)" \
+        "$(echo "${s_cpu[*]}" | median)" "$(echo "${n_cpu[*]}" | median)"
     done
   done
 }
 
+row_format='%-8s %-30s %5s %9s %15s %9s %15s %6s %9s %9s %9s %9s\n'
 header() {
-  printf '%-8s %-30s %5s %9s %15s %9s %15s %6s %9s %9s\n' site page conns site_rps "(spread)" nginx_rps \
-    "(spread)" ratio site_p99 nginx_p99
+  printf "$row_format" site page conns site_rps "(spread)" nginx_rps "(spread)" ratio site_p99 nginx_p99 \
+    site_cpu nginx_cpu
+  printf "$row_format" "" "" "" req/s min-max req/s min-max "" us us us/req us/req
 }
+
+nginx_pids() { echo "$nginx_pid $(ps -o pid= --ppid "$nginx_pid" | tr '\n' ' ')"; }
 
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 
@@ -241,9 +263,9 @@ check_loadgen() {  # route
   local ulg=$work/uloadgen
   gcc -O2 -pthread -o "$ulg" "$uloadgen_src"
   for conns in 16 256; do
-    read -r rps p99 < <(measure "$sock" "$1" "$conns")
+    read -r rps p99 cpu < <(measure "$sock" "$1" "$conns" "$(nginx_pids)" "$loadgen_threads" "$loadgen_cpus")
     echo "nginx $1 c=$conns: loadgen $loadgen_threads threads on $loadgen_cpus: $rps req/s, p99 $p99 us"
-    read -r rps p99 < <(measure "$sock" "$1" "$conns" $(( loadgen_threads * 2 )) "$wide_cpus")
+    read -r rps p99 cpu < <(measure "$sock" "$1" "$conns" "$(nginx_pids)" $(( loadgen_threads * 2 )) "$wide_cpus")
     echo "nginx $1 c=$conns: loadgen $(( loadgen_threads * 2 )) threads on $wide_cpus: $rps req/s, p99 $p99 us"
     rps=$(pinned "$loadgen_cpus" "$ulg" -u "$sock" -p "$1" -c "$conns" -T "$loadgen_threads" \
       -d "$duration" -w "$(awk -v m="$warmup_ms" 'BEGIN { printf "%.1f", m / 1000 }')" --json |
@@ -253,7 +275,9 @@ check_loadgen() {  # route
 }
 
 pages_of() {  # label -> the public pages of that root
-  if [[ $1 == example ]]; then
+  if [[ -n ${PAGES:-} ]]; then
+    echo "$PAGES"
+  elif [[ $1 == example ]]; then
     echo / /albums /albums/rood-licht/zonder-jou /nothing
   else
     echo / /albums /albums/album-nummer-3/lied-nummer-7 /nothing
@@ -264,7 +288,7 @@ echo "servers on CPUs $server_cpus ($server_threads threads each), load generato
   "($loadgen_threads threads); $rounds rounds of ${duration}s per cell"
 cp -r "$root/site" "$work/example"
 generate_site "$work/large" "${ALBUMS:-8}" "${SONGS:-14}" "${SHOWS:-60}"
-labels=(example large)
+read -r -a labels <<<"${SITES:-example large}"
 [[ ${1:-} == --check ]] && labels=(example)
 [[ ${1:-} != --check ]] && header
 for label in "${labels[@]}"; do
