@@ -28,7 +28,7 @@ Shop::Shop(const base::Config& config, const mollie::PaymentsApi& payments, std:
       mail_(std::move(mail)) {}
 
 db::Store& storeOf(const web::Context& context) {
-  return **context.getAs<std::shared_ptr<db::Store>>(kDbKey);
+  return **context.getAs<db::Store*>(kDbKey);
 }
 
 void Shop::preorderIndex(web::Context& context) const {

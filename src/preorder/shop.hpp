@@ -27,7 +27,8 @@ struct MailOptions {
   int connectPort = 0;
 };
 
-// The context key under which the database middleware puts the handle.
+// The context key under which the database middleware puts the handle, a
+// db::Store* that stays valid while the router serves.
 inline constexpr std::string_view kDbKey = "db";
 
 class Shop {

@@ -10,6 +10,7 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http.hpp>
 #include <fmt/format.h>
 
@@ -19,6 +20,7 @@
 
 #include "base/output.hpp"
 #include "web/answer_bytes.hpp"
+#include "web/answer_queue.hpp"
 #include "web/request_parser.hpp"
 #include "web/request_target.hpp"
 #include "web/router.hpp"
@@ -37,6 +39,8 @@ using Parser = RequestParser;
 // A read buffer that grew for a large request is given back once it is empty,
 // so that an idle connection holds only a small one.
 constexpr std::size_t kIdleBufferKeep = 8u << 10;
+// At most this much is read from the socket at once.
+constexpr std::size_t kReadChunk = 64u << 10;
 // What a UNIX-socket peer without a bound name is called in log lines.
 constexpr std::string_view kUnixPeer = "@";
 
@@ -77,24 +81,43 @@ std::string describeRequest(const Context& context, unsigned version) {
   return fmt::format("{} {} HTTP/{}.{}", context.method(), target, version / 10, version % 10);
 }
 
-asio::awaitable<void> sendAndClose(Socket& socket, std::string bytes) {
-  co_await asio::async_write(socket, asio::buffer(bytes), asio::as_tuple(asio::use_awaitable));
+asio::awaitable<void> sendAndClose(Socket& socket, AnswerQueue& answers) {
+  co_await answers.flush(socket);
   beast::error_code ignored;
   socket.shutdown(Socket::shutdown_both, ignored);
 }
 
-// Reads one request: the header, a "100 Continue" when the client waits for it,
-// then the body.
-asio::awaitable<beast::error_code> readRequest(Socket& socket, beast::flat_buffer& buffer, Parser& parser) {
-  auto [ec, n] = co_await http::async_read_header(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
-  if (ec || parser.is_done()) co_return ec;
-  if (parser.expectsContinue && parser.version == 11) {
-    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-    auto [wec, w] = co_await asio::async_write(socket, asio::buffer(kContinue), asio::as_tuple(asio::use_awaitable));
-    if (wec) co_return wec;
+// Reads until `parser` holds a whole request: the bytes already buffered first,
+// then from the socket, but only after the answers still queued have gone out,
+// since the client may wait for them. A "100 Continue" goes out when the client
+// waits for it before sending the body.
+asio::awaitable<beast::error_code> readRequest(Socket& socket, beast::flat_buffer& buffer, Parser& parser,
+                                               AnswerQueue& answers) {
+  static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  bool continueSent = false;
+  for (;;) {
+    if (buffer.size() != 0) {
+      beast::error_code ec;
+      const std::size_t used = parser.put(buffer.data(), ec);
+      buffer.consume(used);
+      if (ec && ec != http::error::need_more) co_return ec;
+      if (parser.is_done()) co_return beast::error_code{};
+      if (!ec && used != 0 && buffer.size() != 0) continue;
+    }
+    if (parser.is_header_done() && parser.expectsContinue && parser.version == 11 && !continueSent) {
+      answers.addBytes(kContinue);
+      continueSent = true;
+    }
+    if (!answers.empty()) {
+      if (beast::error_code ec = co_await answers.flush(socket)) co_return ec;
+    }
+    if (buffer.size() == 0 && buffer.capacity() > kIdleBufferKeep) buffer.shrink_to_fit();
+    auto [ec, n] = co_await socket.async_read_some(buffer.prepare(beast::read_size(buffer, kReadChunk)),
+                                                   asio::as_tuple(asio::use_awaitable));
+    buffer.commit(n);
+    if (ec == asio::error::eof) co_return parser.got_some() ? http::error::partial_message : http::error::end_of_stream;
+    if (ec) co_return ec;
   }
-  auto [bec, m] = co_await http::async_read(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
-  co_return bec;
 }
 
 // Runs the chain on the worker pool and resumes the connection on its own loop.
@@ -117,9 +140,14 @@ asio::awaitable<std::exception_ptr> runOnWorker(WorkerPool& workers, const Route
   co_return failure;
 }
 
-asio::awaitable<std::exception_ptr> answer(const Router& router, WorkerPool& workers, Context& context) {
+asio::awaitable<std::exception_ptr> answer(const Router& router, WorkerPool& workers, Context& context,
+                                           Socket& socket, AnswerQueue& answers) {
   try {
-    if (router.prepare(context) == Execution::Blocking) co_return co_await runOnWorker(workers, router, context);
+    if (router.prepare(context) == Execution::Blocking) {
+      // Answers to earlier pipelined requests need not wait for a slow handler.
+      if (!answers.empty()) co_await answers.flush(socket);
+      co_return co_await runOnWorker(workers, router, context);
+    }
     router.run(context);
   } catch (...) {
     co_return std::current_exception();
@@ -131,18 +159,24 @@ asio::awaitable<std::exception_ptr> answer(const Router& router, WorkerPool& wor
 
 asio::awaitable<void> serveConnection(Socket socket, const Router& router, WorkerPool& workers) {
   beast::flat_buffer buffer;
+  AnswerQueue answers;
   for (;;) {
+    if (answers.full()) {
+      if (co_await answers.flush(socket)) co_return;
+    }
     Parser parser;
     parser.header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
     parser.body_limit(kMaxBodyBytes);
-    beast::error_code ec = co_await readRequest(socket, buffer, parser);
+    beast::error_code ec = co_await readRequest(socket, buffer, parser, answers);
     if (ec) {
-      if (int status = statusForReadFailure(ec); status != 0) co_await sendAndClose(socket, serverOwnAnswer(status));
+      if (int status = statusForReadFailure(ec); status != 0) answers.addBytes(serverOwnAnswer(status));
+      co_await sendAndClose(socket, answers);
       co_return;
     }
     const unsigned version = parser.version;
     if (version != 10 && version != 11) {
-      co_await sendAndClose(socket, serverOwnAnswer(505));
+      answers.addBytes(serverOwnAnswer(505));
+      co_await sendAndClose(socket, answers);
       co_return;
     }
     const bool keepAlive = parser.keep_alive();
@@ -150,28 +184,24 @@ asio::awaitable<void> serveConnection(Socket socket, const Router& router, Worke
     const bool head = parser.verb == http::verb::head;
     Request request = std::move(parser.request);
     if (!splitTarget(parser.target, request.path, request.rawQuery)) {
-      co_await sendAndClose(socket, serverOwnAnswer(400));
+      answers.addBytes(serverOwnAnswer(400));
+      co_await sendAndClose(socket, answers);
       co_return;
     }
     Context context(std::move(request), router.answerSettings());
-    if (std::exception_ptr failure = co_await answer(router, workers, context)) {
+    if (std::exception_ptr failure = co_await answer(router, workers, context, socket, answers)) {
       logAbandoned(failure, describeRequest(context, version));
+      // What was answered before goes out; this request gets nothing.
+      if (!answers.empty()) co_await answers.flush(socket);
       beast::error_code ignored;
       socket.close(ignored);
       co_return;
     }
-    const Response& response = context.response();
-    std::string headBytes = answerHead(response, keepAlive, http10);
-    std::array<asio::const_buffer, 2> bytes{asio::buffer(headBytes),
-                                            head ? asio::const_buffer{} : asio::buffer(response.bytes())};
-    auto [wec, written] = co_await asio::async_write(socket, bytes, asio::as_tuple(asio::use_awaitable));
-    if (wec) co_return;
+    answers.add(context.takeResponse(), keepAlive, http10, !head);
     if (!keepAlive) {
-      beast::error_code ignored;
-      socket.shutdown(Socket::shutdown_both, ignored);
+      co_await sendAndClose(socket, answers);
       co_return;
     }
-    if (buffer.size() == 0 && buffer.capacity() > kIdleBufferKeep) buffer.shrink_to_fit();
   }
 }
 

@@ -102,6 +102,8 @@ class Context {
   // append to a copy.
   void sharedPage(int status, std::shared_ptr<const std::string> bytes);
   const Response& response() const { return response_; }
+  // The answer, moved out to be sent; the context is done with it afterwards.
+  Response takeResponse() { return std::move(response_); }
 
   // Page answer: sets the status, declares HTML unless a type is set, renders
   // the template into the body. Throws (abandoning the request) when rendering fails.
