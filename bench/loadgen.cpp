@@ -6,6 +6,7 @@
 // duration, so that the server's memory per idle connection can be read.
 //
 //   loadgen --unix PATH | --tcp PORT  [--path /x] [-c 16] [-t 4] [-d 5] [-w 0] [--idle N]
+//           [--wake-on-writable]
 //
 // Output, one line: "rps=<n> p50_us=<n> p99_us=<n> requests=<n> errors=<n> answers=<n>",
 // where requests counts the measured answers and answers all, warm-up included.
@@ -47,11 +48,13 @@ struct Options {
   double seconds = 5;
   int warmupMs = 0;
   int idle = 0;
+  bool wakeOnWritable = false;
 };
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: loadgen --unix PATH | --tcp PORT [--path /x] [-c N] [-t N] [-d SECONDS] [-w MS] [--idle N]\n");
+               "usage: loadgen --unix PATH | --tcp PORT [--path /x] [-c N] [-t N] [-d SECONDS] [-w MS] [--idle N]\n"
+               "       [--wake-on-writable]\n");
   std::exit(2);
 }
 
@@ -71,6 +74,7 @@ Options parseOptions(int argc, char** argv) {
     else if (a == "-d") o.seconds = std::atof(value().c_str());
     else if (a == "-w") o.warmupMs = std::atoi(value().c_str());
     else if (a == "--idle") o.idle = std::atoi(value().c_str());
+    else if (a == "--wake-on-writable") o.wakeOnWritable = true;
     else usage();
   }
   if (o.unixPath.empty() == (o.tcpPort == 0) || o.connections < 1 || o.threads < 1) usage();
@@ -145,7 +149,10 @@ void runLoad(const Options& o, int count, Clock::time_point countFrom, Clock::ti
       ++result.errors;
       continue;
     }
-    epoll_event ev{EPOLLIN, {.u64 = i}};
+    // --wake-on-writable also asks for the edges of write space, as some load
+    // generators do: the server then wakes the client once more per request.
+    const std::uint32_t events = o.wakeOnWritable ? EPOLLIN | EPOLLOUT | EPOLLET : EPOLLIN;
+    epoll_event ev{events, {.u64 = i}};
     ::epoll_ctl(ep, EPOLL_CTL_ADD, conns[i].fd, &ev);
     conns[i].sentAt = Clock::now();
     if (!sendAll(conns[i].fd, request)) ++result.errors;
@@ -156,13 +163,21 @@ void runLoad(const Options& o, int count, Clock::time_point countFrom, Clock::ti
     int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), kWaitMs);
     for (int e = 0; e < n; ++e) {
       Connection& c = conns[events[e].data.u64];
-      ssize_t got = ::recv(c.fd, chunk, sizeof chunk, 0);
+      if ((events[e].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) == 0) continue;
+      ssize_t got = ::recv(c.fd, chunk, sizeof chunk, o.wakeOnWritable ? MSG_DONTWAIT : 0);
+      if (got < 0 && o.wakeOnWritable && errno == EAGAIN) continue;
       if (got <= 0) {
         ++result.errors;
         ::epoll_ctl(ep, EPOLL_CTL_DEL, c.fd, nullptr);
         continue;
       }
       c.received.append(chunk, static_cast<std::size_t>(got));
+      // Edge-triggered, the rest of a long answer may already wait: read on.
+      if (o.wakeOnWritable) {
+        while ((got = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0) {
+          c.received.append(chunk, static_cast<std::size_t>(got));
+        }
+      }
       std::size_t length = answerLength(c.received);
       if (length == 0) continue;
       auto now = Clock::now();

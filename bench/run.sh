@@ -256,21 +256,32 @@ idle_memory() {  # label route
   wait "$idle_pid" 2>/dev/null || true
 }
 
+# Load generator checks on nginx, interleaved round by round like the table:
+# more threads and CPUs for it must not raise nginx's rate, and the C load
+# generator must see the same rate.
 check_loadgen() {  # route
-  local sock=$work/nginx.sock conns rps p99
-  local wide_cpus=$server_threads-$(( server_threads + 2 * loadgen_threads - 1 ))
-  (( server_threads + 2 * loadgen_threads <= cpus )) || wide_cpus=$server_threads-$(( cpus - 1 ))
+  local sock=$work/nginx.sock conns r rps p99 cpu
+  local wide_threads=$(( loadgen_threads * 2 ))
+  local wide_cpus=$server_threads-$(( server_threads + wide_threads - 1 ))
+  (( server_threads + wide_threads <= cpus )) || wide_cpus=$server_threads-$(( cpus - 1 ))
   local ulg=$work/uloadgen
   gcc -O2 -pthread -o "$ulg" "$uloadgen_src"
+  local warmup_s
+  warmup_s=$(awk -v m="$warmup_ms" 'BEGIN { printf "%.1f", m / 1000 }')
   for conns in 16 256; do
-    read -r rps p99 cpu < <(measure "$sock" "$1" "$conns" "$(nginx_pids)" "$loadgen_threads" "$loadgen_cpus")
-    echo "nginx $1 c=$conns: loadgen $loadgen_threads threads on $loadgen_cpus: $rps req/s, p99 $p99 us"
-    read -r rps p99 cpu < <(measure "$sock" "$1" "$conns" "$(nginx_pids)" $(( loadgen_threads * 2 )) "$wide_cpus")
-    echo "nginx $1 c=$conns: loadgen $(( loadgen_threads * 2 )) threads on $wide_cpus: $rps req/s, p99 $p99 us"
-    rps=$(pinned "$loadgen_cpus" "$ulg" -u "$sock" -p "$1" -c "$conns" -T "$loadgen_threads" \
-      -d "$duration" -w "$(awk -v m="$warmup_ms" 'BEGIN { printf "%.1f", m / 1000 }')" --json |
-      sed -E 's/.*"(rps|requests_per_sec|throughput)": *([0-9.]+).*/\2/')
-    echo "nginx $1 c=$conns: uloadgen $loadgen_threads threads on $loadgen_cpus: $rps"
+    local ours=() wide=() theirs=()
+    for r in $(seq 1 "$rounds"); do
+      read -r rps p99 cpu < <(measure "$sock" "$1" "$conns" "$(nginx_pids)" "$loadgen_threads" "$loadgen_cpus")
+      ours+=("$rps")
+      read -r rps p99 cpu < <(measure "$sock" "$1" "$conns" "$(nginx_pids)" "$wide_threads" "$wide_cpus")
+      wide+=("$rps")
+      theirs+=("$(pinned "$loadgen_cpus" "$ulg" -u "$sock" -p "$1" -c "$conns" -T "$loadgen_threads" \
+        -d "$duration" -w "$warmup_s" --json | sed -E 's/.*"rps":([0-9.]+).*/\1/')")
+    done
+    echo "nginx $1 c=$conns, req/s median (spread) of $rounds rounds:" \
+      "loadgen $loadgen_threads threads on $loadgen_cpus $(echo "${ours[*]}" | median) ($(echo "${ours[*]}" | spread));" \
+      "$wide_threads threads on $wide_cpus $(echo "${wide[*]}" | median) ($(echo "${wide[*]}" | spread));" \
+      "uloadgen $(echo "${theirs[*]}" | median) ($(echo "${theirs[*]}" | spread))"
   done
 }
 
