@@ -227,7 +227,7 @@ measure_site() {  # label route...
   done
 }
 
-row_format='%-8s %-30s %5s %9s %15s %9s %15s %6s %9s %9s %9s %9s\n'
+row_format='%-8s %-36s %5s %9s %15s %9s %15s %6s %9s %9s %9s %9s\n'
 header() {
   printf "$row_format" site page conns site_rps "(spread)" nginx_rps "(spread)" ratio site_p99 nginx_p99 \
     site_cpu nginx_cpu
