@@ -29,8 +29,12 @@ bench: deps-full
 	for b in build/bench/*_bench; do $$b --benchmark_min_time=0.5; done
 	bench/run.sh
 
+# Ctrl-C reaches the terminal's whole foreground process group, make included,
+# and make then ends by the signal (status 130) whatever the demo does. From a
+# terminal, an interactive shell gives the demo a process group of its own in the
+# foreground, so that Ctrl-C ends only the demo, which stops quietly with 0.
 demo: deps-full build
-	demo/run-demo
+	@if [ -t 0 ]; then exec bash --norc --noprofile -ic demo/run-demo; else exec demo/run-demo; fi
 
 clean:
 	rm -rf build build-test

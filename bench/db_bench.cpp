@@ -1,6 +1,7 @@
-// One whole order as the ordering page stores it: the pre-order, three items,
-// the reload with items and product, the payment row. Reported as orders per
-// second on a database file in a fresh temporary folder, statement log off.
+// One whole order as the ordering page stores it: the pre-order with its items
+// (3 or 100 copies) in one transaction, the reload with items and product, the
+// payment row. Reported as orders per second on a database file in a fresh
+// temporary folder, statement log off.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr int kCopies = 3;
-
 std::string makeRoot() {
   std::string pattern = (std::filesystem::temp_directory_path() / "db-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return {};
@@ -21,20 +20,14 @@ std::string makeRoot() {
   return pattern;
 }
 
-void placeOrder(db::Store& store, int n) {
+void placeOrder(db::Store& store, int n, std::int64_t copies) {
   db::PreOrder order;
   order.Name = "Anna de Vries";
   order.Email = "anna@example.nl";
   order.Address = "Dorpsstraat 1";
   order.Postcode = "1234 AB";
   order.City = "Utrecht";
-  db::insertPreOrder(store, order);
-  for (int c = 0; c < kCopies; ++c) {
-    db::Item item;
-    item.ProductID = db::kShopProductId;
-    item.PreOrderID = order.ID;
-    db::insertItem(store, item);
-  }
+  db::insertOrderWithItems(store, order, copies);
   db::loadOrderWithItems(store, order);
   db::MolliePayment payment;
   payment.MolliePaymentID = "tr_" + std::to_string(n);
@@ -70,12 +63,12 @@ BenchStore shared;
 void wholeOrder(benchmark::State& state) {
   if (state.thread_index() == 0) shared = openStore();
   int n = state.thread_index() * 1000000;
-  for (auto _ : state) placeOrder(*shared.store, n++);
+  for (auto _ : state) placeOrder(*shared.store, n++, state.range(0));
   state.counters["orders/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate);
   if (state.thread_index() == 0) closeStore(shared);
 }
-BENCHMARK(wholeOrder)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(1)->Threads(8);
+BENCHMARK(wholeOrder)->Arg(3)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(1)->Threads(8);
 
 }  // namespace
 

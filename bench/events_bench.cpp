@@ -1,5 +1,6 @@
-// The home page reads and parses the tour file on every request: these measure
-// the reader alone and the whole getEvents on a file of the expected size.
+// The home page asks the tour file for its shows on every request: these measure
+// the reader alone, a full parse, and the request's share (one look at an
+// unchanged file plus picking the coming shows) on a file of the expected size.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 
 #include "events/csv_reader.hpp"
 #include "events/tour.hpp"
+#include "events/tour_file.hpp"
 
 namespace {
 
@@ -39,29 +41,37 @@ void BM_CsvReadTourFile(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvReadTourFile);
 
-void BM_GetEvents(benchmark::State& state) {
+void BM_ParseTour(benchmark::State& state) {
+  const std::string text = tourText();
+  for (auto _ : state) benchmark::DoNotOptimize(events::parseTour(text));
+}
+BENCHMARK(BM_ParseTour);
+
+void BM_TourFileUnchanged(benchmark::State& state) {
   char root[] = "/tmp/mirel-events-bench-XXXXXX";
   if (::mkdtemp(root) == nullptr) {
     state.SkipWithError("mkdtemp failed");
     return;
   }
-  const std::string dataDir = std::string(root) + "/data";
-  const std::string file = dataDir + "/solamira_tour.csv";
-  ::mkdir(dataDir.c_str(), 0700);
+  const std::string file = std::string(root) + "/solamira_tour.csv";
   if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
     const std::string text = tourText();
     std::fwrite(text.data(), 1, text.size(), out);
     std::fclose(out);
   }
+  const events::TourFile tour(file);
   const auto now = std::chrono::system_clock::now();
+  const bool pickShows = state.range(0) != 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(events::getEvents(root, "solamira", now));
+    const auto snapshot = tour.current();
+    if (pickShows) benchmark::DoNotOptimize(events::comingShows(snapshot->shows, now));
+    benchmark::DoNotOptimize(snapshot.get());
   }
   std::remove(file.c_str());
-  ::rmdir(dataDir.c_str());
   ::rmdir(root);
 }
-BENCHMARK(BM_GetEvents);
+// Argument 0: the look alone; 1: plus picking the coming shows, as the home page does.
+BENCHMARK(BM_TourFileUnchanged)->Arg(0)->Arg(1)->ThreadRange(1, 8);
 
 }  // namespace
 

@@ -1,250 +1,311 @@
-// Rendering speed of the template engine: an albums page (6 albums of 12 songs
-// with lyrics and links) and a home page (40 events in month groups), each
-// through a layout of shared pieces. Reports time per page and output MB/s.
-#include <benchmark/benchmark.h>
+// Rendering speed of the template engine beside hand-written renderers of the
+// same bytes: every page of the example site (its templates and content) and a
+// larger generated site (6 albums of 12 songs, 40 shows) through the same
+// templates. Each pair's outputs are compared once before timing. Runs pinned
+// to one core; engine and hand-written batches alternate within each round, and
+// the figures are medians over the rounds with their spread (max - min, as a
+// share of the median).
+//
+//   tmpl_bench [--cpu=N] [--rounds=N] [--only=TEXT]   (other arguments are ignored)
+// --only keeps the pages whose label contains TEXT, for profiling one of them.
+#include <sched.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tmpl/reflect.hpp"
+#include "albums/catalogue.hpp"
+#include "app/content_views.hpp"
+#include "app/page_functions.hpp"
+#include "preorder/views.hpp"
 #include "tmpl/set.hpp"
+#include "tmpl_hand_pages.hpp"
 
 namespace {
 
-std::string numbered(std::string_view prefix, int n);
+using Clock = std::chrono::steady_clock;
 
-struct BenchDate {
-  int day = 1;
-  int month = 1;
-  int year = 2026;
-  std::string Format() const { return std::to_string(day) + numbered(" mrt ", year); }
-  std::string Title() const { return numbered("maart ", year); }
+constexpr int kDefaultRounds = 15;
+// Long enough for the clock to be exact, short enough for rounds to interleave finely.
+constexpr auto kBatchTime = std::chrono::milliseconds(4);
+// The engine may be this much slower than hand-written code.
+constexpr double kRatioLimit = 1.5;
+
+constexpr int kAlbumCount = 6;
+constexpr int kSongsPerAlbum = 12;
+constexpr int kStanzasPerSong = 6;
+constexpr int kShowCount = 40;
+constexpr int kShowsPerMonth = 5;
+
+const std::string kSiteDir = MIREL_SITE_DIR;
+const std::string kTemplates = kSiteDir + "/templates";
+// A day before every show of the example tour, so the home page lists them all.
+const base::TimePoint kNow = std::chrono::sys_days{std::chrono::year{2035} / 1 / 1};
+const char* const kNowYear = "2035";
+
+struct Page {
+  std::string label;
+  std::string templateName;
+  tmpl::Value data;
+  std::function<void(std::string&)> hand;
 };
 
-struct BenchSong {
-  std::string Title;
-  std::string Path;
-  std::string NR;
-  std::vector<std::string> Lyrics;
-};
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
 
-struct BenchAlbum {
-  std::string Name;
-  std::string Release;
-  std::string Path;
-  std::vector<BenchSong> Songs;
-  std::map<std::string, std::string> Links;
-};
-
-struct BenchEvent {
-  BenchDate Date;
-  std::string Venue;
-  std::string City;
-  std::string Link;
-  bool SoldOut = false;
-};
-
-}  // namespace
-
-template <>
-struct tmpl::Reflect<BenchDate> {
-  static constexpr std::string_view kName = "MyTime";
-  static void describe(tmpl::RecordBuilder<BenchDate>& r) {
-    r.method("Format", &BenchDate::Format).method("Title", &BenchDate::Title);
-  }
-};
-template <>
-struct tmpl::Reflect<BenchSong> {
-  static constexpr std::string_view kName = "Song";
-  static void describe(tmpl::RecordBuilder<BenchSong>& r) {
-    r.field("Title", &BenchSong::Title).field("Path", &BenchSong::Path).field("NR", &BenchSong::NR)
-        .field("Lyrics", &BenchSong::Lyrics);
-  }
-};
-template <>
-struct tmpl::Reflect<BenchAlbum> {
-  static constexpr std::string_view kName = "Album";
-  static void describe(tmpl::RecordBuilder<BenchAlbum>& r) {
-    r.field("Name", &BenchAlbum::Name).field("Release", &BenchAlbum::Release).field("Path", &BenchAlbum::Path)
-        .field("Songs", &BenchAlbum::Songs).field("Links", &BenchAlbum::Links);
-  }
-};
-template <>
-struct tmpl::Reflect<BenchEvent> {
-  static constexpr std::string_view kName = "Event";
-  static void describe(tmpl::RecordBuilder<BenchEvent>& r) {
-    r.field("Date", &BenchEvent::Date).field("Venue", &BenchEvent::Venue).field("City", &BenchEvent::City)
-        .field("Link", &BenchEvent::Link).field("SoldOut", &BenchEvent::SoldOut);
-  }
-};
-
-namespace {
-
-const char* const kLayout = R"({{define "head"}}<!DOCTYPE html>
-<html lang="nl">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<link rel="stylesheet" href="/static/site.css">
-<style>
-:root { --velvet: #4a0d1c; --gold: #d9a441; --cream: #faf3e7; }
-body { margin: 0; font-family: Georgia, serif; background: var(--cream); color: #2a1a17; }
-header.site { background: var(--velvet); color: var(--cream); padding: 1rem 2rem; }
-</style>
-{{end}}
-{{define "header"}}</head>
-<body>
-<!-- navigation -->
-<header class="site">
-  <a class="brand" href="/">Mirel Dassveld</a>
-  <nav>
-    <a href="/"{{if eq . "home"}} aria-current="page"{{end}}>Home</a>
-    <a href="/albums"{{if eq . "albums"}} aria-current="page"{{end}}>Albums</a>
-    <a href="/preorder"{{if eq . "preorder"}} aria-current="page"{{end}}>Pre-order</a>
-  </nav>
-</header>
-{{end}}
-{{define "footer"}}<footer class="site">
-  <p>&copy; {{.}} Mirel Dassveld &middot; <a href="mailto:info@example.nl">info@example.nl</a></p>
-</footer>
-<script>var year = {{.}};</script>
-</body>
-</html>
-{{end}})";
-
-const char* const kAlbums = R"({{template "head"}}<title>Albums · Mirel Dassveld</title>
-{{template "header" "albums"}}
-<main id="inhoud">
-  <h1>Albums</h1>
-  <div class="albums">
-    {{range .albums}}{{$album := .}}
-    <article class="album card" id="{{$album.Path}}">
-      <h2>{{$album.Name}}</h2>
-      <p class="release">Verschenen: {{$album.Release}}</p>
-      <ol class="songs">
-        {{- range .Songs}}
-        <li><span class="nr">{{.NR}}</span> <a href="/albums/{{$album.Path}}/{{.Path}}">{{.Title}}</a>
-          <blockquote class="lyrics">{{range .Lyrics}}<p>{{.}}</p>{{end}}</blockquote>
-        </li>
-        {{- end}}
-      </ol>
-      <ul class="links">{{range $name, $url := .Links}}<li><a href="{{$url}}" rel="noopener">{{$name}}</a></li>{{end}}</ul>
-    </article>
-    {{end}}
-  </div>
-</main>
-{{template "footer" .nowYear}})";
-
-const char* const kIndex = R"({{template "head"}}<title>Mirel Dassveld · Sola Mira!</title>
-{{template "header" "home"}}
-<main id="inhoud">
-  <section class="hero"><h1 class="hero-title">Sola <em>Mira!</em></h1></section>
-  <section class="tour">
-    {{range .events}}{{with index . 0}}<h2 class="month">{{.Date.Title}}</h2>{{end}}
-    <ul class="events">
-      {{- range .}}
-      <li class="event{{if .SoldOut}} soldout{{end}}">
-        <time>{{.Date.Format}}</time> <span class="venue">{{.Venue}}</span>, <span class="city">{{.City}}</span>
-        {{if .SoldOut}}<span class="badge">Uitverkocht</span>{{else}}<a class="btn" href="{{.Link}}">Kaarten</a>{{end}}
-      </li>
-      {{- end}}
-    </ul>
-    {{end}}
-  </section>
-</main>
-{{template "footer" .nowYear}})";
-
-// prefix followed by the number; built by appending, which also keeps g++ 12's
-// -Wrestrict false alarm on "literal" + std::string away at -O3.
 std::string numbered(std::string_view prefix, int n) {
   std::string out(prefix);
   out += std::to_string(n);
   return out;
 }
 
-constexpr int kAlbumCount = 6;
-constexpr int kSongsPerAlbum = 12;
-constexpr int kStanzas = 4;
-constexpr int kEventCount = 40;
-constexpr int kEventsPerMonth = 5;
+std::string dateText(int month, int day) {
+  char text[16];
+  std::snprintf(text, sizeof text, "2036-%02d-%02d", month, day);
+  return text;
+}
 
-std::vector<BenchAlbum> makeAlbums() {
-  std::vector<BenchAlbum> albums;
-  for (int a = 0; a < kAlbumCount; ++a) {
-    BenchAlbum album{numbered("Rood Licht ", a), "2024", numbered("rood-licht-", a), {}, {}};
-    album.Links = {{"spotify", numbered("https://open.example.com/album/", a)},
-                   {"bandcamp", numbered("https://mirel.example.com/album/", a).append("?ref=site&x=1")}};
-    for (int s = 0; s < kSongsPerAlbum; ++s) {
-      BenchSong song{numbered("Zonder Jou & mij ", s), numbered("zonder-jou-", s),
-                     numbered(s < 9 ? "0" : "", s + 1), {}};
-      for (int k = 0; k < kStanzas; ++k) {
-        song.Lyrics.push_back("Langs de kades loop ik 's avonds, waar het water \"zwijgt\"\nen de lichten van de stad "
-                              "dansen op de golven, ver van huis.");
+// The generated site: long enough to measure the loops, with texts that need escaping.
+struct GeneratedSite {
+  albums::AlbumList albums;
+  events::EventGroups shows;
+
+  GeneratedSite() {
+    for (int a = 0; a < kAlbumCount; ++a) {
+      auto album = std::make_shared<albums::Album>();
+      album->Name = numbered("Liedjes voor \"Later\" & Nu, deel ", a);
+      album->Release = numbered("20", 10 + a);
+      album->Path = numbered("liedjes-voor-later-deel-", a);
+      album->Links = {{"Bandcamp", numbered("https://mirel.example.com/album/", a).append("?ref=site&x=1")},
+                      {"Spotify", numbered("https://open.example.com/album/", a)},
+                      {"Webwinkel", numbered("/winkel/album-", a)}};
+      for (int s = 0; s < kSongsPerAlbum; ++s) {
+        albums::Song song{numbered("Zonder Jou & mij, 's avonds ", s), {}, numbered("zonder-jou-", s),
+                          numbered(s < 9 ? "0" : "", s + 1)};
+        for (int k = 0; k < kStanzasPerSong; ++k) {
+          song.Lyrics.push_back("Langs de kades loop ik 's avonds, waar het water \"zwijgt\"\nen de lichten van de "
+                                "stad dansen op de golven, ver van huis <en> verder.");
+        }
+        album->Songs.push_back(std::move(song));
       }
-      album.Songs.push_back(std::move(song));
+      albums.push_back(std::move(album));
     }
-    albums.push_back(std::move(album));
+    for (int e = 0; e < kShowCount; ++e) {
+      if (e % kShowsPerMonth == 0) shows.emplace_back();
+      events::Event show;
+      show.Date = events::ParseDate(dateText(e / kShowsPerMonth + 1, e % 28 + 1));
+      show.City = e % 3 == 0 ? "'s-Hertogenbosch" : "Utrecht";
+      show.Venue = "Theater aan de \"Parade\" & Zaal " + std::to_string(e);
+      show.Link = e % 4 == 3 ? "" : numbered("https://tickets.example.com/show?id=", e) + "&zaal=groot";
+      show.Flags.Soldout = e % 7 == 0;
+      show.Flags.Premiere = e == 3;
+      show.Flags.Tryout = e < 3;
+      show.Flags.XL = e % 11 == 5;
+      shows.back().push_back(std::move(show));
+    }
   }
-  return albums;
-}
+};
 
-std::vector<std::vector<BenchEvent>> makeEvents() {
-  std::vector<std::vector<BenchEvent>> months;
-  for (int e = 0; e < kEventCount; ++e) {
-    if (e % kEventsPerMonth == 0) months.emplace_back();
-    months.back().push_back(BenchEvent{BenchDate{e % 28 + 1, e / kEventsPerMonth + 1, 2026}, "Stadsschouwburg",
-                                       "Utrecht", numbered("https://tickets.example.com/show?id=", e),
-                                       e % 7 == 0});
+// The example site's content and the shop's records, as the handlers pass them.
+struct ExampleSite {
+  const albums::AlbumList& albums = albums::getAlbums(kSiteDir);
+  events::EventGroups shows = events::readTour(readFile(kSiteDir + "/data/solamira_tour.csv"), kNow).groups;
+  std::vector<db::Product> products;
+  handpages::OrderInfo info;
+  db::MolliePayment payment;
+  std::string orderId = "3f2c6a9e-8d1b-4c7a-9e2f-5b6d7c8e9f01";
+
+  ExampleSite() {
+    db::Product cd;
+    cd.ID = 2;
+    cd.Name = "Sola Mira! — de cd";
+    cd.Description = "Alle liedjes uit de voorstelling Sola Mira!, opgenomen in de studio met het voltallige "
+                     "orkest. Met een boekje vol teksten en foto's.";
+    cd.Price = 1999;
+    products.push_back(cd);
+    info = {2, &products.front(), 3998, 250, 4248, ""};
+    payment.Amount = 4248;
+    payment.Status = "open";
   }
-  return months;
+};
+
+tmpl::Value mapOf(tmpl::Map map) { return tmpl::Value(std::move(map)); }
+
+void addContentPages(std::vector<Page>& pages, const handpages::HandPages& hand, std::string_view site,
+                     const albums::AlbumList& list, const events::EventGroups& shows,
+                     const albums::Album& album, const albums::Song& song) {
+  pages.push_back({std::string(site) + " index.html", "index.html",
+                   mapOf({{"events", tmpl::borrowList(shows)}, {"nowYear", kNowYear}}),
+                   [&hand, &shows](std::string& out) { hand.index(shows, kNowYear, out); }});
+  pages.push_back({std::string(site) + " albums.html", "albums.html",
+                   mapOf({{"albums", tmpl::borrowList(list)}, {"nowYear", kNowYear}}),
+                   [&hand, &list](std::string& out) { hand.albums(list, kNowYear, out); }});
+  pages.push_back({std::string(site) + " song.html", "song.html",
+                   mapOf({{"album", tmpl::borrow(album)}, {"song", tmpl::borrow(song)},
+                          {"albumTitle", tmpl::Value::borrowText(album.Path)}, {"nowYear", kNowYear}}),
+                   [&hand, &album, &song](std::string& out) { hand.song(album, song, album.Path, kNowYear, out); }});
 }
 
-std::shared_ptr<const tmpl::Set> loadPages() {
-  char dir[] = "/tmp/tmpl-bench-XXXXXX";
-  if (::mkdtemp(dir) == nullptr) std::abort();
-  const std::pair<const char*, const char*> files[] = {
-      {"layout.html", kLayout}, {"albums.html", kAlbums}, {"index.html", kIndex}};
-  for (const auto& [name, text] : files) std::ofstream(std::string(dir).append("/").append(name)) << text;
-  auto set = tmpl::Set::parseGlob(std::string(dir).append("/*.html"), {});
-  for (const auto& [name, text] : files) std::remove(std::string(dir).append("/").append(name).c_str());
-  ::rmdir(dir);
-  return set;
+void addShopPages(std::vector<Page>& pages, const handpages::HandPages& hand, const ExampleSite& s) {
+  pages.push_back({"example 404.html", "404.html", mapOf({}), [&hand](std::string& out) { hand.notFound(out); }});
+  pages.push_back({"example preorder_index.html", "preorder_index.html",
+                   mapOf({{"products", tmpl::borrowList(s.products)}, {"nowYear", kNowYear}}),
+                   [&hand, &s](std::string& out) { hand.preorderIndex(s.products, kNowYear, out); }});
+  pages.push_back({"example preorder_info.html", "preorder_info.html",
+                   mapOf({{"orderCount", s.info.orderCount}, {"product", tmpl::borrow(*s.info.product)},
+                          {"subtotal", s.info.subtotal}, {"shipping", s.info.shipping},
+                          {"total", s.info.total}, {"error_", ""}}),
+                   [&hand, &s](std::string& out) { hand.preorderInfo(s.info, out); }});
+  pages.push_back({"example preorder_pending.html", "preorder_pending.html",
+                   mapOf({{"payment", tmpl::borrow(s.payment)}, {"orderID", tmpl::Value::borrowText(s.orderId)}}),
+                   [&hand, &s](std::string& out) { hand.pending(s.payment, s.orderId, out); }});
+  pages.push_back({"example preorder_thankyou.html", "preorder_thankyou.html", tmpl::Value(),
+                   [&hand](std::string& out) { hand.thankYou(out); }});
 }
 
-void renderPage(benchmark::State& state, const char* page, const tmpl::Value& data) {
-  static const auto pages = loadPages();
-  std::string out;
+// Pins the process to `cpu`, or to the core it runs on when cpu < 0.
+int pinToOneCore(int cpu) {
+  if (cpu < 0) cpu = sched_getcpu();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  if (sched_setaffinity(0, sizeof set, &set) != 0) return -1;
+  return cpu;
+}
+
+// The first byte where the two outputs differ, or npos.
+std::size_t firstDifference(const std::string& a, const std::string& b) {
+  const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (ia == a.end() && ib == b.end()) return std::string::npos;
+  return static_cast<std::size_t>(ia - a.begin());
+}
+
+struct Timing {
+  std::vector<double> nsPerPage;
+  double median() const {
+    std::vector<double> v = nsPerPage;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+  double spread() const {
+    const auto [lo, hi] = std::minmax_element(nsPerPage.begin(), nsPerPage.end());
+    return (*hi - *lo) / median();
+  }
+};
+
+struct Pair {
+  const Page* page;
+  std::function<void(std::string&)> engine;
   std::size_t bytes = 0;
-  for (auto _ : state) {
+  long iterations = 1;
+  Timing engineTime, handTime;
+};
+
+double nsPerRender(const std::function<void(std::string&)>& render, long iterations, std::string& out) {
+  const auto start = Clock::now();
+  for (long i = 0; i < iterations; ++i) {
     out.clear();
-    pages->execute(page, data, out);
-    bytes += out.size();
-    benchmark::DoNotOptimize(out.data());
+    render(out);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  state.counters["page_bytes"] = static_cast<double>(out.size());
+  const auto elapsed = Clock::now() - start;
+  return std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(iterations);
 }
 
-void BM_AlbumsPage(benchmark::State& state) {
-  static const auto albums = makeAlbums();
-  const tmpl::Value data(tmpl::Map{{"albums", tmpl::borrowList(albums)}, {"nowYear", "2026"}});
-  renderPage(state, "albums.html", data);
+// Iterations of the slower of the two that fill one batch.
+long calibrate(const Pair& p, std::string& out) {
+  long n = 1;
+  while (true) {
+    const double ns = std::max(nsPerRender(p.engine, n, out), nsPerRender(p.page->hand, n, out));
+    if (ns * static_cast<double>(n) >= std::chrono::duration<double, std::nano>(kBatchTime).count() / 4) {
+      return std::max(1L, static_cast<long>(std::chrono::duration<double, std::nano>(kBatchTime).count() / ns));
+    }
+    n *= 2;
+  }
 }
 
-void BM_IndexPage(benchmark::State& state) {
-  static const auto events = makeEvents();
-  const tmpl::Value data(tmpl::Map{{"events", tmpl::borrowList(events)}, {"nowYear", "2026"}});
-  renderPage(state, "index.html", data);
+const char* option(int argc, char** argv, const char* name) {
+  const std::size_t length = std::strlen(name);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], name, length) == 0) return argv[i] + length;
+  }
+  return nullptr;
 }
 
-BENCHMARK(BM_AlbumsPage);
-BENCHMARK(BM_IndexPage);
-BENCHMARK(BM_AlbumsPage)->Threads(8)->UseRealTime();
+int intOption(int argc, char** argv, const char* name, int fallback) {
+  const char* value = option(argc, argv, name);
+  return value ? std::atoi(value) : fallback;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int rounds = std::max(3, intOption(argc, argv, "--rounds=", kDefaultRounds));
+  const int cpu = pinToOneCore(intOption(argc, argv, "--cpu=", -1));
+
+  const auto set = tmpl::Set::parseGlob(kTemplates + "/*.html", app::pageFunctions());
+  const handpages::HandPages hand(kTemplates);
+  const ExampleSite example;
+  const GeneratedSite generated;
+  const albums::Album& exampleAlbum = *albums::getAlbum(example.albums, "rood-licht");
+  const albums::Song exampleSong = *albums::getSong(exampleAlbum, "zonder-jou");
+  const albums::Album& bigAlbum = *generated.albums.front();
+
+  std::vector<Page> pages;
+  addContentPages(pages, hand, "example", example.albums, example.shows, exampleAlbum, exampleSong);
+  addShopPages(pages, hand, example);
+  addContentPages(pages, hand, "generated", generated.albums, generated.shows, bigAlbum, bigAlbum.Songs[3]);
+
+  std::vector<Pair> pairs;
+  std::string engineOut, handOut;
+  const char* only = option(argc, argv, "--only=");
+  for (const Page& page : pages) {
+    if (only && page.label.find(only) == std::string::npos) continue;
+    Pair p{&page, [&set, &page](std::string& out) { set->execute(page.templateName, page.data, out); }, 0, 1, {}, {}};
+    engineOut.clear();
+    handOut.clear();
+    p.engine(engineOut);
+    page.hand(handOut);
+    if (const std::size_t at = firstDifference(engineOut, handOut); at != std::string::npos) {
+      const std::size_t from = at < 40 ? 0 : at - 40;
+      std::printf("%-32s outputs differ at byte %zu:\n  engine: %s\n  hand:   %s\n", page.label.c_str(), at,
+                  engineOut.substr(from, 80).c_str(), handOut.substr(from, 80).c_str());
+      continue;
+    }
+    p.bytes = engineOut.size();
+    p.iterations = calibrate(p, engineOut);
+    pairs.push_back(std::move(p));
+  }
+
+  for (int round = 0; round < rounds; ++round) {
+    for (Pair& p : pairs) {
+      // Alternate which goes first, so neither always meets a warm or cold cache.
+      const bool engineFirst = round % 2 == 0;
+      if (engineFirst) p.engineTime.nsPerPage.push_back(nsPerRender(p.engine, p.iterations, engineOut));
+      p.handTime.nsPerPage.push_back(nsPerRender(p.page->hand, p.iterations, handOut));
+      if (!engineFirst) p.engineTime.nsPerPage.push_back(nsPerRender(p.engine, p.iterations, engineOut));
+    }
+  }
+
+  std::printf("template engine against hand-written renderers: cpu %d, %d rounds, median (spread)\n", cpu, rounds);
+  std::printf("%-32s %8s  %9s %7s %6s  %9s %7s %6s  %6s\n", "page", "bytes", "engine us", "MB/s", "spread",
+              "hand us", "MB/s", "spread", "ratio");
+  for (const Pair& p : pairs) {
+    const double engine = p.engineTime.median();
+    const double handNs = p.handTime.median();
+    const auto mbps = [&](double ns) { return static_cast<double>(p.bytes) / ns * 1e3; };
+    std::printf("%-32s %8zu  %9.2f %7.0f %5.1f%%  %9.2f %7.0f %5.1f%%  %6.2f%s\n", p.page->label.c_str(), p.bytes,
+                engine / 1e3, mbps(engine), p.engineTime.spread() * 100, handNs / 1e3, mbps(handNs),
+                p.handTime.spread() * 100, engine / handNs, engine / handNs > kRatioLimit ? "  over the limit" : "");
+  }
+  return 0;
+}

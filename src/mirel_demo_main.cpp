@@ -14,6 +14,8 @@
 //   - its checkout page over HTTP: "Betalen" marks the payment paid, "Annuleren"
 //     cancels it; either calls the webhook the payment names and then sends the
 //     browser to the payment's return address, as the provider does;
+//     its page /storing makes the next payment creation fail, as when the
+//     provider is down;
 //   - a mail catcher: SMTP in (no TLS, no login), and a page on the checkout
 //     port that shows every caught mail.
 // Stops in order on SIGINT or SIGTERM: the socket file is removed, the database

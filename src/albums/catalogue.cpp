@@ -1,8 +1,11 @@
 #include "albums/catalogue.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "albums/file_access.hpp"
@@ -23,28 +26,39 @@ std::atomic<bool> loaded{false};
 AlbumList albums;
 std::atomic<std::size_t> listings{0};
 const AlbumList kNoAlbums;
+// The skip lines already logged, guarded by loadMutex. While no album loads the
+// folder is listed on every request; each fault is still logged only once.
+std::set<std::string> loggedSkips;
 
-AlbumList loadCatalogue(std::string_view rootDir) {
+void logSkipOnce(const std::string& line) {
+  if (loggedSkips.insert(line).second) base::logLine(line);
+}
+
+}  // namespace
+
+AlbumList loadAlbumTree(std::string_view rootDir, const SkipLog& skipped) {
   const std::string folder = base::joinPath(rootDir, kAlbumsFolder);
-  listings.fetch_add(1, std::memory_order_relaxed);
   const FolderListing listing = listFolder(folder);
-  if (!listing.error.empty()) base::fatalLog(listing.error);
+  if (!listing.error.empty()) {
+    skipped(fmt::format("no albums: the albums folder cannot be listed: {}", listing.error));
+    return {};
+  }
   AlbumList list;
   for (const std::string& name : listing.names) {
-    if (!name.starts_with('.')) list.push_back(ParseAlbum(folder, name));
+    if (name.starts_with('.')) continue;
+    if (auto album = ParseAlbum(folder, name, skipped)) list.push_back(std::move(album));
   }
   // Folder names begin with the release year: newest first.
   std::reverse(list.begin(), list.end());
   return list;
 }
 
-}  // namespace
-
 const AlbumList& getAlbums(std::string_view rootDir) {
   if (loaded.load(std::memory_order_acquire)) return albums;
   std::lock_guard lock(loadMutex);
   if (loaded.load(std::memory_order_relaxed)) return albums;
-  AlbumList list = loadCatalogue(rootDir);
+  listings.fetch_add(1, std::memory_order_relaxed);
+  AlbumList list = loadAlbumTree(rootDir, logSkipOnce);
   if (list.empty()) return kNoAlbums;
   albums = std::move(list);
   loaded.store(true, std::memory_order_release);

@@ -11,14 +11,22 @@
 #include <string_view>
 
 #include "albums/album.hpp"
+#include "albums/parse.hpp"
 
 namespace albums {
+
+// The albums under rootDir/data/albums, newest (highest folder name) first,
+// read now. Entries whose name begins with "." are passed over silently; an
+// entry that cannot be read as an album, and a lyric entry that cannot be read,
+// are passed over with one line to `skipped`. A missing albums folder gives no
+// albums and one line.
+AlbumList loadAlbumTree(std::string_view rootDir, const SkipLog& skipped);
 
 // The catalogue, loading it first from `rootDir` when it holds no album. An
 // empty albums folder gives an empty list and does not count as loaded: the
 // next call lists the folder again. Once loaded, `rootDir` is no longer read.
-// The returned list lives until the process ends. A tree that cannot be read
-// ends the process (see ParseAlbum).
+// The returned list lives until the process ends. What loadAlbumTree passes
+// over is logged, each line once for the life of the process.
 const AlbumList& getAlbums(std::string_view rootDir);
 
 // The first album whose Path equals `value` lower-cased; nullptr when none does.

@@ -78,6 +78,34 @@ void readBoolean(const YAML::Node& node, const char* key, bool& field) {
   throw WrongKind{fmt::format("{}: {} must be true or false, not {}", position(node), key, shown(node))};
 }
 
+// The text of line `index` (0-based) of `text`.
+std::string_view lineAt(std::string_view text, std::size_t index) {
+  for (; index > 0; --index) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) return {};
+    text.remove_prefix(end + 1);
+  }
+  return text.substr(0, text.find('\n'));
+}
+
+// "key:value" with no blank after the colon reads as one plain text that runs on
+// into the next line, where the parser first notices; the mistake is the line before.
+std::string syntaxFault(std::string_view text, const YAML::Exception& e) {
+  const std::size_t line = static_cast<std::size_t>(e.mark.line);
+  if (line > 0) {
+    const std::string_view before = lineAt(text, line - 1);
+    const std::size_t colon = before.find(':');
+    const bool keyWithoutBlank = colon != std::string_view::npos && colon > 0 &&
+                                 colon + 1 < before.size() && before[colon + 1] != ' ' &&
+                                 before.find_first_of(" \t\"'#") > colon;
+    if (keyWithoutBlank) {
+      return fmt::format("line {}, column {}: a blank must follow the colon after \"{}\"", line,
+                         colon + 2, before.substr(0, colon));
+    }
+  }
+  return fmt::format("line {}, column {}: {}", line + 1, e.mark.column + 1, e.msg);
+}
+
 template <class Field, class Reader>
 void fill(const YAML::Node& top, const char* key, Field& field, Reader read) {
   YAML::Node node = top[key];
@@ -86,6 +114,13 @@ void fill(const YAML::Node& top, const char* key, Field& field, Reader read) {
 }
 
 }  // namespace
+
+const std::vector<std::string_view>& configKeys() {
+  static const std::vector<std::string_view> keys = {
+      "mollie_token", "mollie_testing", "mollie_webhook", "mollie_redirect_url", "mail_server",
+      "mail_port",    "mail_user",      "mail_pass",      "from_addr",           "bcc"};
+  return keys;
+}
 
 std::variant<base::Config, std::string> parseConfig(std::string_view yamlText) {
   base::Config config;
@@ -104,7 +139,7 @@ std::variant<base::Config, std::string> parseConfig(std::string_view yamlText) {
     fill(top, "from_addr", config.FromAddr, readText);
     fill(top, "bcc", config.BCC, readText);
   } catch (const YAML::Exception& e) {
-    return std::string(e.what());
+    return syntaxFault(yamlText, e);
   } catch (const WrongKind& e) {
     return e.message;
   }

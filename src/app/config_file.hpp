@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "base/config.hpp"
 
@@ -14,6 +15,9 @@ namespace app {
 // only comments) gives an all-empty Config. Returns the Config, or the reason the
 // text is not valid settings (a non-mapping top level, a wrong kind, bad YAML).
 std::variant<base::Config, std::string> parseConfig(std::string_view yamlText);
+
+// The keys parseConfig reads, in the order of base::Config's fields.
+const std::vector<std::string_view>& configKeys();
 
 // Steps 6 and 7 of start-up: reads and parses the settings file at `path`.
 // Throws base::StartupError with "Can't open config file at ..." or

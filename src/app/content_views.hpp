@@ -32,7 +32,8 @@ template <>
 struct tmpl::Reflect<events::MyTime> {
   static constexpr std::string_view kName = "MyTime";
   static void describe(tmpl::RecordBuilder<events::MyTime>& r) {
-    r.method("Format", &events::MyTime::Format).method("Title", &events::MyTime::Title);
+    r.textMethod("Format", &events::MyTime::appendFormat)
+        .textMethod("Title", &events::MyTime::appendTitle);
   }
 };
 

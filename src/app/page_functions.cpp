@@ -1,20 +1,45 @@
 #include "app/page_functions.hpp"
 
-#include <fmt/format.h>
+#include <charconv>
 
 namespace app {
 
-std::string formatMoney(std::int64_t cents) {
-  return fmt::format("€{:.2f}", static_cast<double>(cents) / 100);
+void appendMoney(std::int64_t cents, std::string& out) {
+  constexpr std::int64_t kCentsPerEuro = 100;
+  out += "€";
+  // Whole numbers throughout: exact for every amount, where a division in
+  // floating point would round the largest ones.
+  std::uint64_t magnitude = static_cast<std::uint64_t>(cents);
+  if (cents < 0) {
+    out += '-';
+    magnitude = 0 - magnitude;
+  }
+  char euros[24];
+  const auto end = std::to_chars(euros, euros + sizeof euros, magnitude / kCentsPerEuro).ptr;
+  out.append(euros, end);
+  const auto rest = static_cast<unsigned>(magnitude % kCentsPerEuro);
+  out += '.';
+  out += static_cast<char>('0' + rest / 10);
+  out += static_cast<char>('0' + rest % 10);
 }
 
-tmpl::FuncMap pageFunctions() {
+std::string formatMoney(std::int64_t cents) {
+  std::string text;
+  appendMoney(cents, text);
+  return text;
+}
+
+tmpl::FuncMap pageFunctions(const base::Clock& clock) {
   tmpl::FuncMap funcs;
-  funcs["formatMoney"] = [](std::span<const tmpl::Value> args) -> tmpl::Value {
+  funcs["formatMoney"] = tmpl::Func::writer([](std::span<const tmpl::Value> args, std::string& out) {
     if (args.size() != 1 || args[0].kind() != tmpl::Value::Kind::Int) {
       throw tmpl::ValueError("formatMoney takes one integer amount of cents");
     }
-    return formatMoney(args[0].integer());
+    appendMoney(args[0].integer(), out);
+  });
+  funcs["currentYear"] = [&clock](std::span<const tmpl::Value> args) -> tmpl::Value {
+    if (!args.empty()) throw tmpl::ValueError("currentYear takes no arguments");
+    return base::localYear(clock.now());
   };
   return funcs;
 }

@@ -3,14 +3,19 @@
 #include <cstdint>
 #include <string>
 
+#include "base/time_format.hpp"
 #include "tmpl/funcs.hpp"
 
 namespace app {
 
 // "€" and the euros with two decimals, from cents: 1999 -> "€19.99", -250 -> "€-2.50".
 std::string formatMoney(std::int64_t cents);
+// The same text appended to `out`.
+void appendMoney(std::int64_t cents, std::string& out);
 
-// The page set's functions: "formatMoney".
-tmpl::FuncMap pageFunctions();
+// The page set's functions: "formatMoney", which writes straight into the page,
+// and "currentYear" (the four-digit local year of `clock`, for the footer of
+// every page, whatever its data).
+tmpl::FuncMap pageFunctions(const base::Clock& clock = base::systemClock());
 
 }  // namespace app

@@ -1,16 +1,6 @@
 #include "app/public_page_cache.hpp"
 
-#include "events/tour.hpp"
-
 namespace app {
-
-bool HomeKey::fits(const FileIdentity& file, int nowYear, base::TimePoint now) const {
-  // Shows only ever drop off the page as time passes, so the page rendered at
-  // renderedAt still holds until its earliest show ends; a clock set back
-  // could bring ended shows back and renders anew.
-  return tourFile == file && year == nowYear && now >= renderedAt &&
-         !(firstToEnd && events::isOver(*firstToEnd, now));
-}
 
 CachedPage<int>& SongPages::at(const albums::AlbumList& list, const SongPlace& place) {
   std::call_once(built_, [&] {

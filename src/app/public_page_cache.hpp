@@ -1,32 +1,33 @@
 #pragma once
 // The rendered public pages of release mode, each with the key of the data it
 // shows: the album list and each song page per year, the not-found page once,
-// the home page per tour file version, year and set of shows still to come.
+// the home page per reading of the tour file, year and set of shows to come.
 // At most one entry per route and song; no entry for any other address.
 // Safe for concurrent use.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "albums/album.hpp"
 #include "app/cached_page.hpp"
-#include "app/file_identity.hpp"
 #include "base/time_format.hpp"
-#include "events/my_time.hpp"
 
 namespace app {
 
 // What the home page was rendered from. It fits a request at `now` while the
-// file and the year are the same and no show has ended or come back since.
+// tour file's reading and the year are the same and no show has ended since;
+// a clock set back before the rendering could bring ended shows back.
 struct HomeKey {
-  FileIdentity tourFile;
+  std::uint64_t tourVersion = 0;
   int year = 0;
   base::TimePoint renderedAt;
-  std::optional<events::MyTime> firstToEnd;  // the earliest show on the page
+  base::TimePoint unchangedUntil;  // the end of the first show on the page to end
 
-  bool fits(const FileIdentity& file, int nowYear, base::TimePoint now) const;
+  bool fits(std::uint64_t nowTourVersion, int nowYear, base::TimePoint now) const {
+    return tourVersion == nowTourVersion && year == nowYear && now >= renderedAt && now <= unchangedUntil;
+  }
 };
 
 // A song of the catalogue by its place: album and song index.

@@ -6,15 +6,11 @@
 #include "app/content_views.hpp"
 #include "app/local_year.hpp"
 #include "app/public_page_cache.hpp"
-#include "base/path.hpp"
 #include "base/unicode.hpp"
 #include "events/tour.hpp"
 
 namespace app {
 namespace {
-
-// The tour the home page shows; its file is data/solamira_tour.csv.
-constexpr std::string_view kTour = "solamira";
 
 const tmpl::Value& emptyMap() {
   static const tmpl::Value empty{tmpl::Map{}};
@@ -43,17 +39,6 @@ SongPlace findSong(const albums::AlbumList& list, std::string_view albumValue, s
   return place;
 }
 
-// The earliest show of the page: the first to end and leave it.
-std::optional<events::MyTime> firstToEnd(const events::EventGroups& groups) {
-  std::optional<events::MyTime> first;
-  for (const auto& group : groups) {
-    for (const events::Event& event : group) {
-      if (!first || event.Date < *first) first = event.Date;
-    }
-  }
-  return first;
-}
-
 // Serves `slot`'s page when it was rendered for a key that `fits`; otherwise
 // renders with `render` and keeps the result under `key()`.
 template <class Key, class Fits, class MakeKey, class Render>
@@ -73,8 +58,8 @@ void servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fi
 
 PublicPages::PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce)
     : rootDir_(std::move(rootDir)),
-      tourPath_(base::joinPath(rootDir_, fmt::format("data/{}_tour.csv", kTour))),
       clock_(&clock),
+      tour_(events::tourFilePath(rootDir_, kHomeTour)),
       cache_(renderOnce ? std::make_unique<PublicPageCache>() : nullptr) {}
 
 PublicPages::~PublicPages() = default;
@@ -82,19 +67,15 @@ PublicPages::~PublicPages() = default;
 void PublicPages::index(web::Context& context) const {
   const base::TimePoint now = clock_->now();
   const int year = localYearOf(now);
-  // Stat before reading: an edit between the two is stored under the old
-  // identity and so rendered again on the next request.
-  std::optional<FileIdentity> file = cache_ ? fileIdentity(tourPath_) : std::nullopt;
-  CachedPage<HomeKey>* slot = file ? &cache_->home : nullptr;
-  std::optional<events::MyTime> earliest;
+  // The page is rendered from this very snapshot, so its version names the shows shown.
+  const std::shared_ptr<const events::TourSnapshot> tour = tour_.current();
   servePage(
-      context, slot, 200, [&](const HomeKey& key) { return key.fits(*file, year, now); },
-      [&] { return HomeKey{*file, year, now, earliest}; },
+      context, cache_ ? &cache_->home : nullptr, 200,
+      [&](const HomeKey& key) { return key.fits(tour->version, year, now); },
+      [&] { return HomeKey{tour->version, year, now, events::comingShowsUnchangedUntil(tour->shows, now)}; },
       [&] {
-        events::EventGroups groups = events::getEvents(rootDir_, kTour, now);
-        earliest = firstToEnd(groups);
         tmpl::Map data;
-        data.emplace("events", tmpl::ownedValue(std::move(groups)));
+        data.emplace("events", tmpl::ownedValue(events::comingShows(tour->shows, now)));
         data.emplace("nowYear", yearText(year));
         context.page(200, "index.html", tmpl::Value(std::move(data)));
       });

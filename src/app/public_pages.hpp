@@ -3,16 +3,20 @@
 // the song pages, the show route and the no-route page.
 //
 // In release and test modes each page is rendered once for the data it shows and
-// then served from memory (see public_page_cache.hpp); the home page checks the
-// tour file with one stat per request and shows an edit at once. In debug mode
-// every request reads and renders anew.
+// then served from memory (see public_page_cache.hpp); the home page looks at the
+// tour file (one stat) on every request and shows an edit at once. In debug mode
+// every request renders anew.
 #include <memory>
 #include <string>
 
 #include "base/time_format.hpp"
+#include "events/tour_file.hpp"
 #include "web/context.hpp"
 
 namespace app {
+
+// The tour the home page shows; its file is data/solamira_tour.csv.
+inline constexpr std::string_view kHomeTour = "solamira";
 
 struct PublicPageCache;
 
@@ -40,8 +44,8 @@ class PublicPages {
   void notFound(web::Context& context, int status) const;
 
   std::string rootDir_;
-  std::string tourPath_;
   const base::Clock* clock_;
+  events::TourFile tour_;
   std::unique_ptr<PublicPageCache> cache_;
 };
 

@@ -39,6 +39,7 @@ void registerRoutes(web::Router& router, const RouteContext& context) {
               shopHandler<&preorder::Shop::postCreateOrder>(shop), Execution::Blocking);
   router.post("/preorder/bestellen", "preorder::postGetOrderInfo",
               shopHandler<&preorder::Shop::postGetOrderInfo>(shop), Execution::Blocking);
+  router.get("/preorder/bestellen", "preorder::getOrderInfo", &preorder::Shop::getOrderInfo);
   router.post("/preorder/webhook", "preorder::postMollieWebhook",
               shopHandler<&preorder::Shop::postMollieWebhook>(shop), Execution::Blocking);
   router.get("/preorder/bedankt", "preorder::getPreOrderThankYou",

@@ -4,6 +4,7 @@
 
 #include "base/time_format.hpp"
 #include "mollie/client.hpp"
+#include "preorder/confirmation_retry.hpp"
 #include "preorder/shop.hpp"
 
 namespace app {
@@ -14,11 +15,12 @@ struct StartOptions {
   const base::Clock* clock = &base::systemClock();
   mollie::ClientOptions payments;  // the provider's public API
   preorder::MailOptions mail;      // the configured SMTP server, the system's roots
+  preorder::RetryOptions retry;    // how long the mail retry loop waits at most
 };
 
 // Runs the site on the root folder named by argv[1] (default "/var/www/mirelnew")
 // until an interrupt. Returns the exit status: 0 after the orderly stop, 2 after
-// a failed start. A content failure while serving ends the process with status 1.
+// a failed start. Content faults while serving are logged and never end it.
 int run(int argc, char** argv, const StartOptions& options = {});
 
 }  // namespace app

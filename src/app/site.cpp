@@ -11,6 +11,7 @@
 #include "base/path.hpp"
 #include "db/store.hpp"
 #include "mollie/init_mollie.hpp"
+#include "preorder/confirmation_retry.hpp"
 #include "tmpl/set.hpp"
 #include "web/router.hpp"
 #include "web/server.hpp"
@@ -28,6 +29,7 @@ struct Site::Parts {
   std::unique_ptr<preorder::Shop> shop;
   std::unique_ptr<PageSet> pages;
   std::unique_ptr<web::Server> server;
+  std::unique_ptr<preorder::ConfirmationRetry> retry;
 };
 
 Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
@@ -35,7 +37,7 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
   Parts& p = *parts_;
   p.rootDir = std::move(rootDir);
   p.router = std::make_unique<web::Router>(mode);
-  p.pageFuncs = pageFunctions();
+  p.pageFuncs = pageFunctions(*options.clock);
   base::logf("Running from with app root dir: {}\n", p.rootDir);
   p.db = db::GetDB(p.rootDir, db::StoreOptions{.clock = options.clock});
   p.config = loadConfig(base::joinPath(p.rootDir, "data/config/config.yaml"));
@@ -44,11 +46,15 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
                                             options.mail);
   p.pages = std::make_unique<PageSet>(base::joinPath(p.rootDir, "templates/*.html"), p.pageFuncs,
                                       mode == web::Mode::Debug);
+  p.retry = std::make_unique<preorder::ConfirmationRetry>(p.db, p.config, p.rootDir, *options.clock,
+                                                          options.mail, options.retry);
+  p.shop->setRetryLoop(p.retry.get());
   p.router->printLoadedTemplates(p.pages->loaded().names());
   p.router->setRenderer(p.pages.get());
   registerRoutes(*p.router, RouteContext{p.rootDir, options.clock, p.db, p.shop.get()});
   int listenFd = createSocket(socketPath());
   p.server = std::make_unique<web::Server>(*p.router);
+  p.retry->start();
   base::plainLine("Running...");
   p.server->start(listenFd);
 }
@@ -63,6 +69,7 @@ std::string Site::socketPath() const { return base::joinPath(parts_->rootDir, "r
 
 void Site::removeSocketAndCloseDatabase() {
   ::unlink(socketPath().c_str());
+  if (parts_->retry) parts_->retry->stop();
   parts_->db.reset();
 }
 

@@ -25,8 +25,8 @@ class Site {
   const std::string& rootDir() const;
   // The socket file the site serves on: the root joined with "run/mirel.sock".
   std::string socketPath() const;
-  // The orderly stop's clean-up: removes the socket file (a failure is ignored)
-  // and closes the database.
+  // The orderly stop's clean-up: removes the socket file (a failure is ignored),
+  // stops the mail retry loop and closes the database.
   void removeSocketAndCloseDatabase();
 
  private:

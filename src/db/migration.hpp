@@ -10,7 +10,8 @@
 
 namespace db {
 
-// Migrates products, items, pre_orders and mollie_payments in that order.
+// Migrates products, items, pre_orders, mollie_payments and confirmation_mails in
+// that order.
 void migrateShopTables(Store& store, std::source_location where);
 
 // Migrates the given tables in order on one connection.

@@ -110,31 +110,36 @@ Error loadKeyIn(Session& session, const Table<R>& table, std::string_view keyCol
   return loadList(session, table, out, in);
 }
 
-// The insert rule, in a transaction of its own: hook, timestamps where still
+// The insert rule inside the caller's transaction: hook, timestamps where still
 // zero (one clock reading for both), the row, then the assigned key.
 template <class R>
-Error insertRecord(Session& session, const Table<R>& table, R& record) {
-  return session.writeTransaction([&]() -> Error {
-    if (table.beforeCreate != nullptr) {
-      if (std::error_code failure = table.beforeCreate(record)) {
-        Error error = Error::failure(failure.message());
-        session.logError(error);
-        return error;
-      }
+Error insertInTransaction(Session& session, const Table<R>& table, R& record) {
+  if (table.beforeCreate != nullptr) {
+    if (std::error_code failure = table.beforeCreate(record)) {
+      Error error = Error::failure(failure.message());
+      session.logError(error);
+      return error;
     }
-    DateTime now = session.now();
-    if ((record.*table.createdAt).isZero()) record.*table.createdAt = now;
-    if ((record.*table.updatedAt).isZero()) record.*table.updatedAt = now;
-    return detail::insertRow(session, table, record);
-  });
+  }
+  DateTime now = session.now();
+  if ((record.*table.createdAt).isZero()) record.*table.createdAt = now;
+  if ((record.*table.updatedAt).isZero()) record.*table.updatedAt = now;
+  return detail::insertRow(session, table, record);
 }
 
-// The save rule inside the caller's transaction: a new updated_at, every column
-// but the key rewritten. When no row matches, the row is read by its key and,
-// when absent, inserted with its key and values (which fails on a key that
-// exists but is marked deleted).
+// The insert rule in a transaction of its own.
 template <class R>
-Error saveRow(Session& session, const Table<R>& table, R& record) {
+Error insertRecord(Session& session, const Table<R>& table, R& record) {
+  return session.writeTransaction([&]() -> Error { return insertInTransaction(session, table, record); });
+}
+
+// Inside the caller's transaction: a new updated_at and every column but the key
+// rewritten, on the record's row only while `condition` (its own text and values)
+// still holds. The result is the count of changed rows: 0 when the row is gone or
+// the condition no longer holds.
+template <class R>
+Result<std::int64_t> updateRowWhile(Session& session, const Table<R>& table, R& record,
+                                    const Condition& condition) {
   record.*table.updatedAt = session.now();
   std::vector<std::string_view> names;
   Values values;
@@ -143,7 +148,17 @@ Error saveRow(Session& session, const Table<R>& table, R& record) {
     values.push_back(table.columns[c].get(record));
   }
   values.push_back(table.key().get(record));
-  auto [rows, error] = session.execute(updateText(table.name, names), values);
+  values.insert(values.end(), condition.values.begin(), condition.values.end());
+  return session.execute(updateText(table.name, names, condition.text), values);
+}
+
+// The save rule inside the caller's transaction: a new updated_at, every column
+// but the key rewritten. When no row matches, the row is read by its key and,
+// when absent, inserted with its key and values (which fails on a key that
+// exists but is marked deleted).
+template <class R>
+Error saveRow(Session& session, const Table<R>& table, R& record) {
+  auto [rows, error] = updateRowWhile(session, table, record, Condition{});
   if (error || rows > 0) return error;
   R stored{};
   Value key = table.key().get(record);

@@ -67,4 +67,14 @@ struct MolliePayment : Model {
   db::PreOrder PreOrder;
 };
 
+// A confirmation mail owed for one change of a payment to "paid": recorded in
+// the transaction that stores the change, marked sent once the server took it.
+struct ConfirmationMail : Model {
+  std::uint64_t PaymentID = 0;     // the mollie_payments row that became paid
+  std::optional<DateTime> DueAt;   // next attempt; absent once given up
+  std::optional<DateTime> SentAt;  // absent until a server accepted the mail
+  std::int64_t Attempts = 0;       // attempts started so far
+  std::string LastError;           // why the last attempt failed; empty otherwise
+};
+
 }  // namespace db

@@ -44,6 +44,21 @@ Error insertItem(Store& store, Item& item, Where where) {
   return insertRecord(session, itemsTable(), item);
 }
 
+Error insertOrderWithItems(Store& store, PreOrder& order, std::int64_t copies, Where where) {
+  Session session(store, where);
+  if (session.ready()) return session.ready();
+  return session.writeTransaction([&]() -> Error {
+    if (auto error = insertInTransaction(session, preOrdersTable(), order)) return error;
+    for (std::int64_t i = 0; i < copies; ++i) {
+      Item item;
+      item.ProductID = kShopProductId;
+      item.PreOrderID = order.ID;
+      if (auto error = insertInTransaction(session, itemsTable(), item)) return error;
+    }
+    return Error();
+  });
+}
+
 Error insertPayment(Store& store, MolliePayment& payment, Where where) {
   Session session(store, where);
   if (session.ready()) return session.ready();
@@ -79,7 +94,8 @@ Result<MolliePayment> findPaymentWithOrder(Store& store, std::string_view mollie
   return out;
 }
 
-Error savePayment(Store& store, MolliePayment& payment, Where where) {
+Error savePayment(Store& store, MolliePayment& payment, std::string_view loadedStatus,
+                  ConfirmationMail* owed, Where where) {
   Session session(store, where);
   if (session.ready()) return session.ready();
   return session.writeTransaction([&]() -> Error {
@@ -87,7 +103,14 @@ Error savePayment(Store& store, MolliePayment& payment, Where where) {
       if (auto error = saveRow(session, preOrdersTable(), payment.PreOrder)) return error;
       payment.PreOrderID = payment.PreOrder.ID;
     }
-    return saveRow(session, molliePaymentsTable(), payment);
+    auto [rows, error] = updateRowWhile(session, molliePaymentsTable(), payment,
+                                        textEquals("status = ?", loadedStatus));
+    if (error) return error;
+    // Another caller changed the row first (or it is marked deleted): roll back.
+    if (rows == 0) return Error::recordNotFound();
+    if (owed == nullptr) return Error();
+    owed->PaymentID = payment.ID;
+    return insertInTransaction(session, confirmationMailsTable(), *owed);
   });
 }
 

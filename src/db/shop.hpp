@@ -31,6 +31,12 @@ Error insertPreOrder(Store& store, PreOrder& order, Where where = Where::current
 // Inserts one copy; `item` gets its row id and timestamps.
 Error insertItem(Store& store, Item& item, Where where = Where::current());
 
+// Inserts the order (as insertPreOrder) and `copies` items of the product on sale
+// in one transaction, so that an order is stored whole or not at all. `order`
+// holds its id and timestamps even on failure; its Items are not filled.
+Error insertOrderWithItems(Store& store, PreOrder& order, std::int64_t copies,
+                           Where where = Where::current());
+
 // Reloads `order` by its id, then its Items and their Product. An order without
 // id is "record not found" and reads nothing.
 Error loadOrderWithItems(Store& store, PreOrder& order, Where where = Where::current());
@@ -50,8 +56,13 @@ Result<MolliePayment> findPaymentWithOrder(Store& store, std::string_view mollie
 
 // Saves a payment row loaded by findPaymentWithOrder: its PreOrder (when found)
 // and then the row itself, both with a new UpdatedAt, in one transaction; on
-// any error nothing is written.
-Error savePayment(Store& store, MolliePayment& payment, Where where = Where::current());
+// any error nothing is written. The row is rewritten only while its stored
+// status is still `loadedStatus`, so that of concurrent callers that loaded the
+// same status exactly one changes it; the others get "record not found" and
+// nothing is written for them. With `owed`, the confirmation mail it names is
+// recorded for this payment in the same transaction (its PaymentID is set).
+Error savePayment(Store& store, MolliePayment& payment, std::string_view loadedStatus,
+                  ConfirmationMail* owed = nullptr, Where where = Where::current());
 
 // The payment rows of the order whose id text is exactly `orderId`, newest first.
 Result<std::vector<MolliePayment>> loadPaymentsNewestFirst(Store& store, std::string_view orderId,

@@ -44,13 +44,16 @@ std::string insertText(std::string_view table, const std::vector<std::string_vie
          placeholders(columns.size()) + ")";
 }
 
-std::string updateText(std::string_view table, const std::vector<std::string_view>& columns) {
+std::string updateText(std::string_view table, const std::vector<std::string_view>& columns,
+                       std::string_view ownCondition) {
   std::string sets;
   for (std::string_view c : columns) {
     if (!sets.empty()) sets += ", ";
     sets += quotedName(c) + " = ?";
   }
-  return "UPDATE " + quotedName(table) + " SET " + sets + " WHERE " + rowTest(table, true);
+  std::string out = "UPDATE " + quotedName(table) + " SET " + sets + " WHERE " + rowTest(table, true);
+  if (!ownCondition.empty()) out += " AND (" + std::string(ownCondition) + ")";
+  return out;
 }
 
 std::string selectText(std::string_view table, bool byKey, const Condition& condition) {

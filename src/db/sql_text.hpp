@@ -23,8 +23,9 @@ std::string placeholders(std::size_t count);
 
 // INSERT INTO "t" ("a","b") VALUES (?,?) over `columns`.
 std::string insertText(std::string_view table, const std::vector<std::string_view>& columns);
-// UPDATE "t" SET "a" = ?, "b" = ? WHERE <soft delete> AND "t"."id" = ?
-std::string updateText(std::string_view table, const std::vector<std::string_view>& columns);
+// UPDATE "t" SET "a" = ?, "b" = ? WHERE <soft delete> AND "t"."id" = ?[ AND (own)]
+std::string updateText(std::string_view table, const std::vector<std::string_view>& columns,
+                       std::string_view ownCondition = {});
 // SELECT * FROM "t" WHERE <soft delete>[ AND "t"."id" = ?][ AND (own)][ ORDER BY o]
 std::string selectText(std::string_view table, bool byKey, const Condition& condition);
 

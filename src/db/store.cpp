@@ -5,6 +5,7 @@
 
 #include "base/path.hpp"
 #include "db/migration.hpp"
+#include "db/order_tokens.hpp"
 
 namespace db {
 namespace {
@@ -40,6 +41,7 @@ std::shared_ptr<Store> GetDB(std::string_view rootDir, const StoreOptions& optio
   auto [store, error] = initDB(rootDir, options);
   if (error) throw base::StartupError("failed to connect database");
   migrateShopTables(*store, where);
+  migrateOrderTokens(*store, where);
   return store;
 }
 

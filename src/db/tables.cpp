@@ -78,4 +78,14 @@ const Table<MolliePayment>& molliePaymentsTable() {
   return table;
 }
 
+const Table<ConfirmationMail>& confirmationMailsTable() {
+  using R = ConfirmationMail;
+  static const Table<R> table = modelTable<R>(
+      "confirmation_mails",
+      {column<&R::PaymentID, R>("payment_id", kInteger), column<&R::DueAt, R>("due_at", kDateTime),
+       column<&R::SentAt, R>("sent_at", kDateTime), column<&R::Attempts, R>("attempts", kInteger),
+       column<&R::LastError, R>("last_error", kText)});
+  return table;
+}
+
 }  // namespace db

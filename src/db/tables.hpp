@@ -1,5 +1,5 @@
 #pragma once
-// The descriptions of the shop's four tables. Built once, read-only afterwards.
+// The descriptions of the shop's tables. Built once, read-only afterwards.
 #include "db/records.hpp"
 #include "db/table.hpp"
 
@@ -9,5 +9,6 @@ const Table<Product>& productsTable();
 const Table<Item>& itemsTable();
 const Table<PreOrder>& preOrdersTable();
 const Table<MolliePayment>& molliePaymentsTable();
+const Table<ConfirmationMail>& confirmationMailsTable();
 
 }  // namespace db

@@ -5,6 +5,7 @@
 
 #include "demo/checkout_page.hpp"
 #include "demo/mail_pages.hpp"
+#include "demo/outage_page.hpp"
 
 namespace demo {
 
@@ -14,6 +15,7 @@ boost::asio::awaitable<Response> handleCheckoutPort(World& world, const Request&
   if (target.starts_with("/checkout/")) co_return co_await handleCheckout(world, request, std::string(target.substr(10)));
   if (target == "/mail" || target == "/mail/") co_return co_await handleMail(world, request, {});
   if (target.starts_with("/mail/")) co_return co_await handleMail(world, request, target.substr(6));
+  if (target == "/storing") co_return handleOutage(world, request);
   if (target == "/") co_return seeOther(request, "/mail");
   co_return answer(request, http::status::not_found, "text/plain; charset=utf-8", "not found\n");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Routes the plain HTTP port of the stand-ins: "/checkout/<id>" to the
-// checkout page, "/mail..." to the caught mail, "/" to "/mail", the rest 404.
+// checkout page, "/mail..." to the caught mail, "/storing" to the outage
+// switch, "/" to "/mail", the rest 404.
 #include <boost/asio/awaitable.hpp>
 
 #include "demo/http_plumbing.hpp"

@@ -1,6 +1,7 @@
 #pragma once
 // The mails the catcher has taken in, oldest first.
 // Thread-safety: every member may be called from any thread at any time.
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -24,9 +25,15 @@ class MailBox {
   // A copy of every kept mail, oldest first.
   std::vector<CaughtMail> all() const;
 
+  // While refusing, the catcher turns every recipient down as a mail server that
+  // is out of order does, so that the site's later attempts can be watched.
+  void setRefusing(bool refusing) { refusing_ = refusing; }
+  bool refusing() const { return refusing_; }
+
  private:
   mutable std::mutex mutex_;
   std::vector<CaughtMail> mails_;
+  std::atomic<bool> refusing_{false};
 };
 
 }  // namespace demo

@@ -86,6 +86,8 @@ asio::awaitable<void> serveSmtp(tcp::socket socket, World& world) {
       mail = {};
       mail.mailFrom = angleAddress(line.substr(10));
       co_await reply(socket, "250 OK");
+    } else if (isCommand(line, "RCPT TO:") && world.mails.refusing()) {
+      co_await reply(socket, "451 The demo catcher takes no mail at the moment");
     } else if (isCommand(line, "RCPT TO:")) {
       mail.recipients.push_back(angleAddress(line.substr(8)));
       co_await reply(socket, "250 OK");

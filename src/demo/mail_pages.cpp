@@ -11,7 +11,17 @@
 namespace demo {
 namespace {
 
-std::string mailListContent(const std::vector<CaughtMail>& mails) {
+constexpr std::string_view kRefuseSwitch = "weigeren";
+
+std::string refuseSwitch(bool refusing) {
+  return std::string("<form method=\"post\" action=\"/mail/") + std::string(kRefuseSwitch) + "\"><p>" +
+         (refusing ? "De catcher <strong>weigert</strong> nu alle mail; de site probeert het later opnieuw. "
+                     "<button>Weer aannemen</button>"
+                   : "De catcher neemt alle mail aan. <button>Mail weigeren</button>") +
+         "</p></form>\n";
+}
+
+std::string mailListContent(const std::vector<CaughtMail>& mails, bool refusing) {
   std::string rows;
   for (std::size_t i = mails.size(); i-- > 0;) {
     MailParts parts = splitMail(mails[i].data);
@@ -23,7 +33,7 @@ std::string mailListContent(const std::vector<CaughtMail>& mails) {
   }
   if (rows.empty()) rows = "<tr><td colspan=\"3\" class=\"muted\">Nog geen mail ontvangen.</td></tr>\n";
   return "<h1>Ontvangen mail</h1>\n<p class=\"muted\">Alles wat de site over SMTP verstuurt, komt hier "
-         "binnen in plaats van bij de ontvangers.</p>\n<table>\n<tr><th>Ontvangen</th><th>Ontvangers "
+         "binnen in plaats van bij de ontvangers.</p>\n" + refuseSwitch(refusing) + "<table>\n<tr><th>Ontvangen</th><th>Ontvangers "
          "(envelop)</th><th>Onderwerp</th></tr>\n" + rows + "</table>";
 }
 
@@ -45,9 +55,14 @@ std::string mailContent(const CaughtMail& mail, std::size_t number) {
 }  // namespace
 
 boost::asio::awaitable<Response> handleMail(World& world, const Request& request, std::string_view rest) {
+  if (rest == kRefuseSwitch && request.method() == http::verb::post) {
+    world.mails.setRefusing(!world.mails.refusing());
+    co_return seeOther(request, "/mail");
+  }
   std::vector<CaughtMail> mails = world.mails.all();
   if (rest.empty()) {
-    co_return answer(request, http::status::ok, "text/html; charset=utf-8", page("Mail · demo", mailListContent(mails)));
+    co_return answer(request, http::status::ok, "text/html; charset=utf-8",
+                     page("Mail · demo", mailListContent(mails, world.mails.refusing())));
   }
   std::string_view number = rest.substr(0, rest.find('/'));
   std::string_view view = number.size() < rest.size() ? rest.substr(number.size() + 1) : std::string_view();

@@ -25,7 +25,8 @@ iframe { width: 100%; min-height: 38rem; border: 1px solid #e4e8ef; border-radiu
 }  // namespace
 
 std::string page(std::string_view title, std::string_view content) {
-  return "<!DOCTYPE html>\n<html lang=\"nl\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+  return "<!DOCTYPE html>\n<html lang=\"nl\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
          web::htmlEscape(title) + "</title>\n" + kPageStyle + "\n</head>\n<body>\n<main>\n" +
          std::string(content) + "\n</main>\n</body>\n</html>\n";
 }

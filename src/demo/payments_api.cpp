@@ -62,6 +62,10 @@ boost::asio::awaitable<Response> handleApi(World& world, const Request& request)
   std::string target(request.target());
   constexpr std::string_view kPayments = "/v2/payments";
   if (request.method() == http::verb::post && target == kPayments) {
+    if (world.refuseNextPayment.exchange(false)) {
+      base::logf("demo: payment refused, as the outage page asked");
+      co_return apiError(request, http::status::service_unavailable, "The stand-in provider is down for this one payment");
+    }
     std::optional<DemoPayment> payment = paymentFromRequest(request.body());
     if (!payment) co_return apiError(request, http::status::unprocessable_entity, "The payment request is incomplete");
     DemoPayment created = world.payments.add(std::move(*payment));

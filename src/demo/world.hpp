@@ -2,6 +2,7 @@
 // What the stand-ins share: their books and the addresses they hand out.
 // The books are safe for concurrent use; the addresses are fixed once the
 // stand-ins listen and only read afterwards.
+#include <atomic>
 #include <string>
 
 #include "demo/mail_box.hpp"
@@ -22,6 +23,9 @@ struct World {
   PaymentBook payments;
   MailBox mails;
   Addresses addresses;
+  // Set from the outage page: the next payment the site asks for is refused,
+  // as by a provider that is down, so that the shop's failure page can be seen.
+  std::atomic<bool> refuseNextPayment{false};
 };
 
 }  // namespace demo

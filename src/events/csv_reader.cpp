@@ -8,6 +8,7 @@ namespace {
 constexpr char kQuote = '"';
 constexpr std::string_view kBareQuote = "bare quote in unquoted field";
 constexpr std::string_view kQuoteFault = "extraneous or missing quote in quoted field";
+constexpr std::string_view kUnclosedQuote = "quoted field is never closed";
 
 // Inside quotes only these need a closer look; everything between them is content.
 bool isQuotedStop(char c) { return c == kQuote || c == '\n' || c == '\r'; }
@@ -74,10 +75,12 @@ CsvReader::FieldEnd CsvReader::readUnquoted(std::string& field) {
 }
 
 CsvReader::FieldEnd CsvReader::readQuoted(std::string& field) {
+  const std::size_t openLine = line_;
+  const std::size_t openColumn = column();
   ++pos_;  // the opening quote
   for (;;) {
     if (pos_ >= input_.size()) {
-      fail(line_, column(), std::string(kQuoteFault));
+      fail(openLine, openColumn, std::string(kUnclosedQuote));
       return FieldEnd::kError;
     }
     const char c = input_[pos_];
@@ -90,7 +93,13 @@ CsvReader::FieldEnd CsvReader::readQuoted(std::string& field) {
       const std::size_t quoteColumn = column();
       ++pos_;
       if ((pos_ < input_.size() && input_[pos_] == separator_) || atLineEnd()) return endOfField();
-      fail(line_, quoteColumn, std::string(kQuoteFault));
+      // A field that ran over lines into a misplaced quote most likely began at a
+      // stray quote: name that one, where the operator has to look.
+      if (line_ != openLine) {
+        fail(openLine, openColumn, std::string(kUnclosedQuote));
+      } else {
+        fail(line_, quoteColumn, std::string(kQuoteFault));
+      }
       return FieldEnd::kError;
     }
     if (c == '\n' || (c == '\r' && atLineEnd())) {
@@ -105,16 +114,30 @@ CsvReader::FieldEnd CsvReader::readQuoted(std::string& field) {
   }
 }
 
+void CsvReader::skipPastRecordStartLine() {
+  const std::size_t lineFeed = input_.find('\n', recordStart_);
+  pos_ = lineFeed == std::string_view::npos ? input_.size() : lineFeed + 1;
+  line_ = recordLine_ + 1;
+  lineStart_ = pos_;
+}
+
 CsvStatus CsvReader::read(std::vector<std::string>& fields) {
-  if (error_) return CsvStatus::kError;
+  if (resync_) {
+    skipPastRecordStartLine();
+    resync_ = false;
+  }
   if (!skipEmptyLines()) return CsvStatus::kEnd;
   recordLine_ = line_;
+  recordStart_ = pos_;
   fields.clear();
   for (;;) {
     std::string& field = fields.emplace_back();
     const bool quoted = pos_ < input_.size() && input_[pos_] == kQuote;
     const FieldEnd end = quoted ? readQuoted(field) : readUnquoted(field);
-    if (end == FieldEnd::kError) return CsvStatus::kError;
+    if (end == FieldEnd::kError) {
+      resync_ = true;
+      return CsvStatus::kError;
+    }
     if (end == FieldEnd::kRecordEnd) break;
   }
   if (fieldCount_ == 0) fieldCount_ = fields.size();

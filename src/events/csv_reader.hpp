@@ -5,7 +5,13 @@
 // line breaks and "" for one quote; a quote in an unquoted field is an error, as
 // is a closing quote not followed by the separator or the end of the line.
 // Completely empty lines are skipped; blanks are part of their field. The first
-// record fixes the number of fields for all later ones.
+// record read well fixes the number of fields for all later ones.
+//
+// A faulty record is reported and passed over, so that one slip in a hand-kept
+// file costs only its own line: after a record with the wrong number of fields
+// reading goes on behind it; after a syntax fault it goes on at the line after
+// the one the faulty record began on, since a stray quote would otherwise
+// swallow the records that follow it.
 //
 // One reader per text; not for concurrent use.
 #include <cstddef>
@@ -33,9 +39,11 @@ class CsvReader {
   explicit CsvReader(std::string_view input, char separator = ';');
 
   // kRecord: `fields` holds the next record. kEnd: the input is used up.
-  // kError: error() says why; every later call gives kError again.
+  // kError: the next record is faulty and error() says why; the next call goes
+  // on after it.
   CsvStatus read(std::vector<std::string>& fields);
 
+  // The fault behind the last kError; empty before the first one.
   const std::optional<CsvError>& error() const { return error_; }
   // The line on which the record last returned by read() begins.
   std::size_t recordLine() const { return recordLine_; }
@@ -50,6 +58,7 @@ class CsvReader {
   bool atLineEnd() const;
   void consumeLineEnd();
   CsvStatus fail(std::size_t line, std::size_t column, std::string cause);
+  void skipPastRecordStartLine();
   std::size_t column() const { return pos_ - lineStart_ + 1; }
 
   std::string_view input_;
@@ -58,6 +67,8 @@ class CsvReader {
   std::size_t line_ = 1;
   std::size_t lineStart_ = 0;
   std::size_t recordLine_ = 0;
+  std::size_t recordStart_ = 0;  // offset of the record last begun
+  bool resync_ = false;          // the last record had a syntax fault
   std::size_t fieldCount_ = 0;  // 0 until the first record fixes it
   std::optional<CsvError> error_;
 };

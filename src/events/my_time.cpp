@@ -55,8 +55,26 @@ year_month_day localDate(sys_seconds instant, seconds utcOffset) {
   return year_month_day{floor<days>(instant + utcOffset)};
 }
 
-const std::string& monthName(const MonthNames& names, month m) {
-  return names.find(std::to_string(static_cast<unsigned>(m)))->second;
+// Appends value in decimal with at least `width` characters, zero-padded after
+// any minus sign: 5 -> "0005", -5 -> "-005".
+void appendPadded(int value, int width, std::string& out) {
+  char digits[12];
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) {
+    out += '-';
+    --width;
+  }
+  if (n < width) out.append(static_cast<std::size_t>(width - n), '0');
+  while (n > 0) out += digits[--n];
+}
+
+std::string_view monthName(const std::array<std::string_view, 12>& names, month m) {
+  return names[static_cast<unsigned>(m) - 1];
 }
 
 }  // namespace
@@ -71,16 +89,32 @@ std::optional<DateError> MyTime::ParseDate(std::string_view text) {
 
 std::optional<DateError> MyTime::UnmarshalJSON(std::string_view json) { return ParseDate(json); }
 
-std::string MyTime::Format() const {
+void MyTime::appendFormat(std::string& out) const {
   const year_month_day date = localDate(instant_, utcOffset_);
-  return fmt::format("{:02} {} {:04}", static_cast<unsigned>(date.day()),
-                     monthName(months, date.month()), static_cast<int>(date.year()));
+  appendPadded(static_cast<int>(static_cast<unsigned>(date.day())), 2, out);
+  out += ' ';
+  out += monthName(kShortMonthNames, date.month());
+  out += ' ';
+  appendPadded(static_cast<int>(date.year()), 4, out);
+}
+
+void MyTime::appendTitle(std::string& out) const {
+  const year_month_day date = localDate(instant_, utcOffset_);
+  out += monthName(kLongMonthNames, date.month());
+  out += ' ';
+  appendPadded(static_cast<int>(date.year()), 4, out);
+}
+
+std::string MyTime::Format() const {
+  std::string text;
+  appendFormat(text);
+  return text;
 }
 
 std::string MyTime::Title() const {
-  const year_month_day date = localDate(instant_, utcOffset_);
-  return fmt::format("{} {:04}", monthName(monthsLong, date.month()),
-                     static_cast<int>(date.year()));
+  std::string text;
+  appendTitle(text);
+  return text;
 }
 
 std::string MyTime::MarshalJSON() const {

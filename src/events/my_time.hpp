@@ -39,6 +39,9 @@ class MyTime {
   std::string Format() const;
   // "Maart 2022": long month name and four-digit year, in the value's offset.
   std::string Title() const;
+  // Format and Title appended to `out`, for printing without a text of their own.
+  void appendFormat(std::string& out) const;
+  void appendTitle(std::string& out) const;
   // The quoted day in the value's offset, "\"2022-03-05\"", which UnmarshalJSON
   // reads back to the same date (years 0 to 9999).
   std::string MarshalJSON() const;

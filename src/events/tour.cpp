@@ -2,10 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <string>
+#include <algorithm>
 
-#include "base/file.hpp"
-#include "base/output.hpp"
 #include "base/path.hpp"
 
 namespace events {
@@ -15,6 +13,7 @@ using namespace std::chrono;
 
 constexpr std::string_view kHeaderMark = "date";
 constexpr std::size_t kEventFields = 5;  // date; town; venue; link; flags
+constexpr hours kShowDay{24};
 
 Event makeEvent(const MyTime& date, std::vector<std::string>& fields) {
   if (fields.size() < kEventFields) fields.resize(kEventFields);
@@ -31,16 +30,16 @@ unsigned utcMonth(const MyTime& date) {
   return static_cast<unsigned>(year_month_day{floor<days>(date.instant())}.month());
 }
 
-void addToGroup(EventGroups& groups, std::vector<unsigned>& groupMonths, Event event) {
+void addToGroup(EventGroups& groups, std::vector<unsigned>& groupMonths, const Event& event) {
   const unsigned month = utcMonth(event.Date);
   for (std::size_t i = 0; i < groupMonths.size(); ++i) {
     if (groupMonths[i] == month) {
-      groups[i].push_back(std::move(event));
+      groups[i].push_back(event);
       return;
     }
   }
   groupMonths.push_back(month);
-  groups.emplace_back().push_back(std::move(event));
+  groups.emplace_back().push_back(event);
 }
 
 }  // namespace
@@ -48,37 +47,53 @@ void addToGroup(EventGroups& groups, std::vector<unsigned>& groupMonths, Event e
 bool isOver(const MyTime& date, base::TimePoint now) {
   // Whole seconds on the date's side, so rounding `now` up keeps "later than"
   // exact without converting year-1 dates into the clock's nanosecond range.
-  return ceil<seconds>(now) > date.instant() + hours{24};
+  return ceil<seconds>(now) > date.instant() + kShowDay;
 }
 
-TourReading readTour(std::string_view text, base::TimePoint now) {
-  TourReading reading;
-  std::vector<unsigned> groupMonths;
+TourParse parseTour(std::string_view text) {
+  TourParse parse;
   CsvReader reader(text);
   std::vector<std::string> fields;
   for (;;) {
     const CsvStatus status = reader.read(fields);
     if (status == CsvStatus::kEnd) break;
     if (status == CsvStatus::kError) {
-      reading.error = reader.error();
-      reading.groups.clear();
-      break;
+      parse.faults.push_back(*reader.error());
+      continue;
     }
+    ++parse.goodRecords;
     if (fields[0] == kHeaderMark) continue;
     const MyTime date = ParseDate(fields[0]);
-    if (isOver(date, now)) continue;
-    addToGroup(reading.groups, groupMonths, makeEvent(date, fields));
+    if (date.isZero()) continue;
+    parse.shows.push_back(makeEvent(date, fields));
   }
-  return reading;
+  return parse;
 }
 
-EventGroups getEvents(std::string_view rootDir, std::string_view tour, base::TimePoint now) {
-  const std::string path = base::joinPath(rootDir, fmt::format("data/{}_tour.csv", tour));
-  std::string text;
-  if (const base::FileError error = base::readWholeFile(path, text)) base::fatalLog(error.text(path));
-  TourReading reading = readTour(text, now);
-  if (reading.error) base::fatalLog(fmt::format("read {}: {}", path, reading.error->text()));
-  return std::move(reading.groups);
+EventGroups comingShows(const std::vector<Event>& shows, base::TimePoint now) {
+  EventGroups groups;
+  std::vector<unsigned> groupMonths;
+  for (const Event& show : shows) {
+    if (!isOver(show.Date, now)) addToGroup(groups, groupMonths, show);
+  }
+  return groups;
+}
+
+base::TimePoint comingShowsUnchangedUntil(const std::vector<Event>& shows, base::TimePoint now) {
+  // In whole seconds: a date far ahead does not fit the clock's nanosecond range.
+  const sys_seconds lastRepresentable = floor<seconds>(base::TimePoint::max());
+  sys_seconds until = lastRepresentable;
+  for (const Event& show : shows) {
+    if (isOver(show.Date, now)) continue;
+    // Listed through the last instant of the 24 hours after its midnight.
+    until = std::min(until, show.Date.instant() + kShowDay);
+  }
+  if (until == lastRepresentable) return base::TimePoint::max();
+  return base::TimePoint{until};
+}
+
+std::string tourFilePath(std::string_view rootDir, std::string_view tour) {
+  return base::joinPath(rootDir, fmt::format("data/{}_tour.csv", tour));
 }
 
 }  // namespace events

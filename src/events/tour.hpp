@@ -1,8 +1,10 @@
 #pragma once
-// The coming shows of a tour, read from <root>/data/<tour>_tour.csv on every
-// call and grouped by month for the home page. No shared state: safe for
-// concurrent use.
-#include <optional>
+// The shows of a tour file and the coming ones among them. The text is parsed
+// once into every show it holds; which shows are still to come is decided per
+// clock reading, so one parse serves every request until the file changes.
+// Pure functions: safe for concurrent use.
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,19 +21,27 @@ using EventGroups = std::vector<std::vector<Event>>;
 // True when the show on `date` is over at `now`: later than its midnight plus 24 hours.
 bool isOver(const MyTime& date, base::TimePoint now);
 
-struct TourReading {
-  EventGroups groups;             // complete only when error is empty
-  std::optional<CsvError> error;  // the reader's fault; nothing should be shown then
+struct TourParse {
+  // File order. Header records (first field exactly "date") and records whose
+  // date does not parse are left out; the latter would never be shown.
+  std::vector<Event> shows;
+  std::vector<CsvError> faults;  // records that could not be read and were passed over
+  std::size_t goodRecords = 0;   // records read well, headers included
 };
 
-// The coming shows in the tour file's `text` as of `now`. Header records (first
-// field exactly "date"), records whose date does not parse, and shows that are
-// over are left out. Records with fewer than five fields read the missing ones
-// as empty text.
-TourReading readTour(std::string_view text, base::TimePoint now);
+// Every show in the tour file's `text`. Records with fewer than five fields
+// read the missing ones as empty text.
+TourParse parseTour(std::string_view text);
 
-// readTour over the tour file of `tour` under `rootDir`. A file that cannot be
-// opened or read, or a reader fault, ends the process with a fatal log line.
-EventGroups getEvents(std::string_view rootDir, std::string_view tour, base::TimePoint now);
+// The shows among `shows` that are not over at `now`, grouped by month.
+EventGroups comingShows(const std::vector<Event>& shows, base::TimePoint now);
+
+// The last instant at which comingShows(shows, t) for t >= now still gives what
+// it gives at `now`: the end of the first listed show to end. TimePoint::max()
+// when no listed show will end.
+base::TimePoint comingShowsUnchangedUntil(const std::vector<Event>& shows, base::TimePoint now);
+
+// rootDir/data/<tour>_tour.csv.
+std::string tourFilePath(std::string_view rootDir, std::string_view tour);
 
 }  // namespace events

@@ -6,10 +6,17 @@
 #include "mail/mail_date.hpp"
 #include "mail/quoted_printable.hpp"
 
+#include <fmt/format.h>
+
+#include "base/uuid.hpp"
+
 namespace mail {
 namespace {
 
 constexpr std::size_t kMaxLine = 76;
+// Random bytes in a generated Message-ID: enough that two mails never share one.
+constexpr std::size_t kMessageIdRandomBytes = 16;
+constexpr char kFallbackDomain[] = "localhost";
 
 // Room for the first encoded word behind "Name: " on a line of at most 76 characters.
 std::size_t firstWordRoom(std::string_view name) { return kMaxLine - name.size() - 2; }
@@ -32,6 +39,45 @@ std::string addressValue(std::string_view name, std::string_view value) {
   return encodeWords(value, firstWordRoom(name));
 }
 
+std::string randomIdPart(base::TimePoint date) {
+  std::uint8_t bytes[kMessageIdRandomBytes];
+  if (base::randomBytes(bytes, sizeof bytes)) {
+    // No random source: the time in nanoseconds is still unique enough for one sender.
+    return fmt::format("{:x}", date.time_since_epoch().count());
+  }
+  std::string out;
+  for (std::uint8_t byte : bytes) out += fmt::format("{:02x}", byte);
+  return out;
+}
+
+// The domain of the From address; RFC 5322 wants the Message-ID's right side to
+// name the sender's host, and the From domain is the one the sender owns.
+std::string senderDomain(std::string_view from) {
+  AddressResult parsed = parseAddress(from);
+  std::size_t at = parsed.value.address.rfind('@');
+  if (!parsed.ok() || at == std::string::npos || needsEncodedWords(parsed.value.address)) {
+    return kFallbackDomain;
+  }
+  return parsed.value.address.substr(at + 1);
+}
+
+// Letters, digits, dots and the other atom characters of RFC 5322: nothing that
+// could end the angle brackets or the header line.
+bool isIdPart(std::string_view part) {
+  constexpr std::string_view kAtomSpecials = "!#$%&'*+-/=?^_`{|}~.";
+  if (part.empty()) return false;
+  for (char c : part) {
+    bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum && kAtomSpecials.find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+std::string messageIdValue(const Message& message, base::TimePoint date) {
+  std::string part = isIdPart(message.messageIdPart) ? message.messageIdPart : randomIdPart(date);
+  return "<" + part + "@" + senderDomain(message.from) + ">";
+}
+
 }  // namespace
 
 std::string compose(const Message& message, base::TimePoint date) {
@@ -40,6 +86,7 @@ std::string compose(const Message& message, base::TimePoint date) {
   out.reserve(body.size() + 512);
   out += headerLine("Mime-Version", "1.0");
   out += headerLine("Date", formatMailDate(date));
+  out += headerLine("Message-ID", messageIdValue(message, date));
   out += headerLine("From", addressValue("From", message.from));
   out += headerLine("To", addressValue("To", message.to));
   out += headerLine("Subject", unstructuredValue("Subject", message.subject));

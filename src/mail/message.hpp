@@ -17,10 +17,15 @@ struct Message {
   std::string subject;
   // UTF-8 HTML; sent quoted-printable.
   std::string htmlBody;
+  // The part of the Message-ID before "@", unique to this mail and the same for
+  // every attempt to send it, so that receivers can tell a repeat. Empty, or holding
+  // anything but RFC 5322 atom characters and dots: a random one.
+  std::string messageIdPart;
 };
 
 // The message bytes as they go after DATA (before dot-stuffing): Mime-Version, Date
-// (`date` in the host's local zone), From, To, Subject, Content-Type,
+// (`date` in the host's local zone), Message-ID ("<part@domain>", the domain that of
+// the From address, "localhost" when From has none), From, To, Subject, Content-Type,
 // Content-Transfer-Encoding, an empty line and the quoted-printable body; every line
 // ends in CR LF. Header values that are not plain printable ASCII become RFC 2047
 // encoded words, so no value can add a header line or a recipient. Bcc is left out.

@@ -1,24 +1,27 @@
 #include "preorder/confirmation_mail.hpp"
 
 #include <limits>
+#include <optional>
 
 #include "base/path.hpp"
 #include "mail/address.hpp"
 #include "mail/smtp_client.hpp"
 #include "preorder/views.hpp"
 #include "tmpl/set.hpp"
-#include "web/abandon.hpp"
 
 namespace preorder {
 namespace {
 
-std::string renderMail(const db::PreOrder& preOrder, const std::string& rootDir) {
+// The rendered body, or nullopt with `error` set when the template cannot be parsed.
+std::optional<std::string> renderMail(const db::PreOrder& preOrder, const std::string& rootDir,
+                                      std::string& error) {
   std::shared_ptr<const tmpl::Set> mailTemplate;
   std::string path = base::joinPath(rootDir, kMailTemplate);
   try {
     mailTemplate = tmpl::Set::parseFile(path);
   } catch (const tmpl::ParseError& e) {
-    throw web::AbandonRequest(e.what());
+    error = e.what();
+    return std::nullopt;
   }
   tmpl::Map data;
   data.emplace("preOrder", tmpl::borrow(preOrder));
@@ -46,16 +49,20 @@ mail::SmtpSettings smtpSettings(const base::Config& config, const MailOptions& o
 
 }  // namespace
 
-void sendMail(const db::PreOrder& preOrder, const base::Config& config, const std::string& rootDir,
-              const base::Clock& clock, const MailOptions& options) {
+std::string sendMail(const db::PreOrder& preOrder, const std::string& messageIdPart,
+                     const base::Config& config, const std::string& rootDir,
+                     const base::Clock& clock, const MailOptions& options) {
+  std::string error;
+  std::optional<std::string> body = renderMail(preOrder, rootDir, error);
+  if (!body) return error;
   mail::Message message;
-  message.htmlBody = renderMail(preOrder, rootDir);
+  message.htmlBody = std::move(*body);
+  message.messageIdPart = messageIdPart;
   message.from = config.FromAddr;
   message.to = preOrder.Email;
   message.bcc = {mail::formatAddress("admin", config.BCC)};
   message.subject = kMailSubject;
-  mail::SendResult sent = mail::SmtpClient(smtpSettings(config, options), clock).send(message);
-  if (!sent.ok()) throw web::AbandonRequest(sent.error);
+  return mail::SmtpClient(smtpSettings(config, options), clock).send(message).error;
 }
 
 }  // namespace preorder

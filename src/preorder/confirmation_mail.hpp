@@ -14,10 +14,12 @@ inline constexpr char kMailTemplate[] = "templates/preorder.email";
 
 // Renders templates/preorder.email (read and parsed anew, alone, without the page
 // functions) with "preOrder" and submits it to the buyer with a blind copy to the
-// bcc setting. Returns once the server accepted it. A template that cannot be
-// parsed, or a mail that cannot be sent, throws web::AbandonRequest. A render
-// that fails halfway sends what was written before the failure.
-void sendMail(const db::PreOrder& preOrder, const base::Config& config, const std::string& rootDir,
-              const base::Clock& clock, const MailOptions& options);
+// bcc setting, its Message-ID built on `messageIdPart`. Returns empty text once
+// the server accepted it, else why not: a template that cannot be parsed, or the
+// mail client's error. A render that fails halfway sends what was written before
+// the failure.
+std::string sendMail(const db::PreOrder& preOrder, const std::string& messageIdPart,
+                     const base::Config& config, const std::string& rootDir,
+                     const base::Clock& clock, const MailOptions& options);
 
 }  // namespace preorder

@@ -1,16 +1,26 @@
 // Following payments up: the provider's webhook, the pending page, the thank-you page.
+#include <utility>
+
 #include "base/output.hpp"
+#include "db/confirmations.hpp"
 #include "db/shop.hpp"
+#include "preorder/failure_page.hpp"
 #include "preorder/confirmation_mail.hpp"
+#include "preorder/confirmation_retry.hpp"
+#include "preorder/confirmation_sender.hpp"
 #include "preorder/messages.hpp"
 #include "preorder/shop.hpp"
 #include "preorder/views.hpp"
+#include "web/abandon.hpp"
 #include "web/form.hpp"
 
 namespace preorder {
 namespace {
 
 constexpr char kPaid[] = "paid";
+// Each round that loses to another caller reloads the row; a status that keeps
+// changing under us this often is left to the provider's next call.
+constexpr int kMaxSaveRounds = 3;
 
 }  // namespace
 
@@ -23,25 +33,60 @@ void Shop::postMollieWebhook(web::Context& context) const {
     context.error(500, kUnknownOrder);
     return;
   }
-  db::Result<db::MolliePayment> stored = db::findPaymentWithOrder(store, id);
-  if (stored.error) {
-    base::logf("Error get payment from db; {}; {}", stored.error.message(), id);
-    context.error(500, kUnknownOrder);
-    return;
-  }
-  db::MolliePayment& payment = stored.value;
-  if (fetched.payment->Status != payment.Status) {
-    payment.Status = fetched.payment->Status;
-    if (db::Error error = db::savePayment(store, payment)) {
+  ConfirmationSender sender(store, config_, rootDir_, clock_, mail_);
+  for (int round = 0; round < kMaxSaveRounds; ++round) {
+    db::Result<db::MolliePayment> stored = db::findPaymentWithOrder(store, id);
+    if (stored.error) {
+      base::logf("Error get payment from db; {}; {}", stored.error.message(), id);
+      context.error(500, kUnknownOrder);
+      return;
+    }
+    db::MolliePayment& payment = stored.value;
+    if (fetched.payment->Status == payment.Status) {
+      if (payment.Status == kPaid) sendDueConfirmations(store, sender, payment);
+      context.sendStatus(200);
+      return;
+    }
+    std::string loadedStatus = std::exchange(payment.Status, fetched.payment->Status);
+    bool paid = payment.Status == kPaid;
+    db::ConfirmationMail owed;
+    if (paid) {
+      // Recorded with its first attempt already claimed by this call.
+      owed.Attempts = 1;
+      owed.DueAt = sender.leaseEnd();
+    }
+    db::Error error = db::savePayment(store, payment, loadedStatus, paid ? &owed : nullptr);
+    if (error.isRecordNotFound()) continue;  // another call changed the row first
+    if (error) {
       // Unsaved, the change would be seen (and mailed) again on every call; the
       // provider repeats a failed call, so the change is handled once it can be kept.
       base::logf("Error save payment; {}; {}", error.message(), id);
       context.error(500, kUnknownOrder);
       return;
     }
-    if (payment.Status == kPaid) sendMail(payment.PreOrder, config_, rootDir_, clock_, mail_);
+    if (paid) {
+      std::string failure = sender.attemptClaimed(owed, payment);
+      if (!failure.empty()) failedInRequest(failure);
+    }
+    context.sendStatus(200);
+    return;
   }
-  context.sendStatus(200);
+  base::logf("Error save payment; the stored status keeps changing; {}", id);
+  context.error(500, kUnknownOrder);
+}
+
+void Shop::sendDueConfirmations(db::Store& store, const ConfirmationSender& sender,
+                                const db::MolliePayment& payment) const {
+  db::Result<std::vector<db::ConfirmationMail>> owed = db::loadUnsentConfirmationsOf(store, payment.ID);
+  for (db::ConfirmationMail& mail : owed.value) {
+    std::string failure;
+    if (sender.attemptIfDue(mail, payment, failure) && !failure.empty()) failedInRequest(failure);
+  }
+}
+
+void Shop::failedInRequest(const std::string& failure) const {
+  if (retry_ != nullptr) retry_->wake();
+  throw web::AbandonRequest(failure);
 }
 
 void Shop::getPendingOrder(web::Context& context) const {
@@ -49,7 +94,7 @@ void Shop::getPendingOrder(web::Context& context) const {
   db::Result<std::vector<db::MolliePayment>> payments =
       db::loadPaymentsNewestFirst(storeOf(context), orderId);
   if (payments.error) {
-    context.error(500, kUnknownOrder);
+    failurePage(context, 500, kUnknownOrder, Failure::UnknownOrder);
     return;
   }
   if (payments.value.empty()) {

@@ -1,10 +1,28 @@
 #pragma once
-// The texts the shop's error answers carry. They are recorded on the request and
-// never shown or logged, but they say why each answer is a failure.
+// The shop's texts. The errors of error answers are recorded on the request and
+// never shown or logged, but they say why each answer is a failure; the
+// refusals are shown to the buyer on the summary page, beside the field at fault.
 namespace preorder {
 
 inline constexpr char kAllFieldsRequired[] = "Alle velden zijn verplicht";
 inline constexpr char kSomethingWentWrong[] = "Er is iets fout gegaan...";
 inline constexpr char kUnknownOrder[] = "Deze bestelling is onbekend";
+inline constexpr char kStillBeingPlaced[] = "Deze bestelling wordt nog geplaatst";
+
+inline constexpr char kNameMissing[] = "Vul je naam in.";
+inline constexpr char kEmailMissing[] = "Vul je e-mailadres in.";
+inline constexpr char kAddressMissing[] = "Vul je straat en huisnummer in.";
+inline constexpr char kPostcodeMissing[] = "Vul je postcode in.";
+inline constexpr char kCityMissing[] = "Vul je woonplaats in.";
+
+inline constexpr char kEmailUnusable[] = "Dit e-mailadres kunnen we niet gebruiken.";
+inline constexpr char kEmailMalformed[] =
+    "Schrijf je e-mailadres als naam@voorbeeld.nl, zonder spaties of andere tekst erbij.";
+inline constexpr char kEmailTooLong[] =
+    "Dit e-mailadres is te lang: hoogstens 254 tekens, waarvan 64 voor de @.";
+inline constexpr char kEmailQuoted[] = "Gebruik een e-mailadres zonder aanhalingstekens.";
+
+inline constexpr char kTooFewCopies[] = "Bestel minstens één exemplaar.";
+inline constexpr char kTooManyCopies[] = "Je kunt maximaal 100 exemplaren per bestelling bestellen.";
 
 }  // namespace preorder

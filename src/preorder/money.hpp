@@ -10,8 +10,10 @@ namespace preorder {
 // Shipping, added once per order whatever the number of copies.
 inline constexpr std::int64_t kShippingCents = 250;
 
-// Copies one order may hold. Each copy is a row of its own, inserted while the
-// buyer waits; beyond this the summary refuses the order.
+// Copies one order may hold. An order of none is no order; each copy is a row of
+// its own, inserted while the buyer waits. Outside these the summary and the
+// order itself refuse.
+inline constexpr std::int64_t kMinCopies = 1;
 inline constexpr std::int64_t kMaxCopies = 100;
 
 struct OrderAmounts {

@@ -1,10 +1,12 @@
 // The ordering pages: landing page, summary, placing an order, retrying a payment.
-#include <fmt/format.h>
-
 #include "base/output.hpp"
+#include "db/order_tokens.hpp"
 #include "db/shop.hpp"
+#include "preorder/failure_page.hpp"
 #include "preorder/messages.hpp"
 #include "preorder/money.hpp"
+#include "preorder/order_token.hpp"
+#include "preorder/page_data.hpp"
 #include "preorder/payment.hpp"
 #include "preorder/shop.hpp"
 #include "preorder/views.hpp"
@@ -13,8 +15,33 @@
 namespace preorder {
 namespace {
 
-std::string tooManyCopiesMessage() {
-  return fmt::format("U kunt maximaal {} exemplaren per bestelling bestellen", kMaxCopies);
+constexpr char kThankYouPath[] = "/preorder/bedankt";
+
+// The pre-order with one item per copy, stored whole or not at all, then the
+// order reloaded with its items and their product, as the payment needs it.
+// False (logged) when any of it fails.
+bool storeOrder(db::Store& store, db::PreOrder& order, std::int64_t count) {
+  if (db::Error error = db::insertOrderWithItems(store, order, count)) {
+    // Nothing of the order is stored: no payment for fewer copies than ordered.
+    base::logf("Error create preorder; {}; {}", error.message(), order.ID.text());
+    return false;
+  }
+  if (db::Error error = db::loadOrderWithItems(store, order)) {
+    // Without its items the order would be charged shipping alone.
+    base::logf("Error load preorder; {}; {}", error.message(), order.ID.text());
+    return false;
+  }
+  return true;
+}
+
+db::PreOrder orderFrom(const OrderForm& form) {
+  db::PreOrder order;
+  order.Name = form.name;
+  order.Email = form.email;
+  order.Address = form.address;
+  order.Postcode = form.postcode;
+  order.City = form.city;
+  return order;
 }
 
 }  // namespace
@@ -39,75 +66,58 @@ void Shop::preorderIndex(web::Context& context) const {
   context.page(200, "preorder_index.html", tmpl::Value(std::move(data)));
 }
 
-void Shop::renderOrderInfo(web::Context& context, std::int64_t count, std::string message) const {
+void Shop::renderOrderInfo(web::Context& context, const OrderForm& form,
+                           const Refusal& refusal) const {
   db::Result<db::Product> product = db::loadProductForSale(storeOf(context));
-  std::optional<OrderAmounts> amounts = orderAmounts(product.value.Price, count);
-  if (!amounts) {
-    amounts = OrderAmounts{0, kShippingCents};
-    if (message.empty()) message = tooManyCopiesMessage();
-  }
-  tmpl::Map data;
-  data.emplace("orderCount", count);
-  data.emplace("product", tmpl::borrow(product.value));
-  data.emplace("subtotal", amounts->subtotal);
-  data.emplace("shipping", kShippingCents);
-  data.emplace("total", amounts->total);
-  data.emplace("error_", std::move(message));
-  context.page(200, "preorder_info.html", tmpl::Value(std::move(data)));
+  // A refused order keeps its token: the form is still the same summary.
+  std::string token = form.token.empty() ? newOrderToken().value_or("") : form.token;
+  context.page(200, "preorder_info.html",
+               summaryPageData(product.value, form, refusal, std::move(token)));
 }
 
 void Shop::postGetOrderInfo(web::Context& context) const {
-  std::int64_t count = 0;
-  web::bindForm(context, {{"product[2]", "Count", &count}});
-  renderOrderInfo(context, count, {});
+  OrderForm form;
+  web::bindForm(context, {{"product[2]", "Count", &form.count}});
+  renderOrderInfo(context, form, countRefusal(form.count));
 }
 
-void Shop::renderGetOrderInfoError(const std::string& message, std::int64_t count,
-                                   web::Context& context) const {
-  renderOrderInfo(context, count, message);
-}
+void Shop::getOrderInfo(web::Context& context) { context.redirect(302, "/preorder"); }
 
 void Shop::postCreateOrder(web::Context& context) const {
-  std::int64_t count = 0;
-  db::PreOrder order;
-  web::bindForm(context, {{"product_count", "ProductCount", &count},
-                          {"name", "Name", &order.Name},
-                          {"email", "Email", &order.Email},
-                          {"address", "Address", &order.Address},
-                          {"postcode", "Postcode", &order.Postcode},
-                          {"city", "City", &order.City}});
-  if (order.Name.empty() || order.Email.empty() || order.Address.empty() ||
-      order.Postcode.empty() || order.City.empty() || count < 0) {
-    renderGetOrderInfoError(kAllFieldsRequired, count, context);
-    return;
-  }
-  if (count > kMaxCopies) {
-    renderGetOrderInfoError(tooManyCopiesMessage(), count, context);
+  OrderForm form;
+  web::bindForm(context, {{"product_count", "ProductCount", &form.count},
+                          {"name", "Name", &form.name},
+                          {"email", "Email", &form.email},
+                          {"address", "Address", &form.address},
+                          {"postcode", "Postcode", &form.postcode},
+                          {"city", "City", &form.city},
+                          {"order_token", "OrderToken", &form.token}});
+  if (!isOrderToken(form.token)) form.token.clear();
+  if (Refusal refusal = orderRefusal(form); refusal.refused()) {
+    renderOrderInfo(context, form, refusal);
     return;
   }
   db::Store& store = storeOf(context);
-  if (db::Error error = db::insertPreOrder(store, order)) {
-    base::logf("Error create preorder; {}; {}", error.message(), order.ID.text());
-    context.error(500, kSomethingWentWrong);
-    return;
-  }
-  for (std::int64_t i = 0; i < count; ++i) {
-    db::Item item;
-    item.ProductID = db::kShopProductId;
-    item.PreOrderID = order.ID;
-    if (db::Error error = db::insertItem(store, item)) {
-      // A payment for fewer copies than ordered must never be asked for.
-      base::logf("Error create preorder item; {}; {}", error.message(), order.ID.text());
-      context.error(500, kSomethingWentWrong);
+  if (!form.token.empty()) {
+    db::Result<bool> claimed = db::claimOrderToken(store, form.token);
+    if (claimed.error) {
+      failurePage(context, 500, kSomethingWentWrong, Failure::Store);
+      return;
+    }
+    if (!claimed.value) {
+      followSentOrder(context, store, form.token);
       return;
     }
   }
-  if (db::Error error = db::loadOrderWithItems(store, order)) {
-    // Without its items the order would be charged shipping alone.
-    base::logf("Error load preorder; {}; {}", error.message(), order.ID.text());
-    context.error(500, kSomethingWentWrong);
+  db::PreOrder order = orderFrom(form);
+  if (!storeOrder(store, order, form.count)) {
+    // The summary may be sent again once the store works.
+    if (!form.token.empty()) db::releaseOrderToken(store, form.token);
+    failurePage(context, 500, kSomethingWentWrong, Failure::Store);
     return;
   }
+  // Unbound, the token only loses its guard against a second order; the store logs why.
+  if (!form.token.empty()) db::bindOrderToken(store, form.token, order.ID);
   startPayment(context, store, order, true);
 }
 
@@ -115,7 +125,18 @@ void Shop::postOrderRetry(web::Context& context) const {
   db::Store& store = storeOf(context);
   db::Result<db::PreOrder> order = db::findOrderWithItems(store, context.param("orderid"));
   if (order.error) {
-    context.error(500, kUnknownOrder);
+    failurePage(context, 500, kUnknownOrder, Failure::UnknownOrder);
+    return;
+  }
+  const std::string orderId = order.value.ID.text();
+  db::Result<std::vector<db::MolliePayment>> payments = db::loadPaymentsNewestFirst(store, orderId);
+  if (payments.error) {
+    // Whether it is paid cannot be told, and a paid order must not be asked to pay again.
+    failurePage(context, 500, kSomethingWentWrong, Failure::Payment, orderId);
+    return;
+  }
+  if (hasPaidPayment(payments.value)) {
+    context.redirect(303, kThankYouPath);
     return;
   }
   startPayment(context, store, order.value, false);
@@ -126,7 +147,7 @@ void Shop::startPayment(web::Context& context, db::Store& store, const db::PreOr
   mollie::PaymentResult created = createMolliePayment(payments_, config_, order);
   if (!created) {
     if (logFailure) base::logf("[err] createMolliePayment: {}", created.error);
-    context.error(500, kSomethingWentWrong);
+    failurePage(context, 500, kSomethingWentWrong, Failure::Payment, order.ID.text());
     return;
   }
   db::MolliePayment payment;

@@ -1,5 +1,7 @@
 #include "preorder/payment.hpp"
 
+#include <algorithm>
+
 #include "preorder/money.hpp"
 
 namespace preorder {
@@ -15,6 +17,11 @@ mollie::PaymentResult createMolliePayment(const mollie::PaymentsApi& payments,
   request.RedirectURL = config.MollieRedirectURL;
   request.WebhookURL = config.MollieWebhook;
   return payments.createPayment(request);
+}
+
+bool hasPaidPayment(const std::vector<db::MolliePayment>& payments) {
+  return std::any_of(payments.begin(), payments.end(),
+                     [](const db::MolliePayment& p) { return p.Status == kPaidStatus; });
 }
 
 }  // namespace preorder

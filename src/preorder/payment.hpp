@@ -1,10 +1,19 @@
 #pragma once
-// Creating the provider payment for a stored order.
+// Creating the provider payment for a stored order, and reading its attempts.
+#include <string_view>
+#include <vector>
+
 #include "base/config.hpp"
 #include "db/records.hpp"
 #include "mollie/client.hpp"
 
 namespace preorder {
+
+// The one payment status with a meaning to the shop.
+inline constexpr std::string_view kPaidStatus = "paid";
+
+// Whether any of the order's payment attempts is paid.
+bool hasPaidPayment(const std::vector<db::MolliePayment>& payments);
 
 // Asks the provider for an iDEAL payment of the order's items plus shipping; the
 // order must have its Items and their Product loaded. Changes nothing stored.

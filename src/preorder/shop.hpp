@@ -11,6 +11,7 @@
 #include "base/time_format.hpp"
 #include "db/records.hpp"
 #include "mollie/client.hpp"
+#include "preorder/order_form.hpp"
 #include "web/context.hpp"
 
 namespace db {
@@ -18,6 +19,9 @@ class Store;
 }
 
 namespace preorder {
+
+class ConfirmationRetry;
+class ConfirmationSender;
 
 // Where the confirmation mail goes out; the production defaults trust the
 // system's roots and connect to the configured server.
@@ -41,9 +45,13 @@ class Shop {
   void preorderIndex(web::Context& context) const;
   // POST /preorder/bestellen: the summary for the posted number of copies.
   void postGetOrderInfo(web::Context& context) const;
-  // POST /preorder: stores the order and sends the buyer to the checkout.
+  // GET /preorder/bestellen (a bookmark, a reload): back to the landing page.
+  static void getOrderInfo(web::Context& context);
+  // POST /preorder: stores the order and sends the buyer to the checkout; the
+  // same summary sent again leads to the order it stored before.
   void postCreateOrder(web::Context& context) const;
-  // POST /preorder/retry/:orderid: a new payment attempt for a stored order.
+  // POST /preorder/retry/:orderid: a new payment attempt for a stored order that
+  // is not paid yet; a paid one leads to the thank-you page.
   void postOrderRetry(web::Context& context) const;
   // POST /preorder/webhook: the provider reports a changed payment.
   void postMollieWebhook(web::Context& context) const;
@@ -52,18 +60,26 @@ class Shop {
   // GET /preorder/bedankt: the thank-you page.
   static void getPreOrderThankYou(web::Context& context);
 
+  // The loop to tell when a confirmation mail failed in a request; it must
+  // outlive the requests served. Set before serving.
+  void setRetryLoop(ConfirmationRetry* loop) { retry_ = loop; }
+
  private:
-  void renderGetOrderInfoError(const std::string& message, std::int64_t count,
-                               web::Context& context) const;
-  void renderOrderInfo(web::Context& context, std::int64_t count, std::string message) const;
+  void renderOrderInfo(web::Context& context, const OrderForm& form, const Refusal& refusal) const;
+  void followSentOrder(web::Context& context, db::Store& store, const std::string& token) const;
   void startPayment(web::Context& context, db::Store& store, const db::PreOrder& order,
                     bool logFailure) const;
+  void sendDueConfirmations(db::Store& store, const ConfirmationSender& sender,
+                            const db::MolliePayment& payment) const;
+  // Hands the confirmation to the retry loop and abandons the request.
+  [[noreturn]] void failedInRequest(const std::string& failure) const;
 
   const base::Config& config_;
   const mollie::PaymentsApi& payments_;
   std::string rootDir_;
   const base::Clock& clock_;
   MailOptions mail_;
+  ConfirmationRetry* retry_ = nullptr;
 };
 
 // The database handle the middleware stored in the request.

@@ -1,6 +1,7 @@
 #pragma once
 // The parsed form of a template. Built by the parser, annotated by the escaper
 // (ids that index per-context tables), then read-only while executing.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,19 @@ namespace tmpl {
 
 struct Pipeline;
 
+// One name of a field chain, with the member it found on the record type last
+// met at this place: a render compares member names only when the type changes.
+// The set is shared by many threads, so the cache is an atomic pointer; a member
+// is never freed (record types live for the process), so a stale entry is only
+// a miss.
+struct FieldRef {
+  std::string name;
+  mutable std::atomic<const RecordMember*> cached{nullptr};
+
+  explicit FieldRef(std::string n) : name(std::move(n)) {}
+  FieldRef(FieldRef&& other) noexcept : name(std::move(other.name)), cached(other.cached.load()) {}
+};
+
 // One operand of a command, with the field chain that follows it (".A.B").
 struct Operand {
   enum class Kind : std::uint8_t { Dot, Variable, Literal, Builtin, Function, Pipe };
@@ -26,7 +40,7 @@ struct Operand {
   BuiltinId builtin{};                // Builtin
   const Func* function = nullptr;     // Function (registered; lives in the set)
   std::unique_ptr<Pipeline> pipe;     // Pipe
-  std::vector<std::string> fields;    // chain applied to the operand's value
+  std::vector<FieldRef> fields;       // chain applied to the operand's value
 };
 
 // An operand, or a function (or method chain) followed by its arguments.
@@ -40,6 +54,10 @@ struct Pipeline {
   bool assign = false;                // "=" rather than ":="
   std::vector<std::uint32_t> slots;   // declared or assigned variables, in order
   std::vector<Command> commands;
+  // The one operand when the pipeline is nothing but a field chain on dot or a
+  // variable (".Flags.Soldout", "$album.Name"): the shape of most conditions
+  // and printed values, evaluated without going through the command.
+  const Operand* fieldChain = nullptr;
 };
 
 struct Node;
@@ -54,6 +72,8 @@ struct Node {
   std::unique_ptr<Pipeline> pipe;     // Action, If, With, Range, Template (may be null)
   NodeList body;                      // If, With, Range
   NodeList elseBody;                  // If, With, Range
+  std::uint32_t bodyList = 0;         // If, With, Range: the lists' numbers in their template
+  std::uint32_t elseList = 0;
 };
 
 // One template of a set: a file's top level, or a "define" or "block".
@@ -65,6 +85,8 @@ struct TemplateDef {
   std::uint32_t textCount = 0;
   std::uint32_t actionCount = 0;
   std::uint32_t callCount = 0;
+  std::uint32_t bodyList = 0;         // the number of `body` among the template's node lists
+  std::uint32_t listCount = 0;        // node lists: the body and those of its structures
 };
 
 }  // namespace tmpl

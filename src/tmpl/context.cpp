@@ -1,5 +1,6 @@
 #include "tmpl/context.hpp"
 
+#include "tmpl/char_refs.hpp"
 #include "tmpl/escape.hpp"
 
 namespace tmpl {
@@ -51,13 +52,15 @@ Context::Attr attrOf(std::string_view name) {
   if (std::size_t colon = n.find(':'); colon != std::string::npos) n.erase(0, colon + 1);
   if (n.starts_with("on")) return Context::Attr::Js;
   if (n == "style") return Context::Attr::Css;
+  if (n == "srcset") return Context::Attr::Srcset;
   if (isUrlAttribute(n)) return Context::Attr::Url;
   return Context::Attr::None;
 }
 
 State valueState(Context::Attr a) {
   switch (a) {
-    case Context::Attr::Url: return State::Url;
+    case Context::Attr::Url:
+    case Context::Attr::Srcset: return State::Url;
     case Context::Attr::Js: return State::Js;
     case Context::Attr::Css: return State::Css;
     case Context::Attr::None: return State::Attr;
@@ -92,7 +95,34 @@ Context afterTag(Context c) {
   return c;
 }
 
-// Script text: strings, comments and regular expressions, byte by byte.
+bool isJsWordByte(char c) {
+  return isLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Words after which a '/' begins a regular expression, as after an operator;
+// after any other word (a name, a number) it divides.
+bool precedesExpression(std::string_view word) {
+  static constexpr std::string_view kWords[] = {
+      "await", "break", "case", "continue", "delete", "do", "else", "finally", "in",
+      "instanceof", "new", "return", "throw", "try", "typeof", "void", "yield"};
+  for (std::string_view w : kWords) {
+    if (w == word) return true;
+  }
+  return false;
+}
+
+// The length of the word (a name, a keyword or a number) that starts at s[i].
+std::size_t jsWordLength(std::string_view s, std::size_t i) {
+  const bool number = s[i] >= '0' && s[i] <= '9';
+  std::size_t n = 0;
+  while (i + n < s.size() && (isJsWordByte(s[i + n]) || (number && s[i + n] == '.'))) ++n;
+  return n;
+}
+
+// Script text: strings, comments and regular expressions. Whether a '/' divides
+// or begins a regular expression follows from the token before it: after a
+// name, a number, ')', ']' or a postfix '++'/'--' it divides; after an operator,
+// punctuation or a keyword such as `return` it begins an expression.
 void advanceJs(Context& c, std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char ch = s[i];
@@ -106,8 +136,18 @@ void advanceJs(Context& c, std::string_view s) {
         else if (ch == '/') {
           if (c.jsCtx == Context::JsCtx::Regexp) c.state = State::JsRegexp;
           else c.jsCtx = Context::JsCtx::Regexp;
-        } else if (isNameChar(ch) || ch == ')' || ch == ']' || ch == '$') c.jsCtx = Context::JsCtx::DivOp;
-        else if (!isBlank(ch)) c.jsCtx = Context::JsCtx::Regexp;
+        } else if (isJsWordByte(ch)) {
+          const std::size_t n = jsWordLength(s, i);
+          c.jsCtx = precedesExpression(s.substr(i, n)) ? Context::JsCtx::Regexp : Context::JsCtx::DivOp;
+          i += n - 1;
+        } else if (ch == ')' || ch == ']') {
+          c.jsCtx = Context::JsCtx::DivOp;
+        } else if ((ch == '+' || ch == '-') && i + 1 < s.size() && s[i + 1] == ch) {
+          c.jsCtx = Context::JsCtx::DivOp;
+          ++i;
+        } else if (!isBlank(ch)) {
+          c.jsCtx = Context::JsCtx::Regexp;
+        }
         break;
       case State::JsDqStr:
       case State::JsSqStr:
@@ -153,7 +193,9 @@ void advanceCss(Context& c, std::string_view s) {
 
 void advanceUrl(Context& c, std::string_view s) {
   for (char ch : s) {
-    if (ch == '?' || ch == '#') c.urlPart = Context::UrlPart::Query;
+    // In a srcset each comma begins the next candidate's URL.
+    if (ch == ',' && c.attr == Context::Attr::Srcset) c.urlPart = Context::UrlPart::Start;
+    else if (ch == '?' || ch == '#') c.urlPart = Context::UrlPart::Query;
     else if (c.urlPart == Context::UrlPart::Start && !isBlank(ch)) c.urlPart = Context::UrlPart::Path;
   }
 }
@@ -321,7 +363,11 @@ class Walker {
       case Delim::None: end = findEndTag(rest(), endTagName(c_.element)); break;
     }
     const std::size_t length = end == std::string_view::npos ? rest().size() : end;
-    advanceContent(c_, rest().substr(0, length));
+    // A browser decodes character references in an attribute value before it
+    // reads the value as a URL, script or style; the context must follow that
+    // reading. Script and style elements take their text as it stands.
+    if (c_.delim == Delim::None) advanceContent(c_, rest().substr(0, length));
+    else advanceContent(c_, decodeCharRefs(rest().substr(0, length)));
     emit(length);
     if (end == std::string_view::npos) return;
     if (c_.delim == Delim::None) {
@@ -373,7 +419,8 @@ std::optional<Escape> escapeFor(Context& c, std::string& error) {
         error = "action in an ambiguous place within a URL (after branches that disagree on the URL part)";
         return std::nullopt;
       }
-      return Escape{c.urlPart == Context::UrlPart::Start ? P::UrlStart : P::UrlPart, c.delim};
+      if (c.urlPart != Context::UrlPart::Start) return Escape{P::UrlPart, c.delim};
+      return Escape{c.attr == Context::Attr::Srcset ? P::Srcset : P::UrlStart, c.delim};
     case State::Js:
       c.jsCtx = Context::JsCtx::DivOp;
       return Escape{P::JsValue, c.delim};

@@ -18,7 +18,7 @@ struct Context {
   enum class UrlPart : std::uint8_t { Start, Path, Query, Unknown };
   enum class JsCtx : std::uint8_t { Regexp, DivOp };
   enum class Element : std::uint8_t { None, Script, Style, Rcdata };
-  enum class Attr : std::uint8_t { None, Url, Js, Css };
+  enum class Attr : std::uint8_t { None, Url, Srcset, Js, Css };
 
   State state = State::Text;
   Delim delim = Delim::None;
@@ -35,7 +35,7 @@ struct Context {
 // the attribute layer chosen by the delimiter.
 struct Escape {
   enum class Primary : std::uint8_t {
-    Drop, Html, AttrName, UrlStart, UrlPart, JsValue, JsString, JsRegexp, Css, CssString,
+    Drop, Html, AttrName, UrlStart, Srcset, UrlPart, JsValue, JsString, JsRegexp, Css, CssString,
   };
   Primary primary = Primary::Html;
   Context::Delim layer = Context::Delim::None;

@@ -26,6 +26,7 @@ void primary(Primary p, const Value& v, std::string& out, std::string& scratch) 
     case Primary::Html: return escapeHtml(text, out);
     case Primary::AttrName: return filterAttrName(text, out);
     case Primary::UrlStart: return filterAndNormalizeUrl(text, out);
+    case Primary::Srcset: return filterSrcset(text, out);
     case Primary::UrlPart: return escapeUrlComponent(text, out);
     case Primary::JsString: return escapeJsString(text, out);
     case Primary::JsRegexp:
@@ -43,23 +44,24 @@ void primary(Primary p, const Value& v, std::string& out, std::string& scratch) 
 
 }  // namespace
 
-void emitEscaped(const Escape& escape, const Value& v, std::string& out) {
-  thread_local std::string textScratch;
-  thread_local std::string layerScratch;
+void emitEscaped(const Escape& escape, const Value& v, std::string& out, std::string& scratch) {
   if (escape.primary == Primary::Drop) return;
   if (escape.primary == Primary::Html) {
     if (v.kind() == Value::Kind::Int && escape.layer != Delim::Space) return printText(v, out);
-    const std::string_view text = textOf(v, textScratch);
+    const std::string_view text = textOf(v, scratch);
     if (escape.layer == Delim::Space) return escapeAttrUnquoted(text, out);
     return escapeHtml(text, out);
   }
-  if (escape.layer == Delim::None) return primary(escape.primary, v, out, textScratch);
+  if (escape.layer == Delim::None) return primary(escape.primary, v, out, scratch);
   const std::size_t start = out.size();
-  primary(escape.primary, v, out, textScratch);
-  layerScratch.assign(out, start);
+  primary(escape.primary, v, out, scratch);
+  // The primary escapings mostly leave nothing for the attribute layer to do.
+  if (!changedByAttrEscape(std::string_view(out).substr(start), escape.layer == Delim::Space)) return;
+  // The value's text has been read by now, so the scratch can hold the primary's output.
+  scratch.assign(out, start);
   out.resize(start);
-  if (escape.layer == Delim::Space) escapeAttrUnquoted(layerScratch, out);
-  else escapeHtml(layerScratch, out);
+  if (escape.layer == Delim::Space) escapeAttrUnquoted(scratch, out);
+  else escapeHtml(scratch, out);
 }
 
 }  // namespace tmpl

@@ -7,8 +7,9 @@
 
 namespace tmpl {
 
-// Appends v to out, escaped. Uses a per-thread scratch buffer; safe for
-// concurrent use from many threads. May throw ValueError (a record member failing).
-void emitEscaped(const Escape& escape, const Value& v, std::string& out);
+// Appends v to out, escaped; `scratch` is the caller's buffer for intermediate
+// text (one per render), whose content it leaves undefined. May throw
+// ValueError (a record member failing).
+void emitEscaped(const Escape& escape, const Value& v, std::string& out, std::string& scratch);
 
 }  // namespace tmpl

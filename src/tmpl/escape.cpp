@@ -1,7 +1,12 @@
 #include "tmpl/escape.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tmpl {
 namespace {
@@ -40,25 +45,89 @@ constexpr Table unquotedTable() {
 constexpr Table kHtml = htmlTable();
 constexpr Table kUnquoted = unquotedTable();
 
-// Appends text with the bytes that have an entry in the table replaced.
-void replaceBytes(std::string_view text, const Table& table, std::string& out) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::string_view r = table[static_cast<unsigned char>(text[i])];
-    if (r.empty()) continue;
-    out.append(text.data() + run, i - run);
-    out += r;
-    run = i + 1;
-  }
-  out.append(text.data() + run, text.size() - run);
+// Bytes of one class, so that finding the next byte that needs attention is one look-up per byte.
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet replacedBy(const Table& table) {
+  ByteSet set{};
+  for (std::size_t i = 0; i < set.size(); ++i) set[i] = !table[i].empty();
+  return set;
 }
 
-bool isAlnum(unsigned char c) {
+constexpr bool isAlnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
-bool isUnreserved(unsigned char c) { return isAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-bool isUrlReserved(unsigned char c) {
+constexpr bool isUnreserved(unsigned char c) { return isAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+constexpr bool isUrlReserved(unsigned char c) {
   return std::string_view("!#$&*+,/:;=?@[]").find(static_cast<char>(c)) != std::string_view::npos;
+}
+constexpr bool isHexDigit(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+constexpr ByteSet byteSet(bool (*member)(unsigned char)) {
+  ByteSet set{};
+  for (std::size_t i = 0; i < set.size(); ++i) set[i] = member(static_cast<unsigned char>(i));
+  return set;
+}
+
+constexpr ByteSet kHtmlSpecial = replacedBy(kHtml);
+constexpr ByteSet kUnquotedSpecial = replacedBy(kUnquoted);
+constexpr ByteSet kUnreserved = byteSet(isUnreserved);
+// What a normalised URL keeps as written; '%' is kept only where it begins an escape.
+constexpr ByteSet kUrlKept = byteSet([](unsigned char c) { return isUnreserved(c) || isUrlReserved(c); });
+
+constexpr std::string_view kBlanks = " \t\n\f\r";
+constexpr ByteSet kDescriptorByte = byteSet([](unsigned char c) {
+  return isAlnum(c) || c == '.' || c == '+' || c == '-' || kBlanks.find(static_cast<char>(c)) != std::string_view::npos;
+});
+
+// The number of bytes from `from` on that are (inSet) or are not (!inSet) in the set.
+std::size_t runLength(std::string_view text, std::size_t from, const ByteSet& set, bool inSet) {
+  std::size_t i = from;
+  while (i < text.size() && set[static_cast<unsigned char>(text[i])] == inSet) ++i;
+  return i - from;
+}
+
+// Where the next byte from `from` on that escapeHtml replaces stands, or text.size().
+// Sixteen bytes at a time where the processor allows: most text has none.
+std::size_t nextHtmlSpecial(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i dq = _mm_set1_epi8('"');
+  const __m128i sq = _mm_set1_epi8('\'');
+  const __m128i nul = _mm_setzero_si128();
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, amp), _mm_cmpeq_epi8(chunk, lt)),
+                     _mm_or_si128(_mm_cmpeq_epi8(chunk, gt), _mm_cmpeq_epi8(chunk, dq))),
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, sq), _mm_cmpeq_epi8(chunk, nul)));
+    if (const int mask = _mm_movemask_epi8(hits); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  return i + runLength(text, i, kHtmlSpecial, false);
+}
+
+std::size_t nextUnquotedSpecial(std::string_view text, std::size_t from) {
+  return from + runLength(text, from, kUnquotedSpecial, false);
+}
+
+// Appends text with the bytes that have an entry in the table replaced; `next`
+// finds the next such byte.
+template <class Next>
+void replaceBytes(std::string_view text, const Table& table, Next next, std::string& out) {
+  std::size_t i = 0;
+  while (true) {
+    const std::size_t special = next(text, i);
+    out.append(text.data() + i, special - i);
+    if (special == text.size()) return;
+    out += table[static_cast<unsigned char>(text[special])];
+    i = special + 1;
+  }
 }
 
 void percent(unsigned char c, std::string& out) {
@@ -82,13 +151,32 @@ bool allowedScheme(std::string_view url) {
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
 }
 
+// Appends text with every byte outside `kept` percent-encoded, whole clean runs at a time.
+void percentEncode(std::string_view text, const ByteSet& kept, std::string& out) {
+  std::size_t i = 0;
+  while (true) {
+    const std::size_t clean = runLength(text, i, kept, true);
+    out.append(text.data() + i, clean);
+    i += clean;
+    if (i == text.size()) return;
+    percent(static_cast<unsigned char>(text[i]), out);
+    ++i;
+  }
+}
+
+// Does text[at], a '%', begin a %XX escape?
+bool beginsEscape(std::string_view text, std::size_t at) {
+  return at + 2 < text.size() && isHexDigit(static_cast<unsigned char>(text[at + 1])) &&
+         isHexDigit(static_cast<unsigned char>(text[at + 2]));
+}
+
 bool isCssTokenByte(unsigned char c) {
   return isAlnum(c) || std::string_view("#%.,-_ \t").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 }  // namespace
 
-void escapeHtml(std::string_view text, std::string& out) { replaceBytes(text, kHtml, out); }
+void escapeHtml(std::string_view text, std::string& out) { replaceBytes(text, kHtml, nextHtmlSpecial, out); }
 
 void escapeAttrUnquoted(std::string_view text, std::string& out) {
   if (text.empty()) {
@@ -96,7 +184,12 @@ void escapeAttrUnquoted(std::string_view text, std::string& out) {
     out += "invalid";
     return;
   }
-  replaceBytes(text, kUnquoted, out);
+  replaceBytes(text, kUnquoted, nextUnquotedSpecial, out);
+}
+
+bool changedByAttrEscape(std::string_view text, bool unquoted) {
+  if (unquoted && text.empty()) return true;
+  return (unquoted ? nextUnquotedSpecial(text, 0) : nextHtmlSpecial(text, 0)) != text.size();
 }
 
 void filterAndNormalizeUrl(std::string_view url, std::string& out) {
@@ -104,20 +197,41 @@ void filterAndNormalizeUrl(std::string_view url, std::string& out) {
     out += kBlockedUrl;
     return;
   }
-  for (std::size_t i = 0; i < url.size(); ++i) {
-    const auto c = static_cast<unsigned char>(url[i]);
-    if (isUnreserved(c) || isUrlReserved(c) || c == '%') out += static_cast<char>(c);
-    else percent(c, out);
+  std::size_t i = 0;
+  while (true) {
+    const std::size_t clean = runLength(url, i, kUrlKept, true);
+    out.append(url.data() + i, clean);
+    i += clean;
+    if (i == url.size()) return;
+    // A '%' that begins an escape stays; any other is itself encoded.
+    if (url[i] == '%' && beginsEscape(url, i)) out += '%';
+    else percent(static_cast<unsigned char>(url[i]), out);
+    ++i;
   }
 }
 
-void escapeUrlComponent(std::string_view text, std::string& out) {
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (isUnreserved(c)) out += ch;
-    else percent(c, out);
+void filterSrcset(std::string_view srcset, std::string& out) {
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t comma = std::min(srcset.find(',', at), srcset.size());
+    const std::string_view candidate = srcset.substr(at, comma - at);
+    const std::size_t urlAt = std::min(candidate.find_first_not_of(kBlanks), candidate.size());
+    const std::size_t urlEnd = std::min(candidate.find_first_of(kBlanks, urlAt), candidate.size());
+    const std::string_view descriptor = candidate.substr(urlEnd);
+    out += candidate.substr(0, urlAt);
+    if (runLength(descriptor, 0, kDescriptorByte, true) != descriptor.size()) {
+      out += kBlockedUrl;
+    } else {
+      filterAndNormalizeUrl(candidate.substr(urlAt, urlEnd - urlAt), out);
+      out += descriptor;
+    }
+    if (comma == srcset.size()) return;
+    out += ',';
+    at = comma + 1;
   }
 }
+
+void escapeUrlComponent(std::string_view text, std::string& out) { percentEncode(text, kUnreserved, out); }
 
 void escapeQuery(std::string_view text, std::string& out) {
   for (char ch : text) {

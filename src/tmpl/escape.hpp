@@ -12,10 +12,19 @@ void escapeHtml(std::string_view text, std::string& out);
 // escapeHtml plus everything that would end an unquoted attribute value.
 void escapeAttrUnquoted(std::string_view text, std::string& out);
 
+// Would escapeHtml (unquoted: escapeAttrUnquoted) write anything but the text itself?
+bool changedByAttrEscape(std::string_view text, bool unquoted);
+
 // A URL where one starts: a scheme other than http, https, mailto or tel (or none)
 // gives "about:invalid#blocked"; otherwise bytes not allowed in a URL are
 // percent-encoded and the rest is kept.
 void filterAndNormalizeUrl(std::string_view url, std::string& out);
+
+// A srcset value: each comma-separated candidate's URL as filterAndNormalizeUrl
+// writes it, its descriptor ("2x", "640w") kept; a candidate whose descriptor
+// holds anything but letters, digits, blanks, '.', '+' and '-' becomes
+// "about:invalid#blocked" whole.
+void filterSrcset(std::string_view srcset, std::string& out);
 
 // Everything but the unreserved bytes (letters, digits, - . _ ~) percent-encoded.
 void escapeUrlComponent(std::string_view text, std::string& out);

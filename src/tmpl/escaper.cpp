@@ -15,7 +15,29 @@ std::string structureName(Node::Kind kind) {
   }
 }
 
+void layOutList(Variant& v, const NodeList& nodes, std::uint32_t list) {
+  std::vector<Step>& steps = v.lists[list];
+  steps.reserve(nodes.size());
+  for (const auto& node : nodes) {
+    if (node->kind == Node::Kind::Text) {
+      const std::string& text = v.texts[node->id];
+      steps.push_back(Step{text.data(), text.size(), nullptr});
+      continue;
+    }
+    steps.push_back(Step{nullptr, 0, node.get()});
+    if (node->kind == Node::Kind::If || node->kind == Node::Kind::With || node->kind == Node::Kind::Range) {
+      layOutList(v, node->body, node->bodyList);
+      layOutList(v, node->elseBody, node->elseList);
+    }
+  }
+}
+
 }  // namespace
+
+void layOut(Variant& v) {
+  v.lists.assign(v.def->listCount, {});
+  layOutList(v, v.def->body, v.def->bodyList);
+}
 
 const Variant& Escaper::variant(const TemplateDef& def, const Context& start) {
   const auto key = std::make_pair(&def, start.key());

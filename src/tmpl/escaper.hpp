@@ -12,6 +12,14 @@
 
 namespace tmpl {
 
+// One node of a node list as the executor walks it: a text's bytes at hand,
+// any other node by its address.
+struct Step {
+  const char* text = nullptr;          // Text
+  std::size_t size = 0;                // Text
+  const Node* node = nullptr;          // all but Text
+};
+
 // A template escaped for one starting context: what its texts write, how each
 // action is escaped and which variant each {{template}} call runs.
 struct Variant {
@@ -20,7 +28,14 @@ struct Variant {
   std::vector<std::string> texts;      // by Text node id, HTML comments removed
   std::vector<Escape> actions;         // by Action node id
   std::vector<const Variant*> calls;   // by Template node id
+  // Every node list of the template, by its number, laid out in one array each
+  // so that a walk reads texts without following a node and its variant.
+  // Filled by layOut once the variant no longer moves, as its texts are pointed at.
+  std::vector<std::vector<Step>> lists;
 };
+
+// Fills v.lists; v and its texts must stay where they are afterwards.
+void layOut(Variant& v);
 
 class Escaper {
  public:

@@ -1,9 +1,11 @@
 #include "tmpl/exec.hpp"
 
-#include <array>
+#include <memory>
+#include <new>
 
 #include "tmpl/emit.hpp"
 #include "tmpl/errors.hpp"
+#include "tmpl/escape.hpp"
 #include "tmpl/print.hpp"
 
 namespace tmpl {
@@ -19,31 +21,43 @@ constexpr std::size_t kInitialSlots = 64;
 
 enum class Flow { Normal, Break, Continue };
 
+// The arguments of one call: built in place on the stack (up to kInlineArgs) or
+// on the heap, and only as many as the call has.
 class Args {
  public:
+  explicit Args(std::size_t count) : onHeap_(count > kInlineArgs) {
+    if (onHeap_) more_.reserve(count);
+  }
+  ~Args() {
+    if (!onHeap_ && size_ != 0) std::destroy_n(inlineValues(), size_);
+  }
+  Args(const Args&) = delete;
+  Args& operator=(const Args&) = delete;
+
   void push(Value v) {
-    if (size_ < kInlineArgs) {
-      inline_[size_++] = std::move(v);
-      return;
-    }
-    if (more_.empty()) more_.assign(inline_.begin(), inline_.end());
-    more_.push_back(std::move(v));
+    if (onHeap_) more_.push_back(std::move(v));
+    else ::new (static_cast<void*>(storage_ + size_ * sizeof(Value))) Value(std::move(v));
     ++size_;
   }
-  std::span<const Value> view() const {
-    if (size_ <= kInlineArgs) return {inline_.data(), size_};
-    return {more_.data(), more_.size()};
+  std::span<const Value> view() {
+    if (onHeap_) return more_;
+    if (size_ == 0) return {};
+    return {inlineValues(), size_};
   }
 
  private:
-  std::array<Value, kInlineArgs> inline_;
+  // The values pushed so far (at least one).
+  Value* inlineValues() { return std::launder(reinterpret_cast<Value*>(storage_)); }
+
+  alignas(Value) unsigned char storage_[kInlineArgs * sizeof(Value)];
   std::vector<Value> more_;
   std::size_t size_ = 0;
+  bool onHeap_;
 };
 
 class Executor {
  public:
-  explicit Executor(std::string& out) : out_(out) { slots_.reserve(kInitialSlots); }
+  Executor(std::string& out, std::vector<Value>& slots) : out_(out), slots_(slots) {}
 
   void call(const Variant& v, const Value& dot, Pos at) {
     if (depth_ >= kMaxCallDepth) {
@@ -56,7 +70,7 @@ class Executor {
     slots_[base_] = dot;
     variant_ = &v;
     ++depth_;
-    walk(v.def->body, dot);
+    walk(v.def->bodyList, dot);
     --depth_;
     slots_.resize(base_);
     base_ = outerBase;
@@ -64,7 +78,9 @@ class Executor {
   }
 
  private:
-  [[noreturn]] void fail(Pos pos, std::string_view what) const {
+  // Failures are kept out of line, so that the paths that do not fail stay
+  // small enough to be inlined into each other.
+  [[noreturn, gnu::cold, gnu::noinline]] void fail(Pos pos, std::string_view what) const {
     std::string message = "executing \"";
     message += variant_ ? variant_->def->name : "?";
     message += "\": ";
@@ -74,9 +90,15 @@ class Executor {
 
   Value& slot(std::uint32_t index) { return slots_[base_ + index]; }
 
-  Flow walk(const NodeList& nodes, const Value& dot) {
-    for (const auto& node : nodes) {
-      Flow flow = walkNode(*node, dot);
+  // Walks the variant's node list number `list`.
+  Flow walk(std::uint32_t list, const Value& dot) {
+    for (const Step& step : variant_->lists[list]) {
+      // Text is most of what a template holds; it needs no dispatch.
+      if (step.node == nullptr) {
+        if (step.size != 0) out_.append(step.text, step.size);  // trim markers leave many empty
+        continue;
+      }
+      Flow flow = walkNode(*step.node, dot);
       if (flow != Flow::Normal) return flow;
     }
     return Flow::Normal;
@@ -84,15 +106,15 @@ class Executor {
 
   Flow walkNode(const Node& node, const Value& dot) {
     switch (node.kind) {
-      case Node::Kind::Text: out_ += variant_->texts[node.id]; return Flow::Normal;
+      case Node::Kind::Text: return Flow::Normal;  // walk() writes texts from its steps
       case Node::Kind::Action: action(node, dot); return Flow::Normal;
       case Node::Kind::If: {
         const Value v = pipeline(*node.pipe, dot, true);
-        return walk(v.truthy() ? node.body : node.elseBody, dot);
+        return walk(v.truthy() ? node.bodyList : node.elseList, dot);
       }
       case Node::Kind::With: {
         const Value v = pipeline(*node.pipe, dot, true);
-        return v.truthy() ? walk(node.body, v) : walk(node.elseBody, dot);
+        return v.truthy() ? walk(node.bodyList, v) : walk(node.elseList, dot);
       }
       case Node::Kind::Range: return range(node, dot);
       case Node::Kind::Template: {
@@ -107,13 +129,54 @@ class Executor {
   }
 
   void action(const Node& node, const Value& dot) {
-    const Value v = pipeline(*node.pipe, dot, true);
-    if (!node.pipe->slots.empty()) return;
+    const Pipeline& p = *node.pipe;
+    const Escape& escape = variant_->actions[node.id];
+    if (p.slots.empty() && p.commands.size() == 1 && emitInPlace(node, p.commands.front(), dot, escape)) return;
+    const Value v = pipeline(p, dot, true);
+    if (!p.slots.empty()) return;
+    emit(node, escape, v);
+  }
+
+  void emit(const Node& node, const Escape& escape, const Value& v) {
     try {
-      emitEscaped(variant_->actions[node.id], v, out_);
+      emitEscaped(escape, v, out_, emitScratch_);
     } catch (const ValueError& e) {
       fail(node.pos, e.what());
     }
+  }
+
+  // Writes an action of one command that is a writer function or a field chain
+  // alone, reading the chain in place; a text method at the chain's end, like a
+  // writer, writes its text without making a value of it. False (having
+  // evaluated nothing) when the command is of another shape.
+  bool emitInPlace(const Node& node, const Command& cmd, const Value& dot, const Escape& escape) {
+    const Operand& first = cmd.args.front();
+    if (first.kind == Operand::Kind::Function) {
+      const Func::Write* write = first.function->writer();
+      if (write == nullptr) return false;
+      Args args(cmd.args.size() - 1);
+      collect(cmd, dot, nullptr, args);
+      writeEscaped(node, escape, first.pos, first.name, [&](std::string& to) { (*write)(args.view(), to); });
+      return true;
+    }
+    if (first.fields.empty() || cmd.args.size() != 1 || first.kind == Operand::Kind::Builtin) return false;
+    Value temporary;
+    const Value& start = baseOf(first, dot, temporary);
+    const std::size_t last = first.fields.size() - 1;
+    Value receiver = last == 0 ? start : field(first, start, first.fields[0], {});
+    for (std::size_t i = 1; i < last; ++i) receiver = field(first, receiver, first.fields[i], {});
+    const FieldRef& name = first.fields[last];
+    if (receiver.kind() == Value::Kind::Record) {
+      const RecordMember& m = lookup(first, name, receiver.recordType());
+      if (m.write != nullptr) {
+        writeEscaped(node, escape, first.pos, name.name, [&](std::string& to) { receiver.writeMember(m, to); });
+        return true;
+      }
+      emit(node, escape, member(first, receiver, m, {}));
+      return true;
+    }
+    emit(node, escape, field(first, receiver, name, {}));
+    return true;
   }
 
   // One round of a range body; false when the loop must stop.
@@ -124,7 +187,7 @@ class Executor {
       slot(slots[0]) = key;
       slot(slots[1]) = element;
     }
-    return walk(node.body, element) != Flow::Break;
+    return walk(node.bodyList, element) != Flow::Break;
   }
 
   Flow range(const Node& node, const Value& dot) {
@@ -138,22 +201,22 @@ class Executor {
     } else if (v.kind() == Value::Kind::Map) {
       v.mapForEach([&](std::string_view key, const Value& element) {
         any = true;
-        return round(node, Value(std::string(key)), element);
+        return round(node, v.mapKey(key), element);
       });
     } else if (!v.isNil()) {
       fail(node.pos, "range can't iterate over " + std::string(kindName(v)));
     }
-    if (!any) return walk(node.elseBody, dot);
+    if (!any) return walk(node.elseList, dot);
     return Flow::Normal;
   }
 
   Value pipeline(const Pipeline& p, const Value& dot, bool bind) {
-    Value v;
-    bool piped = false;
-    for (const Command& cmd : p.commands) {
-      v = command(cmd, dot, piped ? &v : nullptr);
-      piped = true;
+    if (p.fieldChain != nullptr && p.slots.empty()) {
+      const Operand& op = *p.fieldChain;
+      return chain(op, op.kind == Operand::Kind::Dot ? dot : slot(op.slot), {});
     }
+    Value v = command(p.commands.front(), dot, nullptr);
+    for (std::size_t i = 1; i < p.commands.size(); ++i) v = command(p.commands[i], dot, &v);
     if (bind) {
       for (std::uint32_t s : p.slots) slot(s) = v;
     }
@@ -166,21 +229,87 @@ class Executor {
         (first.builtin == BuiltinId::And || first.builtin == BuiltinId::Or)) {
       return andOr(cmd, dot, final);
     }
+    const std::size_t count = cmd.args.size() - 1 + (final ? 1 : 0);
+    if (first.kind == Operand::Kind::Builtin && count == 2 && !final &&
+        (first.builtin == BuiltinId::Eq || first.builtin == BuiltinId::Ne)) {
+      return compare(cmd, dot);
+    }
     if (first.kind == Operand::Kind::Builtin || first.kind == Operand::Kind::Function) {
-      Args args;
-      for (std::size_t i = 1; i < cmd.args.size(); ++i) args.push(operand(cmd.args[i], dot));
-      if (final) args.push(*final);
+      Args args(count);
+      collect(cmd, dot, final, args);
       return callFunction(first, args.view());
     }
-    const bool extra = cmd.args.size() > 1 || final;
     if (first.fields.empty()) {
-      if (extra) fail(cmd.pos, "can't give argument to non-function");
+      if (count != 0) fail(cmd.pos, "can't give argument to non-function");
       return base(first, dot);
     }
-    Args args;
+    Value temporary;
+    const Value& start = baseOf(first, dot, temporary);
+    if (count == 0) return chain(first, start, {});
+    Args args(count);
+    collect(cmd, dot, final, args);
+    return chain(first, start, args.view());
+  }
+
+  // eq or ne of two operands, read in place: the test of most conditions.
+  Value compare(const Command& cmd, const Value& dot) {
+    const Operand& fn = cmd.args[0];
+    Value leftTemporary, rightTemporary;
+    const Value& left = operandRef(cmd.args[1], dot, leftTemporary);
+    const Value& right = operandRef(cmd.args[2], dot, rightTemporary);
+    bool equal = false;
+    guarded(fn.pos, fn.name, [&] { equal = valuesEqual(left, right); });
+    return Value(fn.builtin == BuiltinId::Eq ? equal : !equal);
+  }
+
+  // The operand's value, as a reference where it already exists, else in `temporary`.
+  const Value& operandRef(const Operand& op, const Value& dot, Value& temporary) {
+    if (op.fields.empty()) return baseOf(op, dot, temporary);
+    Value start;
+    temporary = chain(op, baseOf(op, dot, start), {});
+    return temporary;
+  }
+
+  // Writes the text that write(buffer) appends, escaped. Where the escaping is
+  // HTML's, the text goes straight into the output and is escaped afterwards
+  // only if it holds something to escape, which texts made by code rarely do.
+  template <class Write>
+  void writeEscaped(const Node& node, const Escape& escape, Pos pos, const std::string& name, Write&& write) {
+    if (escape.primary != Escape::Primary::Html || escape.layer == Context::Delim::Space) {
+      scratch_.clear();
+      guarded(pos, name, [&] { write(scratch_); });
+      emit(node, escape, Value::borrowText(scratch_));
+      return;
+    }
+    const std::size_t start = out_.size();
+    try {
+      guarded(pos, name, [&] { write(out_); });
+    } catch (...) {
+      out_.resize(start);  // a failing writer leaves nothing of its text behind
+      throw;
+    }
+    if (!changedByAttrEscape(std::string_view(out_).substr(start), false)) return;
+    scratch_.assign(out_, start);
+    out_.resize(start);
+    escapeHtml(scratch_, out_);
+  }
+
+  // The values of the command's arguments after the first, then the piped value.
+  void collect(const Command& cmd, const Value& dot, const Value* final, Args& args) {
     for (std::size_t i = 1; i < cmd.args.size(); ++i) args.push(operand(cmd.args[i], dot));
     if (final) args.push(*final);
-    return chain(first, base(first, dot), args.view());
+  }
+
+  // Runs f; a failure other than an execution error becomes one naming the call.
+  template <class F>
+  void guarded(Pos pos, const std::string& name, F&& f) {
+    try {
+      f();
+    } catch (const ExecError&) {
+      throw;
+    } catch (const std::exception& e) {
+      fail(pos, "error calling " + name + ": " + e.what());
+    }
   }
 
   Value andOr(const Command& cmd, const Value& dot, const Value* final) {
@@ -211,7 +340,7 @@ class Executor {
     switch (op.kind) {
       case Operand::Kind::Dot: return dot;
       case Operand::Kind::Variable: return slot(op.slot);
-      case Operand::Kind::Literal: return op.literal;
+      case Operand::Kind::Literal: return op.literal.borrowed();  // the set outlives the render
       case Operand::Kind::Pipe: return pipeline(*op.pipe, dot, false);
       case Operand::Kind::Builtin:
       case Operand::Kind::Function: return callFunction(op, {});
@@ -219,21 +348,41 @@ class Executor {
     return Value();
   }
 
-  Value operand(const Operand& op, const Value& dot) {
-    if (op.fields.empty()) return base(op, dot);
-    return chain(op, base(op, dot), {});
+  // The operand's value without its field chain, as a reference where it
+  // already exists (dot, a variable), else computed into `temporary`.
+  const Value& baseOf(const Operand& op, const Value& dot, Value& temporary) {
+    if (op.kind == Operand::Kind::Dot) return dot;
+    if (op.kind == Operand::Kind::Variable) return slot(op.slot);
+    temporary = base(op, dot);
+    return temporary;
   }
 
-  // Follows op's field chain from v; the last name gets `args`.
-  Value chain(const Operand& op, Value v, std::span<const Value> args) {
-    for (std::size_t i = 0; i < op.fields.size(); ++i) {
-      const bool last = i + 1 == op.fields.size();
-      v = field(op, v, op.fields[i], last ? args : std::span<const Value>{});
+  Value operand(const Operand& op, const Value& dot) {
+    if (op.fields.empty()) return base(op, dot);
+    Value temporary;
+    return chain(op, baseOf(op, dot, temporary), {});
+  }
+
+  // Follows op's field chain from `start`; the last name gets `args`.
+  Value chain(const Operand& op, const Value& start, std::span<const Value> args) {
+    const std::size_t last = op.fields.size() - 1;
+    Value v = field(op, start, op.fields[0], last == 0 ? args : std::span<const Value>{});
+    for (std::size_t i = 1; i <= last; ++i) {
+      v = field(op, v, op.fields[i], i == last ? args : std::span<const Value>{});
     }
     return v;
   }
 
-  Value field(const Operand& op, const Value& receiver, const std::string& name, std::span<const Value> args) {
+  Value field(const Operand& op, const Value& receiver, const FieldRef& ref, std::span<const Value> args) {
+    if (receiver.kind() == Value::Kind::Record) [[likely]] {
+      return member(op, receiver, lookup(op, ref, receiver.recordType()), args);
+    }
+    return fieldOfOther(op, receiver, ref, args);
+  }
+
+  [[gnu::noinline]] Value fieldOfOther(const Operand& op, const Value& receiver, const FieldRef& ref,
+                                       std::span<const Value> args) {
+    const std::string& name = ref.name;
     switch (receiver.kind()) {
       case Value::Kind::Map: {
         if (!args.empty()) fail(op.pos, name + " is a map key, not a method, but has arguments");
@@ -241,33 +390,50 @@ class Executor {
         receiver.mapFind(name, found);
         return found;
       }
-      case Value::Kind::Record: return member(op, receiver, name, args);
+      case Value::Kind::Record: return member(op, receiver, lookup(op, ref, receiver.recordType()), args);
       case Value::Kind::Nil: fail(op.pos, "can't evaluate field " + name + " of nil");
       default:
         fail(op.pos, "can't evaluate field " + name + " in type " + std::string(kindName(receiver)));
     }
   }
 
-  Value member(const Operand& op, const Value& record, const std::string& name, std::span<const Value> args) {
-    const RecordType& type = record.recordType();
-    const RecordMember* m = type.find(name);
-    if (m == nullptr) fail(op.pos, "can't evaluate field " + name + " in type " + type.name);
-    if (!m->isMethod && !args.empty()) {
-      fail(op.pos, name + " is a field of type " + type.name + ", not a method, but has arguments");
-    }
-    if (m->isMethod && args.size() != m->arity) {
-      fail(op.pos, "wrong number of args for " + name + ": want " + std::to_string(m->arity) + " got " +
-                       std::to_string(args.size()));
-    }
+  // The member `ref` names on `type`, from the place's cache when the type is the one met last.
+  const RecordMember& lookup(const Operand& op, const FieldRef& ref, const RecordType& type) {
+    const RecordMember* m = ref.cached.load(std::memory_order_acquire);
+    if (m != nullptr && type.owns(m)) [[likely]] return *m;
+    return lookupByName(op, ref, type);
+  }
+
+  [[gnu::noinline]] const RecordMember& lookupByName(const Operand& op, const FieldRef& ref, const RecordType& type) {
+    const RecordMember* m = type.find(ref.name);
+    if (m == nullptr) fail(op.pos, "can't evaluate field " + ref.name + " in type " + type.name);
+    ref.cached.store(m, std::memory_order_release);
+    return *m;
+  }
+
+  Value member(const Operand& op, const Value& record, const RecordMember& m, std::span<const Value> args) {
+    const bool fits = m.isMethod ? args.size() == m.arity : args.empty();
+    if (!fits) [[unlikely]] refuseCall(op, record, m, args);
     try {
-      return record.readMember(*m, args);
+      return record.readMember(m, args);
     } catch (const std::exception& e) {
-      fail(op.pos, "error calling " + name + ": " + e.what());
+      fail(op.pos, "error calling " + m.name + ": " + e.what());
     }
   }
 
+  [[noreturn, gnu::cold, gnu::noinline]] void refuseCall(const Operand& op, const Value& record, const RecordMember& m,
+                                                         std::span<const Value> args) {
+    if (!m.isMethod) {
+      fail(op.pos, m.name + " is a field of type " + record.recordType().name + ", not a method, but has arguments");
+    }
+    fail(op.pos, "wrong number of args for " + m.name + ": want " + std::to_string(m.arity) + " got " +
+                     std::to_string(args.size()));
+  }
+
   std::string& out_;
-  std::vector<Value> slots_;
+  std::string scratch_;      // the text of a text method or writer on its way out
+  std::string emitScratch_;  // emitEscaped's
+  std::vector<Value>& slots_;
   std::size_t base_ = 0;
   int depth_ = 0;
   const Variant* variant_ = nullptr;
@@ -276,7 +442,27 @@ class Executor {
 }  // namespace
 
 void runVariant(const Variant& variant, const Value& data, std::string& out) {
-  Executor(out).call(variant, data, Pos{variant.def->pos.source, variant.def->pos.offset});
+  // Variable slots are kept per thread between renders, so that a render
+  // allocates none; a render started from inside another (by a function) gets
+  // its own.
+  thread_local std::vector<Value> threadSlots;
+  thread_local bool threadSlotsInUse = false;
+  std::vector<Value> ownSlots;
+  const bool nested = threadSlotsInUse;
+  std::vector<Value>& slots = nested ? ownSlots : threadSlots;
+  if (slots.capacity() < kInitialSlots) slots.reserve(kInitialSlots);
+  threadSlotsInUse = true;
+  struct Release {
+    std::vector<Value>& slots;
+    bool nested;
+    ~Release() {
+      slots.clear();  // drops what the render held
+      if (!nested) threadSlotsInUse = false;
+    }
+  } release{slots, nested};
+  // The caller keeps `data` alive for the render, so everything read from it can
+  // be borrowed.
+  Executor(out, slots).call(variant, data.borrowed(), Pos{variant.def->pos.source, variant.def->pos.offset});
 }
 
 }  // namespace tmpl

@@ -58,6 +58,7 @@ class Parser {
 
   void enterTemplate(TemplateDef* def) {
     current_ = def;
+    def->bodyList = def->listCount++;
     variables_.assign(1, Variable{"$", 0});
   }
 
@@ -88,6 +89,10 @@ class Parser {
     auto node = std::make_unique<Node>();
     node->kind = kind;
     node->pos = pos(offset);
+    if (kind == Node::Kind::If || kind == Node::Kind::With || kind == Node::Kind::Range) {
+      node->bodyList = current_->listCount++;
+      node->elseList = current_->listCount++;
+    }
     return node;
   }
 
@@ -245,6 +250,7 @@ class Parser {
       if (t.kind != Tok::Pipe) fail(t.offset, "unexpected token in " + std::string(context));
     }
     checkPipeTargets(*pipe);
+    noteFieldChain(*pipe);
     for (const Token* name : declared) {
       pipe->slots.push_back(current_->slotCount);
       variables_.push_back(Variable{name->text, current_->slotCount++});
@@ -273,6 +279,13 @@ class Parser {
       declared.clear();
     }
     return declared;
+  }
+
+  static void noteFieldChain(Pipeline& pipe) {
+    if (pipe.commands.size() != 1 || pipe.commands.front().args.size() != 1) return;
+    const Operand& op = pipe.commands.front().args.front();
+    const bool onDotOrVariable = op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable;
+    if (onDotOrVariable && !op.fields.empty()) pipe.fieldChain = &op;
   }
 
   void checkPipeTargets(const Pipeline& pipe) const {
@@ -304,7 +317,7 @@ class Parser {
       case Tok::Dot: op.kind = Operand::Kind::Dot; break;
       case Tok::Field:
         op.kind = Operand::Kind::Dot;
-        op.fields.push_back(t.text);
+        op.fields.emplace_back(t.text);
         break;
       case Tok::Variable:
         op.kind = Operand::Kind::Variable;
@@ -328,7 +341,7 @@ class Parser {
           op.kind == Operand::Kind::Function) {
         fail(peek().offset, "unexpected field access on " + std::string(op.kind == Operand::Kind::Literal ? "a literal" : "a function name"));
       }
-      op.fields.push_back(take().text);
+      op.fields.emplace_back(take().text);
     }
     return op;
   }
@@ -361,6 +374,7 @@ class Parser {
       if (t.kind != Tok::Pipe) fail(open, "unclosed left parenthesis");
     }
     checkPipeTargets(*pipe);
+    noteFieldChain(*pipe);
     return pipe;
   }
 

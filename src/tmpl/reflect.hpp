@@ -8,7 +8,8 @@
 //       r.field("Name", &Album::Name)          // members are viewed, never copied
 //        .field("Songs", &Album::Songs)        // std::vector<Song>: a list of records
 //        .field("Created", [](const Album& a) { return a.created.text(); })  // getter
-//        .method("Format", &Album::Format);    // const method; arguments from the call
+//        .method("Format", &Album::Format)     // const method; arguments from the call
+//        .textMethod("Title", &Album::appendTitle);  // void appendTitle(std::string&) const
 //     }
 //   };
 //
@@ -18,11 +19,15 @@
 // Members are turned into values like this (viewOf): Value as it is; bool and
 // integers; std::string as a borrowed text; std::vector<E> as a list view of E;
 // std::map<std::string, std::string> and tmpl::Map as map views;
-// std::shared_ptr<const T> as a shared record (nil when empty); any other type
+// std::shared_ptr<const T> as its record, viewed (nil when empty); any other type
 // as a record, which needs a Reflect specialisation of its own. Getters and
 // methods that return by value give owned values (a text, a list, a record).
 //
+// A getter is stored by value beside its reader, so it may capture only plain
+// values (most capture nothing); the build refuses others.
+//
 // Each type's description is built once, on first use, thread-safely.
+#include <new>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -111,7 +116,8 @@ Value viewOf(const M& member) {
   } else if constexpr (std::is_same_v<M, Map>) {
     return borrowMap(member);
   } else if constexpr (detail::IsSharedPtr<M>::value) {
-    return share(member);
+    // The pointer lives in the viewed object, which keeps the pointee alive.
+    return member ? borrow(*member) : Value();
   } else {
     return borrow(member);
   }
@@ -128,11 +134,9 @@ Value ownedValue(R&& result) {
   } else if constexpr (detail::IsSharedPtr<M>::value) {
     return share(std::forward<R>(result));
   } else if constexpr (detail::IsVector<M>::value || std::is_same_v<M, detail::TextMap>) {
-    auto owned = std::make_shared<const M>(std::forward<R>(result));
-    Value view = viewOf(*owned);
-    return Value::withOwner(std::move(view), std::move(owned));
+    return Value::holding(M(std::forward<R>(result)), [](const M& m) { return viewOf(m); });
   } else {
-    return share(std::make_shared<const M>(std::forward<R>(result)));
+    return Value::holding(M(std::forward<R>(result)), [](const M& m) { return borrow(m); });
   }
 }
 
@@ -178,10 +182,9 @@ class RecordBuilder {
   // A data member, viewed in place.
   template <class M>
   RecordBuilder& field(std::string name, M T::*member) {
-    add(std::move(name), false, 0,
-        [member](const void* r, std::span<const Value>) {
-          return viewOf(static_cast<const T*>(r)->*member);
-        });
+    add(std::move(name), false, 0, member, [](const RecordMember& self, const void* r, std::span<const Value>) {
+      return viewOf(static_cast<const T*>(r)->*captured<M T::*>(self));
+    });
     return *this;
   }
 
@@ -189,8 +192,8 @@ class RecordBuilder {
   template <class Getter>
     requires std::is_invocable_v<Getter, const T&>
   RecordBuilder& field(std::string name, Getter getter) {
-    add(std::move(name), false, 0, [getter](const void* r, std::span<const Value>) {
-      return resultValue(getter(*static_cast<const T*>(r)));
+    add(std::move(name), false, 0, getter, [](const RecordMember& self, const void* r, std::span<const Value>) {
+      return resultValue(captured<Getter>(self)(*static_cast<const T*>(r)));
     });
     return *this;
   }
@@ -198,16 +201,38 @@ class RecordBuilder {
   // A const method; the call's arguments are converted to its parameter types.
   template <class R, class... Args>
   RecordBuilder& method(std::string name, R (T::*fn)(Args...) const) {
-    std::string label = name;
-    add(std::move(name), true, sizeof...(Args),
-        [fn, label](const void* r, std::span<const Value> args) {
-          return callWith(*static_cast<const T*>(r), fn, label, args,
+    using Fn = R (T::*)(Args...) const;
+    add(std::move(name), true, sizeof...(Args), fn,
+        [](const RecordMember& self, const void* r, std::span<const Value> args) {
+          return callWith(*static_cast<const T*>(r), captured<Fn>(self), self.name, args,
                           std::index_sequence_for<Args...>{});
         });
     return *this;
   }
 
+  // A const method without arguments that appends its text to a buffer. Printed
+  // in place, its text goes straight into the output; anywhere else it is a text value.
+  RecordBuilder& textMethod(std::string name, void (T::*fn)(std::string&) const) {
+    using Fn = void (T::*)(std::string&) const;
+    RecordMember& m = add(std::move(name), true, 0, fn,
+                          [](const RecordMember& self, const void* r, std::span<const Value>) {
+                            std::string text;
+                            (static_cast<const T*>(r)->*captured<Fn>(self))(text);
+                            return Value(std::move(text));
+                          });
+    m.write = [](const RecordMember& self, const void* r, std::string& out) {
+      (static_cast<const T*>(r)->*captured<Fn>(self))(out);
+    };
+    return *this;
+  }
+
  private:
+  // What add() stored in the member's capture.
+  template <class C>
+  static const C& captured(const RecordMember& self) {
+    return *std::launder(reinterpret_cast<const C*>(self.capture));
+  }
+
   template <class R>
   static Value resultValue(R&& result) {
     if constexpr (std::is_lvalue_reference_v<R>) {
@@ -228,9 +253,20 @@ class RecordBuilder {
     }
   }
 
-  template <class Read>
-  void add(std::string name, bool isMethod, std::size_t arity, Read read) {
-    type_.members.push_back(RecordMember{std::move(name), isMethod, arity, std::move(read)});
+  // Stores `what` (a member pointer or getter, copied as bytes) beside the reader.
+  template <class C>
+  RecordMember& add(std::string name, bool isMethod, std::size_t arity, const C& what, RecordMember::Read read) {
+    static_assert(std::is_trivially_copyable_v<C> && std::is_trivially_destructible_v<C>,
+                  "a getter must capture only plain values");
+    static_assert(sizeof(C) <= RecordMember::kCaptureSize && alignof(C) <= alignof(std::max_align_t),
+                  "a getter must be small");
+    RecordMember& m = type_.members.emplace_back();
+    m.name = std::move(name);
+    m.isMethod = isMethod;
+    m.arity = arity;
+    m.read = read;
+    ::new (static_cast<void*>(m.capture)) C(what);
+    return m;
   }
 
   RecordType& type_;

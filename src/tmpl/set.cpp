@@ -94,6 +94,7 @@ void Set::escapeAll() {
     }
   }
   variants_ = escaper.release();
+  for (Variant& v : variants_) layOut(v);
 }
 
 std::vector<std::string> Set::names() const {

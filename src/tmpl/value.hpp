@@ -12,10 +12,13 @@
 //     the caller keeps the object alive for as long as the Value is used, in
 //     practice for the render.
 // Reading a member of an owned record or an element of an owned list passes the
-// owner on to the result, so a borrowed piece never outlives its whole.
+// owner on to the result, so a borrowed piece never outlives its whole. A piece
+// of a borrowed whole is borrowed too: reading through data the caller keeps
+// alive touches no reference count.
 //
 // Records are described outside their own types; see reflect.hpp.
 // A Value is immutable; concurrent reads of one Value are safe.
+#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +29,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tmpl {
@@ -60,15 +64,26 @@ struct MapOps {
 };
 
 // One readable member of a record type: a field (or a getter standing for one),
-// or a method taking `arity` arguments.
+// or a method taking `arity` arguments. `read` is a plain function that finds
+// what it reads (a member pointer, a getter) in `capture`, so reading a member
+// costs one indirect call. A text method also has `write`, which appends its
+// text to a buffer instead of making a new one.
 struct RecordMember {
+  // Room for a member pointer or a small getter; larger getters are refused at build time.
+  static constexpr std::size_t kCaptureSize = 32;
+  using Read = Value (*)(const RecordMember& self, const void* record, std::span<const Value> args);
+  using Write = void (*)(const RecordMember& self, const void* record, std::string& out);
+
   std::string name;
   bool isMethod = false;
   std::size_t arity = 0;
-  std::function<Value(const void* record, std::span<const Value> args)> read;
+  Read read = nullptr;
+  Write write = nullptr;
+  alignas(std::max_align_t) unsigned char capture[kCaptureSize] = {};
 };
 
-// The description of one record type, built once per type (reflect.hpp).
+// The description of one record type, built once per type (reflect.hpp) and kept
+// for the life of the process, so pointers to its members stay valid.
 struct RecordType {
   std::string name;
   std::vector<RecordMember> members;
@@ -80,7 +95,76 @@ struct RecordType {
     }
     return nullptr;
   }
+
+  // Whether `member` is one of this type's own members: the test of a cached look-up.
+  bool owns(const RecordMember* member) const noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(member);
+    const auto first = reinterpret_cast<std::uintptr_t>(members.data());
+    return at >= first && at < first + members.size() * sizeof(RecordMember);
+  }
 };
+
+namespace detail {
+
+// What keeps an owned value's object alive, shared by the value's copies. One
+// word wide (a std::shared_ptr is two), so that copying a value stays cheap.
+class OwnerBlock {
+ public:
+  virtual ~OwnerBlock() = default;
+  void retain() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+  void release() noexcept {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+
+ private:
+  std::atomic<std::size_t> refs_{1};
+};
+
+template <class T>
+class Held final : public OwnerBlock {
+ public:
+  explicit Held(T o) : object(std::move(o)) {}
+  const T object;
+};
+
+// A counted reference to an OwnerBlock.
+class Owner {
+ public:
+  Owner() noexcept = default;
+  explicit Owner(OwnerBlock* adopted) noexcept : block_(adopted) {}
+  Owner(const Owner& other) noexcept : block_(other.block_) {
+    if (block_) block_->retain();
+  }
+  Owner(Owner&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  Owner& operator=(const Owner& other) noexcept {
+    if (other.block_) other.block_->retain();
+    if (block_) block_->release();
+    block_ = other.block_;
+    return *this;
+  }
+  Owner& operator=(Owner&& other) noexcept {
+    if (this != &other) {
+      if (block_) block_->release();
+      block_ = std::exchange(other.block_, nullptr);
+    }
+    return *this;
+  }
+  ~Owner() {
+    if (block_) block_->release();
+  }
+  explicit operator bool() const noexcept { return block_ != nullptr; }
+
+ private:
+  OwnerBlock* block_ = nullptr;
+};
+
+// An owner holding a std::shared_ptr, for objects that arrive shared.
+inline Owner ownerOf(std::shared_ptr<const void> shared) {
+  if (!shared) return Owner();
+  return Owner(new Held<std::shared_ptr<const void>>(std::move(shared)));
+}
+
+}  // namespace detail
 
 class Value {
  public:
@@ -88,12 +172,10 @@ class Value {
 
   Value() noexcept = default;
   Value(std::nullptr_t) noexcept {}
-  Value(bool b) noexcept : kind_(Kind::Bool) { p_.boolean = b; }
+  Value(bool b) noexcept : first_(b ? 1 : 0), kind_(Kind::Bool) {}
   template <std::integral I>
     requires(!std::same_as<I, bool> && !std::same_as<I, char>)
-  Value(I i) noexcept : kind_(Kind::Int) {
-    p_.integer = static_cast<std::int64_t>(i);
-  }
+  Value(I i) noexcept : first_(static_cast<std::uint64_t>(static_cast<std::int64_t>(i))), kind_(Kind::Int) {}
   Value(std::string text);
   Value(const char* text) : Value(std::string(text)) {}
   Value(List list);
@@ -103,50 +185,81 @@ class Value {
   static Value borrowText(std::string_view text) noexcept {
     Value v;
     v.kind_ = Kind::Text;
-    v.p_.text = {text.data(), text.size()};
+    v.first_ = address(text.data());
+    v.second_ = text.size();
     return v;
   }
   // Views over containers; the container must outlive the Value unless `owner` keeps it.
   static Value listView(const void* list, const ListOps* ops,
-                        std::shared_ptr<const void> owner = {}) noexcept {
-    return view(Kind::List, list, ops, std::move(owner));
+                        std::shared_ptr<const void> owner = {}) {
+    return view(Kind::List, list, ops, detail::ownerOf(std::move(owner)));
   }
   static Value mapView(const void* map, const MapOps* ops,
-                       std::shared_ptr<const void> owner = {}) noexcept {
-    return view(Kind::Map, map, ops, std::move(owner));
+                       std::shared_ptr<const void> owner = {}) {
+    return view(Kind::Map, map, ops, detail::ownerOf(std::move(owner)));
   }
   static Value recordView(const void* record, const RecordType* type,
-                          std::shared_ptr<const void> owner = {}) noexcept {
-    return view(Kind::Record, record, type, std::move(owner));
+                          std::shared_ptr<const void> owner = {}) {
+    return view(Kind::Record, record, type, detail::ownerOf(std::move(owner)));
+  }
+
+  // The same value without its owner: valid for as long as whatever keeps this
+  // value's object alive does. Copying it never touches a reference count.
+  Value borrowed() const noexcept {
+    Value v;
+    v.kind_ = kind_;
+    v.first_ = first_;
+    v.second_ = second_;
+    return v;
   }
 
   // The same view, kept alive by `owner`.
-  static Value withOwner(Value view, std::shared_ptr<const void> owner) noexcept {
-    view.owner_ = std::move(owner);
+  static Value withOwner(Value view, std::shared_ptr<const void> owner) {
+    view.owner_ = detail::ownerOf(std::move(owner));
     return view;
+  }
+
+  // A value that holds `object` and views it: makeView(const T&) gives the
+  // borrowed view. Copies of the result share the object.
+  template <class T, class MakeView>
+  static Value holding(T object, MakeView makeView) {
+    std::unique_ptr<detail::Held<T>> held(new detail::Held<T>(std::move(object)));
+    Value v = makeView(held->object);
+    v.owner_ = detail::Owner(held.release());
+    return v;
   }
 
   Kind kind() const noexcept { return kind_; }
   bool isNil() const noexcept { return kind_ == Kind::Nil; }
 
   // Accessors of one kind; calling one on a value of another kind is a caller bug.
-  bool boolean() const noexcept { return p_.boolean; }
-  std::int64_t integer() const noexcept { return p_.integer; }
-  std::string_view text() const noexcept { return {p_.text.data, p_.text.size}; }
+  bool boolean() const noexcept { return first_ != 0; }
+  std::int64_t integer() const noexcept { return static_cast<std::int64_t>(first_); }
+  std::string_view text() const noexcept { return {reinterpret_cast<const char*>(first_), second_}; }
 
   // false, 0, nil, empty texts, lists and maps are false; everything else is true.
   bool truthy() const noexcept;
 
   // Lists: the number of elements and one element (index < listSize()).
-  std::size_t listSize() const { return listOps()->size(p_.ref.object); }
-  Value listAt(std::size_t index) const { return inherit(listOps()->at(p_.ref.object, index)); }
+  std::size_t listSize() const { return listOps()->size(object()); }
+  Value listAt(std::size_t index) const {
+    Value element = listOps()->at(object(), index);
+    inherit(element);
+    return element;
+  }
 
   // Maps: the number of keys, a look-up, and a walk in key order.
-  std::size_t mapSize() const { return mapOps()->size(p_.ref.object); }
+  std::size_t mapSize() const { return mapOps()->size(object()); }
   bool mapFind(std::string_view key, Value& out) const {
-    if (!mapOps()->find(p_.ref.object, key, out)) return false;
-    out = inherit(std::move(out));
+    if (!mapOps()->find(object(), key, out)) return false;
+    inherit(out);
     return true;
+  }
+  // A key met in mapForEach as a text value that lives as long as the map.
+  Value mapKey(std::string_view key) const {
+    Value text = borrowText(key);
+    inherit(text);
+    return text;
   }
   // Calls visit(key, value) in key order until it returns false.
   template <class Visit>
@@ -155,59 +268,60 @@ class Value {
       Visit* visit;
       const Value* self;
     } context{&visit, this};
-    mapOps()->forEach(p_.ref.object, &context, [](void* c, std::string_view key, const Value& v) {
+    mapOps()->forEach(object(), &context, [](void* c, std::string_view key, const Value& v) {
       auto* ctx = static_cast<Context*>(c);
-      return static_cast<bool>((*ctx->visit)(key, ctx->self->inherit(v)));
+      Value element = v;
+      ctx->self->inherit(element);
+      return static_cast<bool>((*ctx->visit)(key, element));
     });
   }
 
   // Records: the description and the reading of one member. May throw ValueError.
   const RecordType& recordType() const noexcept {
-    return *static_cast<const RecordType*>(p_.ref.ops);
+    return *reinterpret_cast<const RecordType*>(second_);
   }
   Value readMember(const RecordMember& member, std::span<const Value> args) const {
-    return inherit(member.read(p_.ref.object, args));
+    Value result = member.read(member, object(), args);
+    inherit(result);
+    return result;
+  }
+  // A text method's text appended to `out` (member.write must be set).
+  void writeMember(const RecordMember& member, std::string& out) const {
+    member.write(member, object(), out);
   }
 
   // The viewed object of a list, map or record, for identity tests.
-  const void* object() const noexcept { return p_.ref.object; }
+  const void* object() const noexcept { return reinterpret_cast<const void*>(first_); }
 
  private:
   static Value view(Kind kind, const void* object, const void* ops,
-                    std::shared_ptr<const void> owner) noexcept {
+                    detail::Owner owner) noexcept {
     Value v;
     v.kind_ = kind;
-    v.p_.ref = {object, ops};
+    v.first_ = address(object);
+    v.second_ = address(ops);
     v.owner_ = std::move(owner);
     return v;
   }
-  const ListOps* listOps() const noexcept { return static_cast<const ListOps*>(p_.ref.ops); }
-  const MapOps* mapOps() const noexcept { return static_cast<const MapOps*>(p_.ref.ops); }
+  const ListOps* listOps() const noexcept { return reinterpret_cast<const ListOps*>(second_); }
+  const MapOps* mapOps() const noexcept { return reinterpret_cast<const MapOps*>(second_); }
 
   // A piece read from this value keeps this value's owner alive when it has none.
-  Value inherit(Value piece) const {
+  void inherit(Value& piece) const {
     if (owner_ && !piece.owner_ && piece.kind_ >= Kind::Text) piece.owner_ = owner_;
-    return piece;
   }
 
-  struct TextRef {
-    const char* data;
-    std::size_t size;
-  };
-  struct ObjectRef {
-    const void* object;
-    const void* ops;
-  };
-  union Payload {
-    bool boolean;
-    std::int64_t integer;
-    TextRef text;
-    ObjectRef ref;
-  };
+  static std::uint64_t address(const void* p) noexcept { return reinterpret_cast<std::uintptr_t>(p); }
 
+  // The payload is two words: a boolean, an integer, or the address of a text
+  // or object in `first_`; a text's size or the address of an object's
+  // operations in `second_`. The kind stands between them so that a copy moves
+  // each word on its own: one wide load over two word-sized stores just made
+  // (a value returned by a member read) would stall the processor.
+  std::uint64_t first_ = 0;
   Kind kind_ = Kind::Nil;
-  Payload p_{.ref = {nullptr, nullptr}};
-  std::shared_ptr<const void> owner_;
+  std::uint64_t second_ = 0;
+  detail::Owner owner_;
 };
 
 namespace detail {
@@ -216,7 +330,7 @@ template <class Element>
 inline constexpr ListOps kVectorListOps = {
     [](const void* list) { return static_cast<const std::vector<Element>*>(list)->size(); },
     [](const void* list, std::size_t i) -> Value {
-      return (*static_cast<const std::vector<Element>*>(list))[i];
+      return (*static_cast<const std::vector<Element>*>(list))[i].borrowed();
     },
 };
 
@@ -224,47 +338,49 @@ inline constexpr MapOps kValueMapOps = {
     [](const void* map) { return static_cast<const Map*>(map)->size(); },
     [](const void* map, std::string_view key, Value& out) {
       const Map& m = *static_cast<const Map*>(map);
+      // A page's data is a handful of keys: comparing lengths first finds one
+      // with a single text comparison, where the tree compares texts at every step.
+      constexpr std::size_t kScannedMapSize = 12;
+      if (m.size() <= kScannedMapSize) {
+        for (const auto& [k, v] : m) {
+          if (k.size() == key.size() && k == key) {
+            out = v.borrowed();
+            return true;
+          }
+        }
+        return false;
+      }
       auto it = m.find(key);
       if (it == m.end()) return false;
-      out = it->second;
+      out = it->second.borrowed();
       return true;
     },
     [](const void* map, void* context, bool (*visit)(void*, std::string_view, const Value&)) {
       for (const auto& [key, value] : *static_cast<const Map*>(map)) {
-        if (!visit(context, key, value)) return;
+        if (!visit(context, key, value.borrowed())) return;
       }
     },
 };
 
 }  // namespace detail
 
-inline Value::Value(std::string text) {
-  auto owned = std::make_shared<const std::string>(std::move(text));
-  kind_ = Kind::Text;
-  p_.text = {owned->data(), owned->size()};
-  owner_ = std::move(owned);
-}
+inline Value::Value(std::string text)
+    : Value(holding(std::move(text), [](const std::string& t) { return borrowText(t); })) {}
 
-inline Value::Value(List list) {
-  auto owned = std::make_shared<const List>(std::move(list));
-  *this = listView(owned.get(), &detail::kVectorListOps<Value>, owned);
-}
+inline Value::Value(List list)
+    : Value(holding(std::move(list), [](const List& l) { return listView(&l, &detail::kVectorListOps<Value>); })) {}
 
-inline Value::Value(Map map) {
-  auto owned = std::make_shared<const Map>(std::move(map));
-  *this = mapView(owned.get(), &detail::kValueMapOps, owned);
-}
+inline Value::Value(Map map)
+    : Value(holding(std::move(map), [](const Map& m) { return mapView(&m, &detail::kValueMapOps); })) {}
 
 inline bool Value::truthy() const noexcept {
-  switch (kind_) {
-    case Kind::Nil: return false;
-    case Kind::Bool: return p_.boolean;
-    case Kind::Int: return p_.integer != 0;
-    case Kind::Text: return p_.text.size != 0;
-    case Kind::List: return listSize() != 0;
-    case Kind::Map: return mapSize() != 0;
-    case Kind::Record: return true;
-  }
+  // Tests rather than a switch: conditions meet every kind at one place, where a
+  // jump table's single indirect jump is mispredicted far more often.
+  if (kind_ == Kind::Bool || kind_ == Kind::Int) return first_ != 0;
+  if (kind_ == Kind::Text) return second_ != 0;
+  if (kind_ == Kind::Record) return true;
+  if (kind_ == Kind::List) return listSize() != 0;
+  if (kind_ == Kind::Map) return mapSize() != 0;
   return false;
 }
 

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "albums/album.hpp"
 #include "albums/file_access.hpp"
@@ -33,19 +35,21 @@ albums::Album albumFromName(std::string_view entryName) {
   return album;
 }
 
-albums::Song songFromFile(std::string_view entryName, const std::string& folder, Report& report) {
+// The song as the catalogue reads it; nothing when the server leaves it out.
+std::optional<albums::Song> songFromFile(std::string_view entryName, const std::string& folder,
+                                         Report& report) {
+  const std::string path = base::joinPath(folder, entryName);
+  std::string text;
+  if (const base::FileError error = base::readWholeFile(path, text)) {
+    report.problem(path, fmt::format("the lyric file cannot be read ({}); the song is left out",
+                                     error.text(path)));
+    return std::nullopt;
+  }
   const albums::NameParts parts = albums::parseAlbumName(entryName);
   albums::Song song;
   song.NR = parts.number;
   song.Title = parts.words;
   song.Path = albums::slugOf(song.Title);
-  const std::string path = base::joinPath(folder, entryName);
-  std::string text;
-  if (const base::FileError error = base::readWholeFile(path, text)) {
-    report.problem(path, fmt::format("the lyric file cannot be read ({}); the server would end at the "
-                                     "first album request",
-                                     error.text(path)));
-  }
   song.Lyrics = albums::splitStanzas(text);
   return song;
 }
@@ -56,8 +60,7 @@ bool applyInfoFile(const std::string& folder, albums::Album& album, Report& repo
   std::string content;
   const base::FileError error = base::readWholeFile(path, content);
   if (error && std::string_view(error.operation) == "open") {
-    report.problem(path, fmt::format("info.json cannot be opened ({}); the server would end at the "
-                                     "first album request",
+    report.problem(path, fmt::format("info.json cannot be opened ({}); the album is left out",
                                      error.text(path)));
     return false;
   }
@@ -78,42 +81,76 @@ void checkSlug(const std::string& file, std::string_view what, const std::string
   }
 }
 
-void checkSongs(const std::string& folder, const albums::Album& album, std::size_t lyricFiles,
-                Report& report) {
+void checkSongs(const std::string& folder, const albums::Album& album,
+                const std::vector<std::string>& lyricFiles, Report& report) {
   const std::string infoPath = base::joinPath(folder, kInfoFile);
-  if (album.Songs.size() != lyricFiles) {
+  if (album.Songs.size() != lyricFiles.size()) {
     report.warning(infoPath, fmt::format("the album has {} songs after info.json but {} lyric files",
-                                         album.Songs.size(), lyricFiles));
+                                         album.Songs.size(), lyricFiles.size()));
   }
-  std::map<std::string, std::string> firstTitleOfSlug;
-  for (const albums::Song& song : album.Songs) {
+  // Where a song came from: its lyric file, or info.json for songs beyond them.
+  auto sourceOf = [&](std::size_t index) {
+    return index < lyricFiles.size() ? lyricFiles[index] : std::string(kInfoFile);
+  };
+  std::map<std::string, std::size_t> firstOfSlug;
+  for (std::size_t i = 0; i < album.Songs.size(); ++i) {
+    const albums::Song& song = album.Songs[i];
     checkSlug(infoPath, "song", song.Path, report);
-    auto [first, inserted] = firstTitleOfSlug.emplace(song.Path, song.Title);
+    auto [first, inserted] = firstOfSlug.emplace(song.Path, i);
     if (!inserted) {
-      report.warning(infoPath, fmt::format("the songs \"{}\" and \"{}\" share the address \"{}\"; only "
-                                           "the first can be shown",
-                                           first->second, song.Title, song.Path));
+      report.warning(base::joinPath(folder, sourceOf(i)),
+                     fmt::format("the songs of {} and {} share the address \"{}\"; only the first can be "
+                                 "shown",
+                                 sourceOf(first->second), sourceOf(i), song.Path));
     }
   }
 }
 
-// Returns the album's address, or nothing when the album would end the server.
+// A lyric file is named NN_Title.lyric; other names still load, but not as meant.
+void checkLyricName(const std::string& path, std::string_view name, Report& report) {
+  const albums::NameParts parts = albums::parseAlbumName(name);
+  const std::string_view stem = name.substr(0, name.size() - kLyricSuffix.size());
+  std::string reading;
+  if (stem.find('.') != std::string_view::npos) {
+    reading = "everything from the first \".\" on is cut off";
+  } else if (parts.number.empty() ||
+             parts.number.find_first_not_of("0123456789") != std::string::npos) {
+    reading = "the part before the first \"_\" is taken for the track number";
+  } else if (parts.words.empty()) {
+    reading = "there is no title after the track number";
+  } else {
+    return;
+  }
+  report.warning(path, fmt::format("{}: the song reads as track \"{}\" titled \"{}\"; name the file "
+                                   "like 03_Zonder_Jou.lyric",
+                                   reading, parts.number, parts.words));
+}
+
+// Returns the album's address, or nothing when the server leaves the album out.
 std::optional<std::string> checkAlbum(const std::string& albumsFolder, const std::string& entryName,
                                       Report& report) {
   const std::string folder = base::joinPath(albumsFolder, entryName);
   const albums::FolderListing listing = albums::listFolder(folder);
   if (!listing.error.empty()) {
-    report.problem(folder, fmt::format("the album entry cannot be listed as a folder ({}); the server "
-                                       "would end at the first album request",
-                                       listing.error));
+    std::error_code ignored;
+    if (std::filesystem::is_directory(folder, ignored)) {
+      report.problem(folder, fmt::format("the album folder cannot be listed ({}); the album is left out",
+                                         listing.error));
+    } else {
+      report.warning(folder, fmt::format("not an album folder ({}); the album list passes it over",
+                                         listing.error));
+    }
     return std::nullopt;
   }
   albums::Album album = albumFromName(entryName);
-  std::size_t lyricFiles = 0;
+  std::vector<std::string> lyricFiles;
   for (const std::string& name : listing.names) {
     if (!name.ends_with(kLyricSuffix)) continue;
-    album.Songs.push_back(songFromFile(name, folder, report));
-    ++lyricFiles;
+    checkLyricName(base::joinPath(folder, name), name, report);
+    std::optional<albums::Song> song = songFromFile(name, folder, report);
+    if (!song) continue;
+    album.Songs.push_back(*std::move(song));
+    lyricFiles.push_back(name);
   }
   if (!applyInfoFile(folder, album, report)) return std::nullopt;
   checkSlug(base::joinPath(folder, kInfoFile), "album", album.Path, report);
@@ -127,8 +164,8 @@ void checkAlbums(const std::string& rootDir, Report& report) {
   const std::string folder = base::joinPath(rootDir, kAlbumsFolder);
   const albums::FolderListing listing = albums::listFolder(folder);
   if (!listing.error.empty()) {
-    report.problem(folder, fmt::format("the albums folder cannot be listed ({}); the server would end at "
-                                       "the first album request",
+    report.problem(folder, fmt::format("the albums folder cannot be listed ({}); the album list is "
+                                       "empty",
                                        listing.error));
     return;
   }

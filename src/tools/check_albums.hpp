@@ -7,10 +7,10 @@
 
 namespace tools {
 
-// rootDir/data/albums: problems for what would end the server at the first
-// album request (a folder that cannot be listed, an album entry that is not a
-// folder, a lyric entry that cannot be read, a missing info.json); warnings for
-// what the catalogue passes over (info.json slips, a Songs list that does not
+// rootDir/data/albums: problems for what the catalogue leaves out (an albums
+// or album folder that cannot be listed, a lyric entry that cannot be read, a
+// missing info.json); warnings for what it passes over or reads differently
+// (an entry that is not a folder, info.json slips, a Songs list that does not
 // match the lyric files, addresses that can never be found).
 void checkAlbums(const std::string& rootDir, Report& report);
 

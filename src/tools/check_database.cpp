@@ -35,7 +35,7 @@ bool isFolder(const std::string& path) {
 
 std::vector<db::TableSchema> shopSchemas() {
   return {db::productsTable().schema(), db::itemsTable().schema(), db::preOrdersTable().schema(),
-          db::molliePaymentsTable().schema()};
+          db::molliePaymentsTable().schema(), db::confirmationMailsTable().schema()};
 }
 
 struct StoredColumn {

@@ -1,14 +1,19 @@
 #include "tools/check_root.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "base/output.hpp"
 #include "tools/check_albums.hpp"
 #include "tools/check_database.hpp"
+#include "tools/check_product.hpp"
+#include "tools/check_renders.hpp"
 #include "tools/check_settings.hpp"
 #include "tools/check_templates.hpp"
 #include "tools/check_tour.hpp"
+#include "tools/root_content.hpp"
+#include "tools/check_unsent_mails.hpp"
 
 namespace tools {
 namespace {
@@ -27,13 +32,24 @@ constexpr char kUsage[] =
 
 Report checkRoot(const std::string& rootDir) {
   Report report;
+  // Without the folder every check below would report its own missing file.
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(rootDir, ignored)) {
+    report.problem(rootDir, "no application root folder here; give the root folder as the argument "
+                            "(mirel-check ROOT)");
+    return report;
+  }
   checkSettings(rootDir, report);
   checkSocketPath(rootDir, report);
   checkPageTemplates(rootDir, report);
   checkMailTemplate(rootDir, report);
+  const RootContent content = readRootContent(rootDir);
+  checkRenders(rootDir, content, report);
+  checkProductImage(rootDir, content.product, report);
   checkAlbums(rootDir, report);
   checkTour(rootDir, report);
   checkDatabase(rootDir, report);
+  checkUnsentMails(rootDir, report);
   return report;
 }
 

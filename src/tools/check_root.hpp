@@ -11,8 +11,10 @@ namespace tools {
 // The server's default root, used when none is given.
 inline constexpr char kDefaultRoot[] = "/var/www/mirelnew";
 
-// Settings, socket folder, page and mail templates, album tree, tour file and
-// database, in that order; every finding of each.
+// Settings, socket folder, page and mail templates (loaded, then rendered with
+// the root's content), the product's image, album tree, tour file and
+// database, in that order; every finding of each. A rootDir that is no folder
+// gives that one problem alone.
 Report checkRoot(const std::string& rootDir);
 
 // The command line of mirel-check: [ROOT] or --help. Prints the findings and the

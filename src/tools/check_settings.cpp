@@ -10,6 +10,7 @@
 #include "app/config_file.hpp"
 #include "base/file.hpp"
 #include "base/path.hpp"
+#include "tools/settings_meaning.hpp"
 
 namespace tools {
 namespace {
@@ -38,7 +39,9 @@ void checkSettings(const std::string& rootDir, Report& report) {
   auto parsed = app::parseConfig(text);
   if (const auto* reason = std::get_if<std::string>(&parsed)) {
     report.problem(path, fmt::format("the settings do not parse: {}; the server would not start", *reason));
+    return;
   }
+  checkSettingsMeaning(path, text, std::get<base::Config>(parsed), report);
 }
 
 void checkSocketPath(const std::string& rootDir, Report& report) {

@@ -7,7 +7,8 @@
 namespace tools {
 
 // The settings file at rootDir/data/config/config.yaml: a problem when it cannot
-// be read or does not parse as the server's settings (start-up would end).
+// be read or does not parse as the server's settings (start-up would end), then
+// the findings of checkSettingsMeaning.
 void checkSettings(const std::string& rootDir, Report& report);
 
 // The socket path rootDir/run/mirel.sock, without touching it: a problem when its

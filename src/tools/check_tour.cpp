@@ -63,9 +63,10 @@ void checkTourText(const std::string& path, std::string_view text, Report& repor
     if (status == events::CsvStatus::kError) {
       const events::CsvError& error = *reader.error();
       const std::string where = error.column > 0 ? fmt::format("column {}: ", error.column) : "";
-      report.problem(path, fmt::format("{}{}; the home page would end the server", where, error.cause),
+      report.problem(path, fmt::format("{}{}; the home page leaves this record out", where,
+                                       error.cause),
                      error.line);
-      return;
+      continue;
     }
     const std::size_t line = reader.recordLine();
     if (fields[0] == kHeaderMark) continue;
@@ -84,8 +85,8 @@ void checkTour(const std::string& rootDir, Report& report) {
   const std::string path = base::joinPath(rootDir, kTourFile);
   std::string text;
   if (const base::FileError error = base::readWholeFile(path, text)) {
-    report.problem(path, fmt::format("the tour file cannot be read ({}); the home page would end the "
-                                     "server",
+    report.problem(path, fmt::format("the tour file cannot be read ({}); the home page shows no "
+                                     "shows",
                                      error.text(path)));
     return;
   }

@@ -8,8 +8,8 @@
 
 namespace tools {
 
-// The findings for tour-file `text`, reported against `path`: a problem for a
-// reader fault (the home page would end the server), warnings for a date that
+// The findings for tour-file `text`, reported against `path`: a problem for each
+// record the reader cannot read (the home page leaves it out), warnings for a date that
 // does not parse (the show is dropped), an unknown flag word (ignored) and a
 // record with fewer than five fields (the rest read as empty). Shows that are
 // over are normal and not reported.

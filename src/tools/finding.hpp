@@ -7,7 +7,7 @@
 namespace tools {
 
 enum class Severity {
-  kProblem,  // the server would not start, or would end or fail while serving a page
+  kProblem,  // the server would not start, a page, mail or payment would fail, or content is left out
   kWarning,  // the server passes it over silently, but the site does not show what was meant
   kNote,     // the server handles it by itself at start (a missing database file or table)
 };

@@ -1,12 +1,14 @@
 #include "tools/order_list.hpp"
 
 #include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <fmt/format.h>
 #include <memory>
 
+#include "db/confirmations.hpp"
 #include "db/connection_pool.hpp"
 #include "db/operations.hpp"
 #include "db/related.hpp"
@@ -56,12 +58,34 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+bool hasTable(db::Store& store, std::string_view table) {
+  db::Session session(store, db::Where::current());
+  if (session.ready()) return false;
+  SQLite::Statement lookup(session.connection(),
+                           "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+  lookup.bind(1, std::string(table));
+  return lookup.executeStep() && lookup.getColumn(0).getInt64() > 0;
+}
+
+UnsentRow unsentRowOf(const db::ConfirmationMail& mail, const db::MolliePayment& payment) {
+  UnsentRow row;
+  row.orderId = payment.PreOrder.ID.isNil() ? payment.PreOrderID.text() : payment.PreOrder.ID.text();
+  row.name = payment.PreOrder.Name;
+  row.email = payment.PreOrder.Email;
+  row.paidAt = mail.CreatedAt;
+  row.attempts = mail.Attempts;
+  row.lastError = mail.LastError;
+  row.nextAttempt = mail.DueAt;
+  row.state = payment.Status;
+  return row;
+}
+
 }  // namespace
 
 OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
   OrderListing listing;
   if (!exists(databasePath)) {
-    listing.error = fmt::format("no database at {}", databasePath);
+    listing.error = "no database file there";
     return listing;
   }
   try {
@@ -87,6 +111,34 @@ OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
         row.amountCents = payments.value.front().Amount;
       }
       if (!paidOnly || row.state == kPaidStatus) listing.rows.push_back(std::move(row));
+    }
+  } catch (const SQLite::Exception& e) {
+    listing.error = e.what();
+  }
+  return listing;
+}
+
+UnsentListing listUnsent(const std::string& databasePath) {
+  UnsentListing listing;
+  if (!exists(databasePath)) {
+    listing.error = "no database file there";
+    return listing;
+  }
+  try {
+    std::shared_ptr<db::Store> store = openReadOnly(databasePath);
+    if (!hasTable(*store, db::confirmationMailsTable().name)) return listing;
+    auto unsent = db::loadUnsentConfirmations(*store);
+    if (unsent.error) {
+      listing.error = unsent.error.message();
+      return listing;
+    }
+    for (const db::ConfirmationMail& mail : unsent.value) {
+      auto payment = db::findPaymentWithOrderByKey(*store, mail.PaymentID);
+      if (payment.error && !payment.error.isRecordNotFound()) {
+        listing.error = payment.error.message();
+        return listing;
+      }
+      listing.rows.push_back(unsentRowOf(mail, payment.value));
     }
   } catch (const SQLite::Exception& e) {
     listing.error = e.what();

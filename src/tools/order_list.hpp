@@ -3,6 +3,7 @@
 // writing to it.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,31 @@ struct OrderListing {
   std::string error;           // empty on success; then `rows` is complete
 };
 
+// A paid order whose confirmation mail no server has accepted yet.
+struct UnsentRow {
+  std::string orderId;
+  std::string name;
+  std::string email;
+  db::DateTime paidAt;                      // when the payment became paid
+  std::int64_t attempts = 0;                // attempts started so far
+  std::string lastError;                    // empty before the first failure
+  std::optional<db::DateTime> nextAttempt;  // absent: given up
+  std::string state;                        // the payment's status now
+};
+
+struct UnsentListing {
+  std::vector<UnsentRow> rows;  // oldest first
+  std::string error;            // empty on success; then `rows` is complete
+};
+
 // The orders of the database file at `databasePath`, opened read-only (a missing
 // file is an error, never created). Rows marked deleted are left out, as the
 // server leaves them out. The newest payment is the first row of the pending
 // page's own load. With `paidOnly`, only orders whose newest payment is "paid".
 OrderListing listOrders(const std::string& databasePath, bool paidOnly);
+
+// The confirmation mails of the database file at `databasePath` not yet sent,
+// read as listOrders reads. A file written before mails were recorded has none.
+UnsentListing listUnsent(const std::string& databasePath);
 
 }  // namespace tools

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kColumnGap = "  ";
 constexpr char kNoPayment[] = "-";
+constexpr char kGivenUp[] = "given up";
 
 enum class Align { kLeft, kRight };
 
@@ -21,8 +22,9 @@ struct ColumnDef {
   Align align;
 };
 
-constexpr std::size_t kColumns = 10;
-constexpr std::array<ColumnDef, kColumns> kColumnDefs{{
+using Cells = std::vector<std::string>;
+
+constexpr std::array<ColumnDef, 10> kOrderColumns{{
     {"Created", "created", Align::kLeft},
     {"State", "state", Align::kLeft},
     {"Copies", "copies", Align::kRight},
@@ -35,7 +37,16 @@ constexpr std::array<ColumnDef, kColumns> kColumnDefs{{
     {"Order", "order_id", Align::kLeft},
 }};
 
-using Cells = std::array<std::string, kColumns>;
+constexpr std::array<ColumnDef, 8> kUnsentColumns{{
+    {"Paid", "paid", Align::kLeft},
+    {"Attempts", "attempts", Align::kRight},
+    {"Next attempt", "next_attempt", Align::kLeft},
+    {"Last error", "last_error", Align::kLeft},
+    {"State now", "state", Align::kLeft},
+    {"Name", "name", Align::kLeft},
+    {"E-mail", "email", Align::kLeft},
+    {"Order", "order_id", Align::kLeft},
+}};
 
 // The row's cells in column order; `missing` stands for state and amount without payment.
 Cells cellsOf(const OrderRow& row, const std::string& missing) {
@@ -51,49 +62,82 @@ Cells cellsOf(const OrderRow& row, const std::string& missing) {
           row.orderId};
 }
 
-std::string tableLine(const Cells& cells, const std::array<std::size_t, kColumns>& widths) {
+Cells cellsOf(const UnsentRow& row) {
+  return {row.paidAt.logText(),
+          std::to_string(row.attempts),
+          row.nextAttempt ? row.nextAttempt->logText() : kGivenUp,
+          row.lastError,
+          row.state,
+          row.name,
+          row.email,
+          row.orderId};
+}
+
+template <std::size_t N>
+std::string tableLine(const std::array<ColumnDef, N>& columns, const Cells& cells,
+                      const std::array<std::size_t, N>& widths) {
   std::string line;
-  for (std::size_t c = 0; c < kColumns; ++c) {
+  for (std::size_t c = 0; c < N; ++c) {
     const std::size_t padding = widths[c] - displayWidth(cells[c]);
     if (c > 0) line += kColumnGap;
-    if (kColumnDefs[c].align == Align::kRight) line.append(padding, ' ');
+    if (columns[c].align == Align::kRight) line.append(padding, ' ');
     line += cells[c];
-    if (kColumnDefs[c].align == Align::kLeft) line.append(padding, ' ');
+    if (columns[c].align == Align::kLeft) line.append(padding, ' ');
   }
   line.erase(line.find_last_not_of(' ') + 1);
   return line + "\n";
 }
 
-}  // namespace
-
-std::string ordersTable(const std::vector<OrderRow>& rows) {
-  std::vector<Cells> lines;
+// A header row and the rows, made terminal-safe and padded to the widest cell.
+template <std::size_t N>
+std::string table(const std::array<ColumnDef, N>& columns, std::vector<Cells> rows) {
   Cells header;
-  for (std::size_t c = 0; c < kColumns; ++c) header[c] = kColumnDefs[c].tableHeader;
-  lines.push_back(header);
-  for (const OrderRow& row : rows) {
-    Cells cells = cellsOf(row, kNoPayment);
+  for (const ColumnDef& column : columns) header.emplace_back(column.tableHeader);
+  for (Cells& cells : rows) {
     for (std::string& cell : cells) cell = terminalSafe(cell);
-    lines.push_back(std::move(cells));
   }
-  std::array<std::size_t, kColumns> widths{};
-  for (const Cells& cells : lines) {
-    for (std::size_t c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], displayWidth(cells[c]));
+  rows.insert(rows.begin(), std::move(header));
+  std::array<std::size_t, N> widths{};
+  for (const Cells& cells : rows) {
+    for (std::size_t c = 0; c < N; ++c) widths[c] = std::max(widths[c], displayWidth(cells[c]));
   }
   std::string out;
-  for (const Cells& cells : lines) out += tableLine(cells, widths);
+  for (const Cells& cells : rows) out += tableLine(columns, cells, widths);
   return out;
 }
 
-std::string ordersCsv(const std::vector<OrderRow>& rows) {
-  std::vector<std::string> header;
-  for (const ColumnDef& column : kColumnDefs) header.emplace_back(column.csvHeader);
+template <std::size_t N>
+std::string csv(const std::array<ColumnDef, N>& columns, const std::vector<Cells>& rows) {
+  Cells header;
+  for (const ColumnDef& column : columns) header.emplace_back(column.csvHeader);
   std::string out = csvRecord(header);
-  for (const OrderRow& row : rows) {
-    const Cells cells = cellsOf(row, "");
-    out += csvRecord(std::vector<std::string>(cells.begin(), cells.end()));
-  }
+  for (const Cells& cells : rows) out += csvRecord(cells);
   return out;
+}
+
+template <class Row, class CellsOf>
+std::vector<Cells> allCells(const std::vector<Row>& rows, CellsOf cellsOfRow) {
+  std::vector<Cells> out;
+  for (const Row& row : rows) out.push_back(cellsOfRow(row));
+  return out;
+}
+
+}  // namespace
+
+std::string ordersTable(const std::vector<OrderRow>& rows) {
+  return table(kOrderColumns, allCells(rows, [](const OrderRow& r) { return cellsOf(r, kNoPayment); }));
+}
+
+std::string ordersCsv(const std::vector<OrderRow>& rows) {
+  return csv(kOrderColumns, allCells(rows, [](const OrderRow& r) { return cellsOf(r, ""); }));
+}
+
+std::string unsentTable(const std::vector<UnsentRow>& rows) {
+  return table(kUnsentColumns, allCells(rows, [](const UnsentRow& r) { return cellsOf(r); }));
+}
+
+std::string unsentCsv(const std::vector<UnsentRow>& rows) {
+  return csv(kUnsentColumns, allCells(rows, [](const UnsentRow& r) { return cellsOf(r); }));
 }
 
 }  // namespace tools

@@ -1,5 +1,5 @@
 #pragma once
-// The two forms mirel-orders prints the orders in.
+// The two forms mirel-orders prints its listings in.
 #include <string>
 #include <vector>
 
@@ -17,5 +17,13 @@ std::string ordersTable(const std::vector<OrderRow>& rows);
 // amount (euros, two decimals, no sign), name, email, address, postcode, city,
 // order_id. Texts are written exactly as stored.
 std::string ordersCsv(const std::vector<OrderRow>& rows);
+
+// The confirmation mails not yet sent, as a table like ordersTable: paid, attempts,
+// next attempt ("given up" when none comes), last error, the payment's state now,
+// name, e-mail, order.
+std::string unsentTable(const std::vector<UnsentRow>& rows);
+// The same as CSV like ordersCsv: paid, attempts, next_attempt, last_error, state,
+// name, email, order_id.
+std::string unsentCsv(const std::vector<UnsentRow>& rows);
 
 }  // namespace tools

@@ -19,15 +19,18 @@ constexpr int kUnreadable = 1;
 constexpr int kBadUsage = 2;
 
 constexpr char kUsage[] =
-    "usage: mirel-orders [ROOT] [--paid] [--csv]\n"
+    "usage: mirel-orders [ROOT] [--paid | --unsent] [--csv]\n"
     "Lists the pre-orders in ROOT/data/db/data.db (default root /var/www/mirelnew)\n"
     "with the state of their newest payment, read-only.\n"
-    "  --paid  only the orders whose newest payment is paid\n"
-    "  --csv   CSV (RFC 4180, UTF-8, CRLF) instead of a table\n";
+    "  --paid    only the orders whose newest payment is paid\n"
+    "  --unsent  instead, the paid orders whose confirmation mail is not sent yet,\n"
+    "            with the attempts so far, the next one and the last error\n"
+    "  --csv     CSV (RFC 4180, UTF-8, CRLF) instead of a table\n";
 
 struct Options {
   std::string root = kDefaultRoot;
   bool paidOnly = false;
+  bool unsent = false;
   bool csv = false;
   bool help = false;
 };
@@ -39,6 +42,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
     const std::string_view arg = argv[i];
     if (arg == "--paid") {
       options.paidOnly = true;
+    } else if (arg == "--unsent") {
+      options.unsent = true;
     } else if (arg == "--csv") {
       options.csv = true;
     } else if (arg == "--help") {
@@ -50,7 +55,19 @@ bool parseOptions(int argc, char** argv, Options& options) {
       rootGiven = true;
     }
   }
-  return true;
+  return !(options.paidOnly && options.unsent);
+}
+
+// Prints the listing of the database at `path`; returns the exit status. Every
+// error names the file, since the operator may have several roots.
+template <class Listing, class Render>
+int print(const std::string& path, const Listing& listing, Render render) {
+  if (!listing.error.empty()) {
+    std::fprintf(stderr, "mirel-orders: %s: %s\n", path.c_str(), listing.error.c_str());
+    return kUnreadable;
+  }
+  base::plainText(render(listing.rows));
+  return kListed;
 }
 
 }  // namespace
@@ -65,14 +82,9 @@ int runOrdersCommand(int argc, char** argv) {
     base::plainText(kUsage);
     return kListed;
   }
-  const OrderListing listing =
-      listOrders(base::joinPath(options.root, db::kDatabaseFile), options.paidOnly);
-  if (!listing.error.empty()) {
-    std::fprintf(stderr, "mirel-orders: %s\n", listing.error.c_str());
-    return kUnreadable;
-  }
-  base::plainText(options.csv ? ordersCsv(listing.rows) : ordersTable(listing.rows));
-  return kListed;
+  const std::string path = base::joinPath(options.root, db::kDatabaseFile);
+  if (options.unsent) return print(path, listUnsent(path), options.csv ? unsentCsv : unsentTable);
+  return print(path, listOrders(path, options.paidOnly), options.csv ? ordersCsv : ordersTable);
 }
 
 }  // namespace tools

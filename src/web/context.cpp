@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <exception>
+
 #include "base/output.hpp"
 #include "web/abandon.hpp"
 #include "web/page_renderer.hpp"
@@ -158,6 +160,25 @@ void Context::error(int status, std::string_view error) {
   committed_ = true;
   recordError(std::string(error));
   abort();
+}
+
+void Context::errorPage(int status, std::string_view error, std::string_view templateName,
+                        const tmpl::Value& data) {
+  std::string page;
+  if (settings_->renderer != nullptr) {
+    try {
+      settings_->renderer->render(templateName, data, page);
+    } catch (const std::exception&) {
+      // A page that cannot be shown leaves the bare status, which says as much.
+      page.clear();
+    }
+  }
+  setStatus(status);
+  if (!page.empty()) {
+    setHeader("Content-Type", std::string(kHtmlType));
+    response_.body += page;
+  }
+  this->error(status, error);
 }
 
 void Context::setChain(std::span<const Handler> chain) {

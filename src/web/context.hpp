@@ -113,6 +113,11 @@ class Context {
   void redirect(int status, std::string_view target);
   // Error answer: status committed at once, `error` recorded, rest of the chain skipped.
   void error(int status, std::string_view error);
+  // Error answer with a page as its body: as error(), with the template rendered
+  // under `status`. When the template is missing or fails, the body stays empty
+  // and the answer is the bare status.
+  void errorPage(int status, std::string_view error, std::string_view templateName,
+                 const tmpl::Value& data);
   // Bare status answer: the status, with an empty body at the end of the chain.
   void sendStatus(int status) { setStatus(status); }
 

@@ -66,6 +66,34 @@ TEST(ParseConfig, RefusesWrongKindsAndBadYaml) {
   }
 }
 
+TEST(ParseConfig, SyntaxFaultsNameTheLineTheyAreOn) {
+  const std::pair<const char*, const char*> cases[] = {
+      // Without a blank after the colon the text runs on; the parser notices a line late.
+      {"mail_server: x\nmail_port:587\nbcc: a@b.nl\n",
+       "line 2, column 11: a blank must follow the colon after \"mail_port\""},
+      {"mail_server: x\nmail_port: [587,\nbcc: a@b.nl\n", "line 4, column 1: "},
+  };
+  for (const auto& [text, reason] : cases) {
+    const auto parsed = app::parseConfig(text);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << text;
+    EXPECT_EQ(std::get<std::string>(parsed).rfind(reason, 0), 0u) << std::get<std::string>(parsed);
+  }
+}
+
+// Every key the settings checks call known is one parseConfig reads.
+TEST(ConfigKeys, EachKeyFillsItsField) {
+  for (std::string_view key : app::configKeys()) {
+    const std::string text = std::string(key) + (key == "mollie_testing" ? ": true\n" : ": 1\n");
+    const auto parsed = app::parseConfig(text);
+    ASSERT_TRUE(std::holds_alternative<base::Config>(parsed)) << text;
+    const base::Config& c = std::get<base::Config>(parsed);
+    const bool filled = c.MollieToken == "1" || c.MollieTesting || c.MollieWebhook == "1" ||
+                        c.MollieRedirectURL == "1" || c.MailServer == "1" || c.MailPort == 1 ||
+                        c.MailUser == "1" || c.MailPass == "1" || c.FromAddr == "1" || c.BCC == "1";
+    EXPECT_TRUE(filled) << key;
+  }
+}
+
 TEST(LoadConfig, MessagesNameThePath) {
   testsupport::TempRoot root;
   std::string path = root.file("data/config/config.yaml");

@@ -199,6 +199,13 @@ async function assertTicketLinks(page) {
   const links = await page.locator('#sola-mira .show a').evaluateAll((as) => as.map((a) => a.href));
   assert.ok(links.length > 0, 'no ticket links');
   for (const link of links) assert.match(link, /^https:\/\//, `ticket link ${link}`);
+  // A sold-out show offers no tickets, it says so.
+  const soldOut = page.locator('#sola-mira .show.is-soldout');
+  assert.ok(await soldOut.count() > 0, 'the example tour has sold-out shows');
+  for (const show of await soldOut.all()) {
+    assert.equal(await show.locator('a').count(), 0, `tickets offered for a sold-out show: ${await show.innerText()}`);
+    assert.equal((await show.locator('.show-action').innerText()).trim(), 'Uitverkocht');
+  }
 }
 
 test('album list leads to a song page with its lyrics', { timeout: 60_000 }, () => walk('song', async (page) => {
@@ -263,12 +270,21 @@ test('purchase road: summary, refusal, checkout, pending page, thank-you page an
   await orderTwoCopies(page);
   await shoot(page, 'summary');
 
-  // Without a town the order is refused, the count kept.
+  // Without a town the order is refused: the count and everything typed kept, the town marked.
   await fillBuyer(page, { ...kBuyer, city: '' });
   await submitWithoutBrowserChecks(page, 'Afrekenen met iDEAL');
   assert.equal((await page.locator('.alert').textContent()).trim(), 'Alle velden zijn verplicht');
   assert.equal(await page.locator('input[name="product_count"]').inputValue(), '2');
+  await assertRefusal(page, 'city', 'Vul je woonplaats in.', { ...kBuyer, city: '' });
   await shoot(page, 'summary-error');
+
+  // An address the mail could not be sent to is refused before anything is stored.
+  await fillBuyer(page, { ...kBuyer, email: 'zoe@' });
+  await submitWithoutBrowserChecks(page, 'Afrekenen met iDEAL');
+  await assertRefusal(page, 'email', /naam@voorbeeld\.nl/, { ...kBuyer, email: 'zoe@' });
+  await page.setViewportSize({ width: 390, height: 844 });
+  await shoot(page, 'summary-error-phone');
+  await page.setViewportSize({ width: 1280, height: 900 });
 
   // A complete order goes to the checkout with the total.
   await fillBuyer(page, kBuyer);
@@ -295,6 +311,92 @@ test('purchase road: summary, refusal, checkout, pending page, thank-you page an
 
   await assertConfirmationMail(page);
 }));
+
+// The refused field is marked with its message beside it, and no other; every value is kept.
+async function assertRefusal(page, field, message, typed) {
+  for (const [name, value] of Object.entries(typed)) {
+    const input = page.locator(`input[name="${name}"]`);
+    assert.equal(await input.inputValue(), value, `value of ${name} kept`);
+    assert.equal(await input.getAttribute('aria-invalid'), name === field ? 'true' : null, `${name} marked`);
+  }
+  const described = await page.locator(`input[name="${field}"]`).getAttribute('aria-describedby');
+  const error = page.locator(`#${described.split(' ')[0]}`);
+  assert.match((await error.textContent()).trim(), message instanceof RegExp ? message : new RegExp(`^${message}$`));
+  assert.ok(await error.isVisible(), 'the message beside the field is shown');
+}
+
+test('payment provider down: the shop shows a page whose retry leads to the checkout', { timeout: 120_000 }, () => walk('provider-down', async (page) => {
+  await page.goto(new URL('storing', ready['stand-ins'].checkout).href);
+  await page.getByRole('button', { name: 'Volgende betaling laten mislukken' }).click();
+  await page.locator('#state', { hasText: 'mislukt' }).waitFor();
+  await orderTwoCopies(page);
+  await fillBuyer(page, kBuyer);
+  const [response] = await Promise.all([
+    page.waitForResponse((r) => r.request().method() === 'POST' && new URL(r.url()).pathname === '/preorder'),
+    page.getByRole('button', { name: 'Afrekenen met iDEAL', exact: true }).click(),
+  ]);
+  assert.equal(response.status(), 500);
+  await page.waitForLoadState('load');
+  assert.equal((await page.locator('h1').textContent()).trim(), 'Het betalen kon niet beginnen');
+  assert.match(await page.locator('main').innerText(), /Bestelnummer: [0-9a-f-]{36}/);
+  await shoot(page, 'payment-failed');
+  await clickAndWaitFor(page, 'Opnieuw proberen te betalen', (url) => url.href.startsWith(ready['stand-ins'].checkout));
+  assert.equal((await page.locator('.amount').textContent()).trim(), '€ 32,50');
+}));
+
+// WCAG 1.4.11: borders of form controls and the focus ring at least 3:1 against
+// what is next to them, computed from the page's own styles.
+test('form controls and their focus ring stand out at least 3:1', { timeout: 60_000 }, () => walk('contrast', async (page) => {
+  await orderTwoCopies(page);
+  const controls = await page.locator('form[action="/preorder"] input:not([type="hidden"]), form[action="/preorder"] button').all();
+  assert.ok(controls.length >= 6, `controls found: ${controls.length}`);
+  for (const control of controls) {
+    await control.focus();
+    const report = await control.evaluate(contrastReport);
+    const name = report.name;
+    assert.ok(report.border >= 3, `${name}: border ${report.borderColor} on ${report.around} is ${report.border.toFixed(2)}:1`);
+    assert.ok(report.ring >= 3, `${name}: focus ring ${report.ringColor} on ${report.around} is ${report.ring.toFixed(2)}:1`);
+  }
+}));
+
+// Runs in the page: the contrast of the element's border (against the colour
+// around it and its own fill) and of its outline (against the colour around it).
+function contrastReport(element) {
+  const parse = (text) => {
+    const [r, g, b, a = 1] = text.match(/[\d.]+/g).map(Number);
+    return { r, g, b, a };
+  };
+  const luminance = ({ r, g, b }) => {
+    const linear = (c) => { const s = c / 255; return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4; };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+  };
+  const contrast = (x, y) => {
+    const [hi, lo] = [luminance(x), luminance(y)].sort((p, q) => q - p);
+    return (hi + 0.05) / (lo + 0.05);
+  };
+  const backgroundAround = (node) => {
+    for (let n = node.parentElement; n; n = n.parentElement) {
+      const colour = parse(getComputedStyle(n).backgroundColor);
+      if (colour.a > 0) return colour;
+    }
+    return { r: 255, g: 255, b: 255, a: 1 };
+  };
+  const style = getComputedStyle(element);
+  const around = backgroundAround(element);
+  const fill = parse(style.backgroundColor);
+  const border = parse(style.borderTopColor);
+  const ring = parse(style.outlineColor);
+  const borderAgainst = [around, ...(fill.a > 0 ? [fill] : [])];
+  return {
+    name: element.name || element.textContent.trim(),
+    borderColor: style.borderTopColor,
+    ringColor: style.outlineStyle === 'none' ? 'none' : style.outlineColor,
+    around: `rgb(${around.r}, ${around.g}, ${around.b})`,
+    // A filled control whose fill stands out from its surroundings needs no border of its own.
+    border: Math.max(Math.min(...borderAgainst.map((c) => contrast(border, c))), fill.a > 0 ? contrast(fill, around) : 0),
+    ring: style.outlineStyle === 'none' ? 0 : contrast(ring, around),
+  };
+}
 
 async function assertConfirmationMail(page) {
   await page.goto(ready['stand-ins'].mails);

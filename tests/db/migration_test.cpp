@@ -30,7 +30,15 @@ const std::vector<std::string> kFreshSchema = {
     "datetime,\"updated_at\" datetime,\"deleted_at\" datetime,\"mollie_payment_id\" "
     "varchar(255),\"amount\" integer,\"status\" varchar(255),\"pre_order_id\" blob)",
     "CREATE INDEX idx_mollie_payments_deleted_at ON \"mollie_payments\"(deleted_at)",
+    "CREATE TABLE \"confirmation_mails\" (\"id\" integer primary key autoincrement,\"created_at\" "
+    "datetime,\"updated_at\" datetime,\"deleted_at\" datetime,\"payment_id\" integer,\"due_at\" "
+    "datetime,\"sent_at\" datetime,\"attempts\" integer,\"last_error\" varchar(255))",
+    "CREATE INDEX idx_confirmation_mails_deleted_at ON \"confirmation_mails\"(deleted_at)",
+    "CREATE TABLE order_tokens (token text PRIMARY KEY, pre_order_id text, created_at datetime)",
 };
+
+// The schema of the four order tables alone, as files written before mails were recorded hold it.
+const std::vector<std::string> kOrderTablesOnly(kFreshSchema.begin(), kFreshSchema.begin() + 8);
 
 std::vector<std::string> storedSchema(SQLite::Database& connection) {
   SQLite::Statement query(connection,
@@ -89,6 +97,16 @@ TEST_F(StoreTest, SecondStartIssuesNoStatement) {
   EXPECT_TRUE(entries().empty());
 }
 
+TEST_F(StoreTest, FileWithTheOrderTablesOnlyGetsTheMailTableAndNothingElse) {
+  for (const std::string& sql : kOrderTablesOnly) exec(sql);
+  exec("INSERT INTO mollie_payments (status) VALUES ('paid')");
+  open();
+  EXPECT_EQ(statements(), std::vector<std::string>(kFreshSchema.begin() + 8, kFreshSchema.end()));
+  auto connection = raw();
+  EXPECT_EQ(storedSchema(connection), kFreshSchema);
+  EXPECT_EQ(text("SELECT count(*) FROM confirmation_mails"), "0") << "no mail is owed for old rows";
+}
+
 TEST_F(StoreTest, MissingColumnIsAddedWithNullInOldRows) {
   exec("CREATE TABLE \"products\" (\"id\" integer primary key autoincrement,\"created_at\" "
        "datetime,\"updated_at\" datetime,\"deleted_at\" datetime,\"name\" varchar(255),"
@@ -130,11 +148,12 @@ TEST_F(StoreTest, FailedStatementStopsTheRestButStartUpGoesOn) {
   EXPECT_EQ(log[2].sql.rfind("CREATE TABLE \"items\"", 0), 0u) << log[2].raw;
   EXPECT_NE(log[3].error.find("already exists"), std::string::npos) << log[3].raw;
   auto connection = raw();
-  // Statements after the failure are logged but not run.
-  EXPECT_EQ(log.back().sql, kFreshSchema.back());
+  // Statements after the failure are logged but not run; the order tokens'
+  // table is migrated on its own.
+  EXPECT_EQ(log[log.size() - 2].sql, kFreshSchema[kFreshSchema.size() - 2]);
   EXPECT_EQ(storedSchema(connection),
             (std::vector<std::string>{"CREATE VIEW items AS SELECT 1 AS x", kFreshSchema[0],
-                                      kFreshSchema[1]}));
+                                      kFreshSchema[1], kFreshSchema.back()}));
 }
 
 TEST(StoreStartUp, MissingFolderEndsStartUp) {

@@ -192,7 +192,7 @@ TEST_F(SaveTest, SaveRewritesOrderAndPaymentWithNewUpdateTimes) {
   ASSERT_FALSE(error);
   loaded.Status = "paid";
   clearLog();
-  ASSERT_FALSE(db::savePayment(*store, loaded));
+  ASSERT_FALSE(db::savePayment(*store, loaded, "open"));
   EXPECT_EQ(orderRow(), order);
   EXPECT_EQ(paymentRow(), payment);
   EXPECT_EQ(text("SELECT status FROM mollie_payments"), "paid");
@@ -207,7 +207,8 @@ TEST_F(SaveTest, SaveRewritesOrderAndPaymentWithNewUpdateTimes) {
             std::string::npos)
       << log[0];
   EXPECT_NE(log[1].find("\"status\" = 'paid', \"pre_order_id\" = '"), std::string::npos) << log[1];
-  EXPECT_NE(log[1].find("WHERE \"mollie_payments\".\"deleted_at\" IS NULL AND \"mollie_payments\".\"id\" = 1"),
+  EXPECT_NE(log[1].find("WHERE \"mollie_payments\".\"deleted_at\" IS NULL AND \"mollie_payments\".\"id\" = 1 "
+                        "AND (status = 'open')"),
             std::string::npos)
       << log[1];
 }
@@ -222,7 +223,7 @@ TEST_F(SaveTest, SaveOfAnOrderMarkedDeletedMeanwhileWritesNothing) {
   std::string payment = paymentRow() + text("SELECT status || updated_at FROM mollie_payments");
   loaded.Status = "paid";
   clearLog();
-  db::Error saved = db::savePayment(*store, loaded);
+  db::Error saved = db::savePayment(*store, loaded, "open");
   ASSERT_TRUE(saved);
   EXPECT_NE(saved.message().find("UNIQUE"), std::string::npos) << saved.message();
   EXPECT_EQ(orderRow() + text("SELECT updated_at FROM pre_orders"), order);
@@ -267,9 +268,45 @@ TEST_F(StoreTest, PaymentWhoseOrderIsMarkedDeletedComesWithoutIt) {
   ASSERT_FALSE(error);
   EXPECT_TRUE(payment.PreOrder.ID.isNil());
   payment.Status = "paid";
-  ASSERT_FALSE(db::savePayment(*store, payment));
+  ASSERT_FALSE(db::savePayment(*store, payment, "open"));
   EXPECT_EQ(text("SELECT status FROM mollie_payments"), "paid");
   EXPECT_EQ(text("SELECT count(*) FROM pre_orders"), "1");
+}
+
+TEST_F(StoreTest, AnOrderIsStoredWholeWithEachStatementLogged) {
+  auto store = open();
+  addShopProduct(kPrice);
+  db::PreOrder order;
+  order.Name = "Anna";
+  clearLog();
+  ASSERT_FALSE(db::insertOrderWithItems(*store, order, 3));
+  EXPECT_EQ(text("SELECT count(*) FROM items WHERE product_id = 2 AND pre_order_id = '" +
+                 orderText(order) + "'"),
+            "3");
+  auto log = statements();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].rfind("INSERT INTO \"pre_orders\"", 0), 0u) << log[0];
+  for (std::size_t i = 1; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].rfind("INSERT INTO \"items\"", 0), 0u) << log[i];
+  }
+}
+
+TEST_F(StoreTest, AFailingItemInsertLeavesNoPartOfTheOrder) {
+  auto store = open();
+  // The third item of an order fails, as a full disk would fail it.
+  exec("CREATE TRIGGER third_item_fails BEFORE INSERT ON items "
+       "WHEN (SELECT count(*) FROM items WHERE pre_order_id = NEW.pre_order_id) >= 2 "
+       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  db::PreOrder order;
+  db::Error error = db::insertOrderWithItems(*store, order, 5);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error.message().find("disk is full"), std::string::npos) << error.message();
+  EXPECT_EQ(text("SELECT count(*) FROM pre_orders"), "0");
+  EXPECT_EQ(text("SELECT count(*) FROM items"), "0");
+  EXPECT_EQ(entries().back().error, error.message());
+  db::PreOrder small;
+  EXPECT_FALSE(db::insertOrderWithItems(*store, small, 2)) << "the store goes on after a rollback";
+  EXPECT_EQ(text("SELECT count(*) FROM items"), "2");
 }
 
 TEST_F(StoreTest, StatementOnAMissingTableReturnsSqliteError) {

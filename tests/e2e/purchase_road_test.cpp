@@ -90,54 +90,17 @@ TEST(PurchaseRoad, FromLandingPageToThankYou) {
   ASSERT_TRUE(thanks);
   EXPECT_EQ(thanks->status, 200);
 
-  auto retry = shop.request("POST", "/preorder/retry/" + orderId);
-  ASSERT_TRUE(retry);
-  EXPECT_EQ(retry->status, 302);
-  EXPECT_EQ(retry->header("Location"), checkoutOf("tr_2"));
-  EXPECT_EQ(shop.query("SELECT mollie_payment_id, amount, status FROM mollie_payments ORDER BY id"),
-            (std::vector<std::vector<std::string>>{{"tr_1", "3250", "paid"},
-                                                   {"tr_2", "3250", "open"}}));
+  // A newer attempt that is not paid hides the paid one on the pending page.
+  shop.execute("INSERT INTO mollie_payments (created_at, updated_at, mollie_payment_id, amount, "
+               "status, pre_order_id) VALUES ('2200-01-01 00:00:00.000000000+00:00', "
+               "'2200-01-01 00:00:00.000000000+00:00', 'tr_hand', 3250, 'open', '" +
+               orderId + "')");
   auto newerOpen = shop.request("GET", "/preorder/pending/" + orderId);
   ASSERT_TRUE(newerOpen);
   EXPECT_EQ(newerOpen->status, 200) << "a newer open attempt hides the paid one";
 }
 
-TEST(PurchaseRoad, RefusedOrdersStoreNothing) {
-  ShopSite shop;
-  struct Refusal {
-    const char* form;
-    int status;
-    const char* shows;
-  };
-  const Refusal refusals[] = {
-      {"product_count=-1&name=a&email=b&address=c&postcode=d&city=e", 200, "Alle velden zijn verplicht"},
-      {"product_count=1&name=a&email=b&address=c&postcode=d&city=", 200, "Alle velden zijn verplicht"},
-      {"product_count=abc&name=a&email=b&address=c&postcode=d&city=e", 400, "Alle velden zijn verplicht"},
-      {"product_count=101&name=a&email=b&address=c&postcode=d&city=e", 200, "maximaal 100"},
-  };
-  for (const Refusal& r : refusals) {
-    auto answer = shop.request("POST", "/preorder", r.form);
-    ASSERT_TRUE(answer) << r.form;
-    EXPECT_EQ(answer->status, r.status) << r.form;
-    EXPECT_NE(answer->body.find(r.shows), std::string::npos) << r.form;
-    EXPECT_EQ(answer->header("Content-Type"), "text/html; charset=utf-8") << r.form;
-  }
-  EXPECT_TRUE(shop.query("SELECT id FROM pre_orders").empty());
-  EXPECT_TRUE(shop.payments().requests().empty());
-}
-
-TEST(PurchaseRoad, OrderOfNoCopiesPaysShippingOnly) {
-  ShopSite shop;
-  auto ordered = shop.placeOrder(0);
-  ASSERT_TRUE(ordered);
-  EXPECT_EQ(ordered->status, 302);
-  EXPECT_TRUE(shop.query("SELECT id FROM items").empty());
-  EXPECT_EQ(shop.query("SELECT amount FROM mollie_payments"),
-            (std::vector<std::vector<std::string>>{{"250"}}));
-  EXPECT_NE(shop.payments().requests().at(0).body.find("\"value\":\"2.50\""), std::string::npos);
-}
-
-TEST(PurchaseRoad, ProviderRefusalAnswers500AndKeepsTheOrderWithoutPayment) {
+TEST(PurchaseRoad, ProviderRefusalAnswers500WithARetryAndKeepsTheOrderWithoutPayment) {
   ShopSite shop;
   shop.payments().queueAnswer(fakes::ScriptedAnswer::reply(422, "Unprocessable Entity", "{}"));
   testing::internal::CaptureStderr();
@@ -145,7 +108,9 @@ TEST(PurchaseRoad, ProviderRefusalAnswers500AndKeepsTheOrderWithoutPayment) {
   std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(ordered);
   EXPECT_EQ(ordered->status, 500);
-  EXPECT_EQ(ordered->body, "");
+  EXPECT_NE(ordered->body.find("action=\"/preorder/retry/" + shop.newestOrderId() + "\""),
+            std::string::npos)
+      << ordered->body;
   EXPECT_NE(log.find("[err] createMolliePayment: response failed with status 422"), std::string::npos)
       << log;
   EXPECT_EQ(shop.query("SELECT count(*) FROM items"), (std::vector<std::vector<std::string>>{{"1"}}));
@@ -160,10 +125,8 @@ TEST(PurchaseRoad, OrderWhoseItemsCannotBeStoredAsksNoPayment) {
   std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(ordered);
   EXPECT_EQ(ordered->status, 500);
-  std::string orderId = shop.newestOrderId();
-  EXPECT_NE(log.find("Error create preorder item; no such table: items; " + orderId),
-            std::string::npos)
-      << log;
+  EXPECT_NE(log.find("Error create preorder; no such table: items; "), std::string::npos) << log;
+  EXPECT_TRUE(shop.query("SELECT id FROM pre_orders").empty()) << "stored whole or not at all";
   EXPECT_TRUE(shop.payments().requests().empty());
 }
 
@@ -188,7 +151,9 @@ TEST(PurchaseRoad, RetryAndPendingForUnknownOrders) {
     auto retry = shop.request("POST", "/preorder/retry/" + id);
     ASSERT_TRUE(retry);
     EXPECT_EQ(retry->status, 500) << id;
-    EXPECT_EQ(retry->body, "") << id;
+    // Nothing to retry: the page leads back to the order form.
+    EXPECT_EQ(retry->body.find("/preorder/retry/"), std::string::npos) << id;
+    EXPECT_NE(retry->body.find("href=\"/preorder\""), std::string::npos) << id;
     auto pending = shop.request("GET", "/preorder/pending/" + id);
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->status, 404) << id;

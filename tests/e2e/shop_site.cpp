@@ -8,14 +8,45 @@
 namespace testsupport {
 namespace {
 
+constexpr int kBusyWaitMs = 5000;
+
 void copyExampleTemplates(const TempRoot& root) {
   std::filesystem::copy(std::string(MIREL_SOURCE_DIR) + "/site/templates", root.file("templates"),
                         std::filesystem::copy_options::recursive |
                             std::filesystem::copy_options::overwrite_existing);
 }
 
-void addTheCd(const std::string& databaseFile) {
-  SQLite::Database database(databaseFile, SQLite::OPEN_READWRITE);
+}  // namespace
+
+base::TimePoint ShiftedClock::now() const {
+  return std::chrono::system_clock::now() + std::chrono::seconds(shift_.load());
+}
+
+void prepareShopRoot(const TempRoot& root, std::uint16_t smtpPort) {
+  copyExampleTemplates(root);
+  root.write("data/config/config.yaml",
+             fmt::format("mollie_token: test_token\n"
+                         "mollie_webhook: https://shop.example.org/preorder/webhook\n"
+                         "mollie_redirect_url: https://shop.example.org/preorder/pending\n"
+                         "mail_server: localhost\nmail_port: {}\n"
+                         "from_addr: Mirel Dassveld <shop@example.org>\nbcc: {}\n",
+                         smtpPort, kAdminEmail));
+}
+
+app::StartOptions shopStartOptions(const fakes::FakePaymentsApi& payments, const TestCa& ca,
+                                   const base::Clock& clock, bool fastRetryLoop) {
+  // The client must reach the fake directly, whatever proxy the machine names.
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+  app::StartOptions options;
+  options.clock = &clock;
+  options.payments.baseUrl = payments.baseUrl();
+  options.payments.caFile = ca.caCertFile;
+  if (fastRetryLoop) options.retry.longestWait = std::chrono::milliseconds(20);
+  return options;
+}
+
+void addTheCd(const TempRoot& root) {
+  SQLite::Database database(root.file("data/db/data.db"), SQLite::OPEN_READWRITE);
   database.exec(fmt::format(
       "INSERT INTO products (id, created_at, updated_at, name, image, description, price) "
       "VALUES (2, '2026-01-01 00:00:00.000000000+00:00', '2026-01-01 00:00:00.000000000+00:00', "
@@ -23,27 +54,14 @@ void addTheCd(const std::string& databaseFile) {
       kCdPrice));
 }
 
-}  // namespace
-
-ShopSite::ShopSite(fakes::FakeSmtpOptions smtpOptions)
+ShopSite::ShopSite(fakes::FakeSmtpOptions smtpOptions, ShopSiteOptions siteOptions)
     : ca_(makeTestCa()),
       payments_(std::make_unique<fakes::FakePaymentsApi>(ca_)),
       smtp_(std::make_unique<fakes::FakeSmtpServer>(std::move(smtpOptions))) {
-  // The client must reach the fake directly, whatever proxy the machine names.
-  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
-  copyExampleTemplates(root_);
-  root_.write("data/config/config.yaml",
-              fmt::format("mollie_token: test_token\n"
-                          "mollie_webhook: https://shop.example.org/preorder/webhook\n"
-                          "mollie_redirect_url: https://shop.example.org/preorder/pending\n"
-                          "mail_server: localhost\nmail_port: {}\n"
-                          "from_addr: Mirel Dassveld <shop@example.org>\nbcc: {}\n",
-                          smtp_->port(), kAdminEmail));
-  app::StartOptions options;
-  options.payments.baseUrl = payments_->baseUrl();
-  options.payments.caFile = ca_.caCertFile;
-  site_ = std::make_unique<app::Site>(root_.path, web::Mode::Test, options);
-  addTheCd(root_.file("data/db/data.db"));
+  prepareShopRoot(root_, smtp_->port());
+  site_ = std::make_unique<app::Site>(
+      root_.path, web::Mode::Test, shopStartOptions(*payments_, ca_, clock_, siteOptions.fastRetryLoop));
+  addTheCd(root_);
 }
 
 ShopSite::~ShopSite() = default;
@@ -57,7 +75,8 @@ std::optional<HttpAnswer> ShopSite::request(std::string_view method, std::string
 }
 
 std::vector<std::vector<std::string>> ShopSite::query(const std::string& sql) const {
-  SQLite::Database database(root_.file("data/db/data.db"), SQLite::OPEN_READONLY);
+  // The site may be writing (its mail retry loop runs on its own): wait like it does.
+  SQLite::Database database(root_.file("data/db/data.db"), SQLite::OPEN_READONLY, kBusyWaitMs);
   SQLite::Statement statement(database, sql);
   std::vector<std::vector<std::string>> rows;
   while (statement.executeStep()) {
@@ -72,7 +91,7 @@ std::vector<std::vector<std::string>> ShopSite::query(const std::string& sql) co
 }
 
 void ShopSite::execute(const std::string& sql) const {
-  SQLite::Database database(root_.file("data/db/data.db"), SQLite::OPEN_READWRITE);
+  SQLite::Database database(root_.file("data/db/data.db"), SQLite::OPEN_READWRITE, kBusyWaitMs);
   database.exec(sql);
 }
 

@@ -4,6 +4,8 @@
 // SMTP server. The CD (product 2) costs 1500 cents.
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,15 +23,42 @@ inline constexpr std::int64_t kCdPrice = 1500;
 inline constexpr char kBuyerEmail[] = "zoe@example.nl";
 inline constexpr char kAdminEmail[] = "admin@example.org";
 
+// The real clock shifted by an amount a test moves forward, so that mail retries
+// fall due without waiting for them.
+class ShiftedClock final : public base::Clock {
+ public:
+  base::TimePoint now() const override;
+  void advance(std::chrono::seconds step) { shift_ += step.count(); }
+
+ private:
+  std::atomic<std::int64_t> shift_{0};  // seconds
+};
+
+// The pieces of a shop site's root folder: the example templates and settings
+// that name the fake SMTP server on `smtpPort`.
+void prepareShopRoot(const TempRoot& root, std::uint16_t smtpPort);
+// The start options that point the site at the fake provider and `clock`.
+app::StartOptions shopStartOptions(const fakes::FakePaymentsApi& payments, const TestCa& ca,
+                                   const base::Clock& clock, bool fastRetryLoop);
+// Enters the CD (product 2) into the site's database.
+void addTheCd(const TempRoot& root);
+
+struct ShopSiteOptions {
+  // The mail retry loop looks at the store every few milliseconds, so that it
+  // notices at once when the test clock moves.
+  bool fastRetryLoop = false;
+};
+
 class ShopSite {
  public:
-  explicit ShopSite(fakes::FakeSmtpOptions smtpOptions = {});
+  explicit ShopSite(fakes::FakeSmtpOptions smtpOptions = {}, ShopSiteOptions siteOptions = {});
   ~ShopSite();
 
   fakes::FakePaymentsApi& payments() { return *payments_; }
   fakes::FakeSmtpServer& smtp() { return *smtp_; }
   const TempRoot& root() const { return root_; }
   std::string socketPath() const { return site_->socketPath(); }
+  ShiftedClock& clock() { return clock_; }
 
   // One request on a new connection; nullopt when the connection closed with no answer.
   std::optional<HttpAnswer> request(std::string_view method, std::string_view target,
@@ -48,6 +77,7 @@ class ShopSite {
  private:
   TempRoot root_;
   TestCa ca_;
+  ShiftedClock clock_;
   std::unique_ptr<fakes::FakePaymentsApi> payments_;
   std::unique_ptr<fakes::FakeSmtpServer> smtp_;
   std::unique_ptr<app::Site> site_;

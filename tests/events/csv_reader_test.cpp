@@ -98,22 +98,37 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"a \"b\";c\n", "line 1, column 3: bare quote in unquoted field"},
         ErrorCase{"\"ab\"c;d\n", "line 1, column 4: extraneous or missing quote in quoted field"},
         ErrorCase{"\"ab\" ;d\n", "line 1, column 4: extraneous or missing quote in quoted field"},
-        ErrorCase{"a;b\n\"open\nstill\n",
-                  "line 4, column 1: extraneous or missing quote in quoted field"},
-        ErrorCase{"a;\"x\nyz\"q\n", "line 2, column 3: extraneous or missing quote in quoted field"},
+        ErrorCase{"a;b\nc;\"open\nstill\n", "line 2, column 3: quoted field is never closed"},
+        ErrorCase{"a;\"x\nyz\"q\n", "line 1, column 3: quoted field is never closed"},
         // a record spanning lines is counted from the line it starts on
         ErrorCase{"a;b\n\"x\ny\";b;c\n", "line 2: wrong number of fields (2 expected, 3 found)"}));
 
-TEST(CsvReader, StaysFailedAndReportsRecordLines) {
-  events::CsvReader reader("h;h\n\n\"a\nb\";c\nbad\n");
+// After a faulty record the reader goes on: behind a record of the wrong size,
+// or at the line after the one a record with a syntax fault began on.
+TEST(CsvReader, GoesOnAfterAFaultyRecord) {
+  events::CsvReader reader(
+      "h;h\n\n\"a\nb\";c\nbad\nx\"y;z\n\"open;q\nr;s\n\"t\"u;v\nw\n\"q\";\"q\"\n");
   std::vector<std::string> fields;
-  ASSERT_EQ(reader.read(fields), events::CsvStatus::kRecord);
-  EXPECT_EQ(reader.recordLine(), 1u);
-  ASSERT_EQ(reader.read(fields), events::CsvStatus::kRecord);
-  EXPECT_EQ(reader.recordLine(), 3u);
-  EXPECT_EQ(reader.read(fields), events::CsvStatus::kError);
-  EXPECT_EQ(reader.read(fields), events::CsvStatus::kError);
-  EXPECT_EQ(reader.error()->line, 5u);
+  std::vector<std::pair<std::size_t, std::vector<std::string>>> records;
+  std::vector<std::string> faults;
+  for (;;) {
+    const events::CsvStatus status = reader.read(fields);
+    if (status == events::CsvStatus::kEnd) break;
+    if (status == events::CsvStatus::kError) {
+      faults.push_back(reader.error()->text());
+    } else {
+      records.emplace_back(reader.recordLine(), fields);
+    }
+  }
+  using Line = std::pair<std::size_t, std::vector<std::string>>;
+  EXPECT_EQ(records, (std::vector<Line>{{1, {"h", "h"}}, {3, {"a\nb", "c"}}, {8, {"r", "s"}},
+                                        {11, {"q", "q"}}}));
+  EXPECT_EQ(faults, (std::vector<std::string>{
+                        "line 5: wrong number of fields (2 expected, 1 found)",
+                        "line 6, column 2: bare quote in unquoted field",
+                        "line 7, column 1: quoted field is never closed",
+                        "line 9, column 3: extraneous or missing quote in quoted field",
+                        "line 10: wrong number of fields (2 expected, 1 found)"}));
 }
 
 }  // namespace

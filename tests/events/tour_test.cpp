@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_root.hpp"
 
 namespace {
 
@@ -28,9 +27,9 @@ std::vector<std::vector<std::string>> shownDates(const events::EventGroups& grou
 }
 
 events::EventGroups readOk(const std::string& text, base::TimePoint now) {
-  events::TourReading reading = events::readTour(text, now);
-  EXPECT_FALSE(reading.error.has_value()) << reading.error->text();
-  return std::move(reading.groups);
+  const events::TourParse parse = events::parseTour(text);
+  EXPECT_TRUE(parse.faults.empty()) << parse.faults.front().text();
+  return events::comingShows(parse.shows, now);
 }
 
 struct BoundaryCase {
@@ -124,43 +123,44 @@ TEST(Tour, RecordsWithFewerThanFiveFieldsReadMissingOnesAsEmpty) {
   EXPECT_EQ(groups[0][0].Flags, events::EventFlags{});
 }
 
-TEST(Tour, ReaderFaultShowsNothing) {
-  const std::string text = std::string(kHeader) + "2022-12-24;A;a;;\n \n";
-  const events::TourReading reading = events::readTour(text, at(2022, 11, 1));
-  ASSERT_TRUE(reading.error.has_value());
-  EXPECT_EQ(reading.error->text(), "line 3: wrong number of fields (5 expected, 1 found)");
-  EXPECT_TRUE(reading.groups.empty());
+TEST(Tour, FaultyRecordsArePassedOverAndTheRestShown) {
+  const std::string text = std::string(kHeader) +
+                           "2022-12-24;A;a;\n"     // a separator lost: four fields
+                           "2022-12-25;B;b;;\n"
+                           " \n"                   // a blank alone: one field
+                           "2022-12-26;C \"c\";c;;\n"
+                           "2022-12-27;D;\"d\"x;;\n"
+                           "2022-12-28;E;\"e;;\n"  // never closed
+                           "2022-12-29;F;f;;\n";
+  const events::TourParse parse = events::parseTour(text);
+  std::vector<std::string> faults;
+  for (const events::CsvError& fault : parse.faults) faults.push_back(fault.text());
+  EXPECT_EQ(faults, (std::vector<std::string>{
+                        "line 2: wrong number of fields (5 expected, 4 found)",
+                        "line 4: wrong number of fields (5 expected, 1 found)",
+                        "line 5, column 14: bare quote in unquoted field",
+                        "line 6, column 16: extraneous or missing quote in quoted field",
+                        "line 7, column 14: quoted field is never closed"}));
+  std::vector<std::string> towns;
+  for (const events::Event& show : parse.shows) towns.push_back(show.City);
+  EXPECT_EQ(towns, (std::vector<std::string>{"B", "F"}));
+  EXPECT_EQ(parse.goodRecords, 3u);
 }
 
-TEST(GetEvents, ReadsTheTourFileUnderTheRoot) {
-  const testsupport::TempRoot root;
-  root.write("data/solamira_tour.csv",
-             std::string(kHeader) + "2022-12-24;Amsterdam;Carré;;\r\n2022-12-31;Zwolle;Odeon;;\r\n");
-  const events::EventGroups groups = events::getEvents(root.path + "/", "solamira", at(2022, 12, 26));
-  EXPECT_EQ(shownDates(groups), (std::vector<std::vector<std::string>>{{"31 Dec 2022"}}));
-}
-
-class GetEventsFatal : public testing::Test {
- protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
-  testsupport::TempRoot root_;
-};
-
-TEST_F(GetEventsFatal, MissingFileEndsTheProcess) {
-  EXPECT_EXIT(events::getEvents(root_.path, "solamira", at(2022, 1, 1)),
-              testing::ExitedWithCode(1),
-              "^[0-9/]+ [0-9:]+ open " + root_.path +
-                  "/data/solamira_tour.csv: no such file or directory\n$");
-}
-
-TEST_F(GetEventsFatal, ReaderFaultEndsTheProcessNamingLineAndCause) {
-  root_.write("data/solamira_tour.csv", std::string(kHeader) + "2022-12-24;A;a;;;extra\n");
-  EXPECT_EXIT(events::getEvents(root_.path, "solamira", at(2022, 1, 1)),
-              testing::ExitedWithCode(1),
-              "solamira_tour.csv: line 2: wrong number of fields \\(5 expected, 6 found\\)");
-  root_.write("data/solamira_tour.csv", std::string(kHeader) + "2022-12-24;A \"B\";a;;\n");
-  EXPECT_EXIT(events::getEvents(root_.path, "solamira", at(2022, 1, 1)),
-              testing::ExitedWithCode(1), "line 2, column 14: bare quote in unquoted field");
+TEST(Tour, ComingShowsStayTheSameUntilTheFirstListedShowEnds) {
+  const events::TourParse parse = events::parseTour(std::string(kHeader) +
+                                                    "2022-12-24;A;a;;\n"
+                                                    "2022-12-20;B;b;;\n"
+                                                    "2022-12-10;Over;x;;\n");
+  const base::TimePoint now = at(2022, 12, 15);
+  const base::TimePoint until = events::comingShowsUnchangedUntil(parse.shows, now);
+  EXPECT_EQ(until, at(2022, 12, 21));
+  EXPECT_EQ(events::comingShows(parse.shows, until).size(), 1u);
+  EXPECT_EQ(events::comingShows(parse.shows, until)[0].size(), 2u);
+  EXPECT_EQ(events::comingShows(parse.shows, until + nanoseconds{1})[0].size(), 1u);
+  EXPECT_EQ(events::comingShowsUnchangedUntil(parse.shows, at(2022, 12, 26)), base::TimePoint::max());
+  const events::TourParse farAhead = events::parseTour("9999-12-31;A;a;;\n");
+  EXPECT_EQ(events::comingShowsUnchangedUntil(farAhead.shows, now), base::TimePoint::max());
 }
 
 }  // namespace

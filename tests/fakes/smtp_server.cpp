@@ -134,6 +134,7 @@ struct FakeSmtpServerState {
   }
 
   std::optional<std::string> refusal(SmtpStep step) const {
+    std::lock_guard lock(mutex);
     auto it = options.refusals.find(step);
     if (it == options.refusals.end()) return std::nullopt;
     return it->second;
@@ -153,8 +154,9 @@ class Connection {
   // GCC 12 mis-compiles co_await inside && and ?:, so every co_await here is a
   // statement or an initialiser of its own.
   awaitable<void> run() {
-    bool ready = true;
-    if (server_.options.tls == FakeSmtpOptions::Tls::kImplicit) ready = co_await handshake();
+    bool ready = !server_.options.silent;
+    if (!ready) co_await readLine();  // until the client gives up
+    if (ready && server_.options.tls == FakeSmtpOptions::Tls::kImplicit) ready = co_await handshake();
     if (ready) ready = co_await reply(server_.options.greeting);
     if (ready) co_await serve();
     finish();
@@ -425,6 +427,11 @@ std::string FakeSmtpServer::transcript() const {
     for (const std::string& line : impl_->sessions[i].transcript) out += line + "\n";
   }
   return out;
+}
+
+void FakeSmtpServer::setRefusals(std::map<SmtpStep, std::string> refusals) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->options.refusals = std::move(refusals);
 }
 
 bool FakeSmtpServer::waitForEndedSessions(std::size_t count, std::chrono::milliseconds limit) const {

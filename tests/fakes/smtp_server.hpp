@@ -36,6 +36,8 @@ struct FakeSmtpOptions {
   // This many MAIL FROM commands (over all connections) are answered by closing the
   // connection without a reply.
   int dropsAtMailFrom = 0;
+  // Accepts connections and never says a word, as a hung server does.
+  bool silent = false;
 };
 
 // One connection as the server saw it.
@@ -76,6 +78,9 @@ class FakeSmtpServer {
   // Every connection's transcript, connections in order of arrival, each line ended by
   // "\n", connections separated by a "-- connection N" line.
   std::string transcript() const;
+
+  // Replaces the refusals of the options for connections from now on.
+  void setRefusals(std::map<SmtpStep, std::string> refusals);
 
   // Waits until `count` connections have ended; false when `limit` passes first.
   bool waitForEndedSessions(std::size_t count, std::chrono::milliseconds limit) const;

@@ -46,6 +46,7 @@ Message orderMail() {
   m.bcc = {"\"admin\" <admin@mirel.example>"};
   m.subject = "Mirel Dassveld bestelling | Mirel speelt kambrel";
   m.htmlBody = "<p>Hallo Zoë,</p>\n<p>Bedankt!</p>\n";
+  m.messageIdPart = "order-7.1";
   return m;
 }
 
@@ -54,6 +55,7 @@ TEST(Compose, WritesTheExactMessageBytes) {
   EXPECT_EQ(compose(orderMail(), aprilFifth2022()),
             "Mime-Version: 1.0\r\n"
             "Date: Tue, 05 Apr 2022 14:03:09 +0200\r\n"
+            "Message-ID: <order-7.1@mirel.example>\r\n"
             "From: Mirel Dassveld <shop@mirel.example>\r\n"
             "To: zoe@example.nl\r\n"
             "Subject: Mirel Dassveld bestelling | Mirel speelt kambrel\r\n"
@@ -62,6 +64,49 @@ TEST(Compose, WritesTheExactMessageBytes) {
             "\r\n"
             "<p>Hallo Zo=C3=AB,</p>\r\n"
             "<p>Bedankt!</p>\r\n");
+}
+
+std::string messageIdLine(const Message& m) {
+  std::string message = compose(m, aprilFifth2022());
+  std::size_t start = message.find("Message-ID: ");
+  if (start == std::string::npos) return "";
+  return message.substr(start, message.find("\r\n", start) - start);
+}
+
+TEST(Compose, MessageIdNamesTheSendersDomain) {
+  struct Case {
+    const char* from;
+    const char* part;
+    const char* expected;  // "*" stands for the random part
+  };
+  const Case cases[] = {
+      {"Mirel Dassveld <shop@mirel.example>", "a.1", "Message-ID: <a.1@mirel.example>"},
+      {"shop@Mirel.Example", "a.1", "Message-ID: <a.1@Mirel.Example>"},
+      {"\"Zoë, winkel\" <shop@mirel.example>", "a.1", "Message-ID: <a.1@mirel.example>"},
+      {"no address at all", "a.1", "Message-ID: <a.1@localhost>"},
+      {"shop@mirel.example\r\nBcc: evil@example.com", "a.1", "Message-ID: <a.1@localhost>"},
+      {"shop@mirel.example", "", "Message-ID: <*@mirel.example>"},
+      {"shop@mirel.example", "a>\r\nBcc: x@y", "Message-ID: <*@mirel.example>"},
+      {"shop@mirel.example", "a b", "Message-ID: <*@mirel.example>"},
+  };
+  for (const Case& c : cases) {
+    Message m = orderMail();
+    m.from = c.from;
+    m.messageIdPart = c.part;
+    std::string line = messageIdLine(m);
+    std::string expected = c.expected;
+    std::size_t star = expected.find('*');
+    if (star == std::string::npos) {
+      EXPECT_EQ(line, expected) << c.from << " / " << c.part;
+      continue;
+    }
+    ASSERT_TRUE(line.starts_with(expected.substr(0, star))) << line;
+    ASSERT_TRUE(line.ends_with(expected.substr(star + 1))) << line;
+    std::string random = line.substr(star, line.size() - expected.size() + 1);
+    EXPECT_EQ(random.size(), 32u) << line;
+    EXPECT_EQ(random.find_first_not_of("0123456789abcdef"), std::string::npos) << line;
+    EXPECT_NE(messageIdLine(m), line) << "each mail gets its own random part";
+  }
 }
 
 TEST(Compose, NeverWritesBcc) {
@@ -235,7 +280,8 @@ TEST(Compose, LineBreaksInValuesCannotAddHeaders) {
       {"from", "shop@mirel.example\rBcc: evil@example.com"},
       {"from", "Shop\n <shop@mirel.example>"},
   };
-  const std::vector<std::string> allowed = {"Mime-Version: ", "Date: ", "From: ", "To: ", "Subject: ",
+  const std::vector<std::string> allowed = {"Mime-Version: ", "Date: ",         "Message-ID: ",
+                                            "From: ",         "To: ",           "Subject: ",
                                             "Content-Type: ", "Content-Transfer-Encoding: "};
   for (const Case& c : cases) {
     Message m = orderMail();

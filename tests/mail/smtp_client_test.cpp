@@ -31,6 +31,7 @@ Message orderMail() {
   m.bcc = {formatAddress("admin", "admin@mirel.example")};
   m.subject = "Mirel Dassveld bestelling | Mirel speelt kambrel";
   m.htmlBody = "<p>Hallo Zoë,</p>\n<p>Bedankt voor je bestelling.</p>\n";
+  m.messageIdPart = "order-1.1";  // fixed, so that the composed bytes can be compared
   return m;
 }
 

@@ -14,6 +14,7 @@ struct Day {
   int year = 0;
   int month = 0;
   std::string Format() const { return std::to_string(month) + "/" + std::to_string(year); }
+  void appendLabel(std::string& out) const { out += "<" + std::to_string(year) + ">"; }
   std::string Shift(std::int64_t by, std::string_view unit) const {
     return std::to_string(year + by) + std::string(unit);
   }
@@ -42,6 +43,7 @@ struct tmpl::Reflect<tmpltest::Day> {
   static void describe(tmpl::RecordBuilder<tmpltest::Day>& r) {
     r.field("Year", &tmpltest::Day::year)
         .method("Format", &tmpltest::Day::Format)
+        .textMethod("Label", &tmpltest::Day::appendLabel)
         .method("Shift", &tmpltest::Day::Shift);
   }
 };

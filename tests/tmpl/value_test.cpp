@@ -56,4 +56,21 @@ TEST(Value, OwnedListElementsKeepTheListAlive) {
   EXPECT_EQ(element.text(), std::string(64, 'e'));
 }
 
+TEST(Value, MapFindsEveryKeyAndOnlyThose) {
+  // Small and large maps are searched differently; both must agree.
+  for (const int size : {3, 40}) {
+    Map m;
+    for (int i = 0; i < size; ++i) m["k" + std::to_string(i * 7)] = i;
+    const Value v(m);
+    for (int i = 0; i < size; ++i) {
+      Value found;
+      ASSERT_TRUE(v.mapFind("k" + std::to_string(i * 7), found)) << size << " " << i;
+      EXPECT_EQ(found.integer(), i);
+    }
+    Value missing;
+    EXPECT_FALSE(v.mapFind("k1", missing)) << size;
+    EXPECT_FALSE(v.mapFind("k", missing)) << size;
+  }
+}
+
 }  // namespace

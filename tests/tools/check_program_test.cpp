@@ -31,6 +31,16 @@ void write(const std::string& root, const std::string& relative, const std::stri
   testsupport::writeFile(base::joinPath(root, relative), content);
 }
 
+// Replaces the settings line of `key` with `line`.
+void replaceSetting(const std::string& root, const std::string& key, const std::string& line) {
+  const std::string path = root + "/data/config/config.yaml";
+  std::string text = testsupport::readFile(path);
+  const std::size_t start = text.find("\n" + key + ":") + 1;
+  ASSERT_NE(start, 0u) << key;
+  text.replace(start, text.find('\n', start) - start, line);
+  testsupport::writeFile(path, text);
+}
+
 TEST(CheckProgram, GoodRootReportsNothingAndExitsZero) {
   const toolstest::ToolRun run = toolstest::runTool("mirel-check", {goodRoot()});
   EXPECT_EQ(run.exitCode, 0) << run.out;
@@ -42,12 +52,10 @@ struct Breakage {
   std::function<void(const std::string& root)> apply;
   const char* reportedPath;  // relative to the root; with ":line" where there is one
   const char* cause;
+  int exitCode = 1;  // 0 for what the site passes over without failing
 };
 
 const Breakage kBreakages[] = {
-    {"album entry is a plain file",
-     [](const std::string& root) { write(root, "data/albums/notes.txt", "nothing"); },
-     "data/albums/notes.txt: problem", "cannot be listed as a folder"},
     {"missing info.json",
      [](const std::string& root) { fs::remove(root + "/data/albums/2016_Rood_Licht/info.json"); },
      "data/albums/2016_Rood_Licht/info.json: problem", "no such file"},
@@ -79,6 +87,31 @@ const Breakage kBreakages[] = {
     {"mail template using a page function",
      [](const std::string& root) { write(root, "templates/preorder.email", "{{formatMoney 5}}"); },
      "templates/preorder.email: problem", "\"formatMoney\" not defined"},
+    {"page template naming a field songs lack",
+     [](const std::string& root) { write(root, "templates/song.html", "<h1>{{.song.Titel}}</h1>"); },
+     "templates/song.html: problem", "song.html:1:7: executing \"song.html\": can't evaluate field Titel"},
+    {"mail template naming a field orders lack",
+     [](const std::string& root) { write(root, "templates/preorder.email", "Beste {{.preOrder.Nmae}},"); },
+     "templates/preorder.email: problem", "can't evaluate field Nmae in type PreOrder"},
+    {"product image missing under static",
+     [](const std::string& root) { toolstest::execSql(root, "UPDATE products SET image = '/static/cd.jpg'"); },
+     "data/db/data.db: problem", "static/cd.jpg is missing"},
+    {"misspelt payments token key",
+     [](const std::string& root) { replaceSetting(root, "mollie_token", "mollie_tokn: test_x"); },
+     "data/config/config.yaml: problem", "did you mean mollie_token?"},
+    {"bcc with a display name",
+     [](const std::string& root) { replaceSetting(root, "bcc", "bcc: Beheer <admin@example.org>"); },
+     "data/config/config.yaml:", "bcc: \"Beheer <admin@example.org>\" is not a bare address"},
+    {"lyric file without a track number",
+     [](const std::string& root) { write(root, "data/albums/2016_Rood_Licht/Nieuw_Lied.lyric", "la"); },
+     "data/albums/2016_Rood_Licht/Nieuw_Lied.lyric: warning", "reads as track \"Nieuw\" titled \"Lied\"", 0},
+    {"two lyric files for one song",
+     [](const std::string& root) { write(root, "data/albums/2016_Rood_Licht/07_Zonder_jou.lyric", "la"); },
+     "data/albums/2016_Rood_Licht/07_Zonder_jou.lyric: warning",
+     "03_Zonder_Jou.lyric and 07_Zonder_jou.lyric share the address \"zonder-jou\"", 0},
+    {"plain file among the albums",
+     [](const std::string& root) { write(root, "data/albums/notes.txt", "nothing"); },
+     "data/albums/notes.txt: warning", "not an album folder", 0},
     {"settings that do not parse",
      [](const std::string& root) { write(root, "data/config/config.yaml", "mail_port: vijf\n"); },
      "data/config/config.yaml: problem", "mail_port must be an integer"},
@@ -106,16 +139,17 @@ void PrintTo(const Breakage& breakage, std::ostream* out) { *out << breakage.nam
 
 class CheckProgramBroken : public ::testing::TestWithParam<Breakage> {};
 
-TEST_P(CheckProgramBroken, ReportsTheFaultWithItsPathAndExitsOne) {
+TEST_P(CheckProgramBroken, ReportsTheFaultWithItsPathAndExitStatus) {
   const Breakage& breakage = GetParam();
   const std::string root = goodRoot();
   breakage.apply(root);
   const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
-  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_EQ(run.exitCode, breakage.exitCode) << run.out;
   const std::string expectedPlace = root + "/" + breakage.reportedPath;
   EXPECT_THAT(run.out, HasSubstr(expectedPlace));
   EXPECT_THAT(run.out, HasSubstr(breakage.cause));
-  EXPECT_THAT(run.out, HasSubstr("the server would not start or not serve every page"));
+  EXPECT_THAT(run.out, HasSubstr(breakage.exitCode == 0 ? "the server would start and serve every page"
+                                                        : "the server would not start or not serve every page"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBreakage, CheckProgramBroken, ::testing::ValuesIn(kBreakages),
@@ -139,13 +173,13 @@ TEST(CheckProgram, ReportsEveryFaultWhenSeveralAreBrokenAtOnce) {
   const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
   EXPECT_EQ(run.exitCode, 1);
   for (const char* path :
-       {"data/albums/notes.txt: problem", "data/albums/2016_Rood_Licht/info.json: problem",
+       {"data/albums/2016_Rood_Licht/info.json: problem",
         "data/albums/2019_Zout_En_Zoet/09_Map.lyric: problem", "data/solamira_tour.csv:2: problem",
         "templates: problem", "templates/preorder.email: problem",
         "data/config/config.yaml: problem"}) {
     EXPECT_THAT(run.out, HasSubstr(root + "/" + path)) << run.out;
   }
-  EXPECT_THAT(run.out, HasSubstr("7 problems"));
+  EXPECT_THAT(run.out, HasSubstr("6 problems"));
 }
 
 TEST(CheckProgram, MissingDatabaseIsANoteAndStaysMissing) {
@@ -180,6 +214,7 @@ TEST(CheckProgram, SilentSlipsAreWarningsWithTheirLineAndExitZero) {
   write(root, "data/albums/2023_Sola_Mira/info.json", "{\"Nmae\": \"Sola\", \"Links\": {\"Web\": 5}}");
   write(root, "data/solamira_tour.csv",
         "date;city;venue;link;flags\n2035-09-31;Hoorn;Zaal;;\n2035-10-01;Ede;Zaal;;tryout, sold out\n");
+  write(root, "data/albums/notes.txt", "nothing");
   const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_THAT(run.out, HasSubstr(root + "/data/albums/2016_Rood_Licht/info.json: warning: not valid JSON"));
@@ -187,7 +222,36 @@ TEST(CheckProgram, SilentSlipsAreWarningsWithTheirLineAndExitZero) {
   EXPECT_THAT(run.out, HasSubstr("warning: link \"Web\" is a number"));
   EXPECT_THAT(run.out, HasSubstr(root + "/data/solamira_tour.csv:2: warning: parsing date"));
   EXPECT_THAT(run.out, HasSubstr(root + "/data/solamira_tour.csv:3: warning: unknown flag \" sold out\""));
-  EXPECT_THAT(run.out, HasSubstr("0 problems, 5 warnings"));
+  EXPECT_THAT(run.out, HasSubstr(root + "/data/albums/notes.txt: warning: not an album folder"));
+  EXPECT_THAT(run.out, HasSubstr("0 problems, 6 warnings"));
+}
+
+TEST(CheckProgram, NoRootFolderIsOneProblem) {
+  const std::string parent = testsupport::makeTempDir("check");
+  const std::string missing = parent + "/nothing";
+  const toolstest::ToolRun run = toolstest::runTool("mirel-check", {missing});
+  fs::remove_all(parent);
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_EQ(run.out, missing + ": problem: no application root folder here; give the root folder as the "
+                               "argument (mirel-check ROOT)\n"
+                               "1 problem, 0 warnings, 0 notes: the server would not start or not serve "
+                               "every page\n");
+}
+
+TEST(CheckProgram, ConfirmationMailsUnsentForOverAnHourAreAWarning) {
+  const std::string root = goodRoot();
+  toolstest::execSql(root,
+                     "INSERT INTO mollie_payments (mollie_payment_id, status) VALUES ('tr_1', 'paid');"
+                     "INSERT INTO confirmation_mails (created_at, payment_id, attempts) VALUES "
+                     "('2020-01-01 00:00:00+00:00', 1, 9), "
+                     "(strftime('%Y-%m-%d %H:%M:%f+00:00', 'now', '-50 minutes'), 1, 2), "
+                     "(strftime('%Y-%m-%d %H:%M:%f+00:00', 'now', '-2 hours'), 1, 5);"
+                     "INSERT INTO confirmation_mails (created_at, payment_id, sent_at) VALUES "
+                     "('2020-01-01 00:00:00+00:00', 1, '2020-01-01 00:00:01+00:00')");
+  const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("data/db/data.db: warning: 2 paid order(s) have waited more than an hour "
+                                 "for their confirmation mail"));
 }
 
 TEST(CheckProgram, BadUsageExitsTwo) {

@@ -32,13 +32,22 @@ TEST(CheckTourText, ReaderFaultsAreProblemsAtTheirLine) {
       {"2035-09-14;Hoorn;Zaal;;;extra\n", "tour.csv:2: problem: wrong number of fields"},
       {"2035-09-14;Ho\"orn;Zaal;;\n", "tour.csv:2: problem: column 14: bare quote"},
       {"2035-09-14;\"Hoorn\"x;Zaal;;\n", "tour.csv:2: problem: column 18:"},
-      {"2035-09-14;\"Hoorn;Zaal;;\n", "tour.csv:3: problem: column 1: extraneous or missing quote"},
+      {"2035-09-14;\"Hoorn;Zaal;;\n", "tour.csv:2: problem: column 12: quoted field is never closed"},
   };
   for (const auto& [body, expected] : cases) {
     const auto findings = findingsOf(kHeader + body);
     ASSERT_EQ(findings.size(), 1u) << body;
     EXPECT_THAT(findings[0], HasSubstr(expected)) << body;
   }
+}
+
+TEST(CheckTourText, EveryFaultyRecordIsReportedAndTheRestStillChecked) {
+  EXPECT_THAT(findingsOf(std::string(kHeader) + "2035-09-14;A;\"Zaal;;\n"
+                                                "2035-09-15;B;Zaal;;;\n"
+                                                "2035-09-16;C;Zaal;;sold out\n"),
+              ::testing::ElementsAre(HasSubstr("tour.csv:2: problem: column 14: quoted field is never closed; the home page leaves this record out"),
+                                     HasSubstr("tour.csv:3: problem: wrong number of fields"),
+                                     HasSubstr("tour.csv:4: warning: unknown flag")));
 }
 
 TEST(CheckTourText, SilentDropsAreWarnings) {

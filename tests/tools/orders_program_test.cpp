@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
+#include "db/confirmations.hpp"
 #include "db/shop.hpp"
 #include "events/csv_reader.hpp"
 #include "support/temp_root.hpp"
@@ -60,13 +62,28 @@ class Shop {
     return payment.MolliePaymentID;
   }
 
-  void changeStatus(const std::string& molliePaymentId, const std::string& status) {
+  // Changes the payment's status; a change to "paid" records the confirmation it
+  // owes, as the webhook does, and returns it.
+  db::ConfirmationMail changeStatus(const std::string& molliePaymentId, const std::string& status) {
     clock_.step();
     auto stored = db::findPaymentWithOrder(*store_, molliePaymentId);
-    ASSERT_FALSE(stored.error);
-    stored.value.Status = status;
-    EXPECT_FALSE(db::savePayment(*store_, stored.value));
+    EXPECT_FALSE(stored.error);
+    std::string loaded = std::exchange(stored.value.Status, status);
+    db::ConfirmationMail owed;
+    owed.Attempts = 1;
+    owed.DueAt = store_->now();
+    EXPECT_FALSE(db::savePayment(*store_, stored.value, loaded, status == "paid" ? &owed : nullptr));
+    return owed;
   }
+
+  void failAttempt(db::ConfirmationMail& mail, const std::string& error, bool giveUp) {
+    clock_.step();
+    std::optional<db::DateTime> next;
+    if (!giveUp) next = db::DateTime::local(clock_.now() + std::chrono::minutes(2));
+    EXPECT_FALSE(db::markFailed(*store_, mail, error, next));
+  }
+
+  void markSent(db::ConfirmationMail& mail) { EXPECT_FALSE(db::markSent(*store_, mail)); }
 
  private:
   testsupport::TempRoot root_;
@@ -211,13 +228,63 @@ TEST(OrdersProgram, MissingDatabaseIsAnErrorAndIsNotCreated) {
   testsupport::TempRoot root;
   const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {root.path});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_THAT(run.err, HasSubstr("no database at " + root.path + "/data/db/data.db"));
+  EXPECT_THAT(run.err, HasSubstr(root.path + "/data/db/data.db: no database file there"));
   EXPECT_FALSE(std::filesystem::exists(root.file("data/db/data.db")));
+}
+
+TEST(OrdersProgram, AFileThatIsNoDatabaseIsNamedInTheError) {
+  testsupport::TempRoot root;
+  root.write("data/db/data.db", "these are notes, not a database\n");
+  for (const char* flag : {"--paid", "--unsent"}) {
+    const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {root.path, flag});
+    EXPECT_EQ(run.exitCode, 1) << flag;
+    EXPECT_THAT(run.err, HasSubstr("mirel-orders: " + root.path + "/data/db/data.db: ")) << flag;
+  }
+}
+
+TEST(OrdersProgram, UnsentListsPaidOrdersWaitingForTheirMail) {
+  Shop shop;
+  const std::string anna = shop.order({"Anna"}, 1);
+  const std::string bram = shop.order({"Bram", "bram@example.org"}, 1);
+  const std::string cees = shop.order({"Cees"}, 1);
+  db::ConfirmationMail annaMail = shop.changeStatus(shop.pay(anna, "open", 1750), "paid");
+  shop.failAttempt(annaMail, "mail number 1 could not be sent: 451 try later", false);
+  db::ConfirmationMail bramMail = shop.changeStatus(shop.pay(bram, "open", 1750), "paid");
+  shop.failAttempt(bramMail, "dial tcp: connection refused", true);
+  db::ConfirmationMail ceesMail = shop.changeStatus(shop.pay(cees, "open", 1750), "paid");
+  shop.markSent(ceesMail);
+
+  const toolstest::ToolRun csv = toolstest::runTool("mirel-orders", {shop.root(), "--unsent", "--csv"});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  auto records = readCsv(csv.out);
+  ASSERT_EQ(records.size(), 3u) << csv.out;
+  EXPECT_THAT(records[0], ElementsAre("paid", "attempts", "next_attempt", "last_error", "state", "name",
+                                      "email", "order_id"));
+  EXPECT_THAT(records[1], ElementsAre("2035-03-01 00:00:05", "1", "2035-03-01 00:02:06",
+                                      "mail number 1 could not be sent: 451 try later", "paid", "Anna",
+                                      "koper@example.org", anna));
+  EXPECT_THAT(records[2], ElementsAre("2035-03-01 00:00:08", "1", "given up", "dial tcp: connection refused",
+                                      "paid", "Bram", "bram@example.org", bram));
+
+  const toolstest::ToolRun table = toolstest::runTool("mirel-orders", {"--unsent", shop.root()});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_THAT(table.out, HasSubstr("given up"));
+  EXPECT_EQ(table.out.find("Cees"), std::string::npos) << table.out;
+}
+
+TEST(OrdersProgram, UnsentOnAFileWithoutTheMailTableListsNothing) {
+  Shop shop;
+  shop.order({"Anna"}, 1);
+  toolstest::execSql(shop.root(), "DROP TABLE confirmation_mails");
+  const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {shop.root(), "--unsent", "--csv"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readCsv(run.out).size(), 1u) << run.out;
 }
 
 TEST(OrdersProgram, BadUsageExitsTwo) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--all"}, std::vector<std::string>{"/a", "/b"}}) {
+       {std::vector<std::string>{"--all"}, std::vector<std::string>{"/a", "/b"},
+        std::vector<std::string>{"--paid", "--unsent"}}) {
     const toolstest::ToolRun run = toolstest::runTool("mirel-orders", args);
     EXPECT_EQ(run.exitCode, 2) << args.front();
     EXPECT_THAT(run.err, HasSubstr("usage: mirel-orders"));

@@ -98,6 +98,39 @@ TEST_F(AnswerTest, ErrorAnswerHasEmptyBodyAndNoType) {
   EXPECT_EQ(bare.response().body, "");
 }
 
+// Writes part of the page, then fails, as a template that breaks halfway does.
+class HalfwayRenderer : public web::PageRenderer {
+ public:
+  void render(std::string_view, const tmpl::Value&, std::string& out) const override {
+    out += "<!DOCTYPE html><p>half";
+    throw std::runtime_error("can't evaluate field x");
+  }
+};
+
+TEST_F(AnswerTest, ErrorPageIsTheRenderedPageUnderTheErrorStatusOrElseTheBareStatus) {
+  web::Context shown = make("POST");
+  shown.errorPage(500, "secret database text", "preorder_error.html", tmpl::Value{});
+  EXPECT_EQ(shown.status(), 500);
+  EXPECT_EQ(shown.responseHeader("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(shown.response().body, "<!DOCTYPE html><p>preorder_error.html</p>\n");
+  EXPECT_EQ(shown.errors(), std::vector<std::string>{"secret database text"});
+  EXPECT_TRUE(shown.aborted());
+
+  HalfwayRenderer halfway;
+  const web::AnswerSettings failing{web::Mode::Release, &halfway};
+  const std::pair<const web::AnswerSettings*, const char*> failures[] = {
+      {&failing, "preorder_error.html"}, {&settings_, "missing.html"}};
+  for (const auto& [settings, name] : failures) {
+    web::Context bare({"POST", "/preorder", "", {}, {}}, *settings);
+    bare.errorPage(500, "secret database text", name, tmpl::Value{});
+    EXPECT_EQ(web::answerHead(bare.response(), true, false),
+              "HTTP/1.1 500 Internal Server Error\r\nDate: " + std::string(web::currentHttpDate()) +
+                  "\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(bare.response().body, "");
+    EXPECT_TRUE(bare.aborted());
+  }
+}
+
 TEST_F(AnswerTest, StatusAfterCommitWarnsInDebugModeOnly) {
   web::AnswerSettings debug{web::Mode::Debug, &renderer_};
   web::Context c({"POST", "/", "", {}, {}}, debug);

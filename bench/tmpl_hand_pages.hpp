@@ -1,0 +1,68 @@
+#pragma once
+// Hand-written renderers of the site's page templates: plain C++ that appends
+// the same bytes the engine writes for the same records, the limit the engine
+// is measured against. The static text comes from the template files, cut at
+// every action (trim markers and comments applied), so only the logic is
+// written here; a template whose structure changes needs its renderer changed
+// too, which the benchmark's equality check reports.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "albums/album.hpp"
+#include "db/records.hpp"
+#include "events/tour.hpp"
+
+namespace handpages {
+
+// The data of the order summary page.
+struct OrderInfo {
+  std::int64_t orderCount = 0;
+  const db::Product* product = nullptr;
+  std::int64_t subtotal = 0;
+  std::int64_t shipping = 0;
+  std::int64_t total = 0;
+  std::string error;
+};
+
+// The pieces of one template file; asking for one it does not have is an error
+// that names the file, as the sign of a template changed under its renderer.
+class Pieces {
+ public:
+  Pieces(std::string path, std::vector<std::string> texts) : path_(std::move(path)), texts_(std::move(texts)) {}
+  const std::string& operator[](std::size_t i) const {
+    if (i >= texts_.size()) throw std::out_of_range(path_ + " has fewer pieces than its renderer expects");
+    return texts_[i];
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> texts_;
+};
+
+class HandPages {
+ public:
+  // Reads the templates from `templatesDir` (the site's templates folder).
+  explicit HandPages(const std::string& templatesDir);
+
+  void index(const events::EventGroups& groups, std::string_view nowYear, std::string& out) const;
+  void albums(const albums::AlbumList& list, std::string_view nowYear, std::string& out) const;
+  void song(const albums::Album& album, const albums::Song& song, std::string_view albumTitle,
+            std::string_view nowYear, std::string& out) const;
+  void notFound(std::string& out) const;
+  void preorderIndex(const std::vector<db::Product>& products, std::string_view nowYear, std::string& out) const;
+  void preorderInfo(const OrderInfo& info, std::string& out) const;
+  void pending(const db::MolliePayment& payment, std::string_view orderId, std::string& out) const;
+  void thankYou(std::string& out) const;
+
+ private:
+  void head(std::string& out) const;
+  void header(std::string_view section, std::string& out) const;
+  // `hasData`: the page's data is a non-empty map; `nowYear` empty when it has none.
+  void footer(bool hasData, std::string_view nowYear, std::string& out) const;
+
+  Pieces layout_, index_, albums_, song_, notFound_, preorderIndex_, preorderInfo_, pending_, thankYou_;
+};
+
+}  // namespace handpages

@@ -1,0 +1,131 @@
+#include "preorder/confirmation_retry.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+#include "base/output.hpp"
+#include "db/confirmations.hpp"
+#include "preorder/confirmation_sender.hpp"
+
+namespace preorder {
+
+struct ConfirmationRetry::State {
+  State(std::shared_ptr<db::Store> s, const base::Config& c, std::string root, const base::Clock& k,
+        MailOptions m, RetryOptions o)
+      : store(std::move(s)),
+        config(c),
+        rootDir(std::move(root)),
+        clock(k),
+        mail(std::move(m)),
+        options(o) {}
+
+  std::shared_ptr<db::Store> store;
+  const base::Config config;
+  const std::string rootDir;
+  const base::Clock& clock;
+  const MailOptions mail;
+  const RetryOptions options;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stopping = false;
+  bool woken = false;
+  bool done = false;
+
+  bool stopRequested() {
+    std::lock_guard lock(mutex);
+    return stopping;
+  }
+};
+
+namespace {
+
+using State = ConfirmationRetry::State;
+using std::chrono::milliseconds;
+
+milliseconds until(const db::DateTime& due, const db::DateTime& now) {
+  auto left = std::chrono::ceil<milliseconds>(due.instant() - now.instant());
+  return std::max(left, milliseconds(0));
+}
+
+using Unsent = db::Result<std::vector<db::ConfirmationMail>>;
+
+// Attempts whatever of `unsent` is due, one at a time; returns how long to wait
+// before the next look when nothing wakes the loop.
+milliseconds attemptDue(State& state, const ConfirmationSender& sender, Unsent unsent) {
+  milliseconds wait = state.options.longestWait;
+  if (unsent.error) return wait;  // logged by the store; tried again after the wait
+  for (db::ConfirmationMail& mail : unsent.value) {
+    if (state.stopRequested()) break;
+    if (!mail.DueAt) continue;  // given up
+    db::DateTime now = state.store->now();
+    if (mail.DueAt->instant() <= now.instant()) {
+      db::Result<db::MolliePayment> payment =
+          db::findPaymentWithOrderByKey(*state.store, mail.PaymentID);
+      std::string failure;
+      sender.attemptIfDue(mail, payment.value, failure);
+    }
+    if (mail.DueAt && !mail.SentAt) wait = std::min(wait, until(*mail.DueAt, state.store->now()));
+  }
+  return wait;
+}
+
+void runLoop(std::shared_ptr<State> state, Unsent firstLook) {
+  ConfirmationSender sender(*state->store, state->config, state->rootDir, state->clock,
+                            state->mail);
+  std::unique_lock lock(state->mutex);
+  bool first = true;
+  while (!state->stopping) {
+    state->woken = false;
+    lock.unlock();
+    Unsent unsent = first ? std::move(firstLook) : db::loadUnsentConfirmations(*state->store);
+    first = false;
+    milliseconds wait = attemptDue(*state, sender, std::move(unsent));
+    lock.lock();
+    state->changed.wait_for(lock, wait, [&] { return state->stopping || state->woken; });
+  }
+  state->done = true;
+  state->changed.notify_all();
+}
+
+}  // namespace
+
+ConfirmationRetry::ConfirmationRetry(std::shared_ptr<db::Store> store, const base::Config& config,
+                                     std::string rootDir, const base::Clock& clock,
+                                     MailOptions mail, RetryOptions options)
+    : state_(std::make_shared<State>(std::move(store), config, std::move(rootDir), clock,
+                                     std::move(mail), options)) {}
+
+ConfirmationRetry::~ConfirmationRetry() { stop(); }
+
+void ConfirmationRetry::start() {
+  if (thread_.joinable()) return;
+  thread_ = std::thread(runLoop, state_, db::loadUnsentConfirmations(*state_->store));
+}
+
+void ConfirmationRetry::wake() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->woken = true;
+  }
+  state_->changed.notify_all();
+}
+
+void ConfirmationRetry::stop() {
+  std::unique_lock lock(state_->mutex);
+  state_->stopping = true;
+  state_->changed.notify_all();
+  if (!thread_.joinable()) return;
+  bool ended = state_->changed.wait_for(lock, kRetryStopGrace, [&] { return state_->done; });
+  lock.unlock();
+  if (!ended) {
+    base::logLine("The confirmation mail in flight is left to end with the process");
+    thread_.detach();
+    return;
+  }
+  thread_.join();
+  state_->store.reset();
+}
+
+}  // namespace preorder

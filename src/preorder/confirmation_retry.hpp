@@ -1,0 +1,58 @@
+#pragma once
+// The retry loop: a thread of its own that sends the confirmation mails the store
+// records as due, one at a time, off the threads that serve requests. It looks
+// at the store at start (what a crash or a stop left unsent), whenever it is
+// woken, when the next recorded attempt falls due, and at least once per
+// longest wait (confirmations recorded by another process).
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "base/config.hpp"
+#include "base/time_format.hpp"
+#include "db/store.hpp"
+#include "preorder/shop.hpp"
+
+namespace preorder {
+
+// Every look at the store is a statement in its log: when nothing is due, one look
+// an hour is enough to find what another process recorded.
+inline constexpr std::chrono::milliseconds kLongestRetryWait = std::chrono::hours(1);
+// How long stop() waits for an attempt in flight before leaving it to end with
+// the process; its confirmation is then attempted again after the next start.
+inline constexpr std::chrono::milliseconds kRetryStopGrace = std::chrono::seconds(5);
+
+struct RetryOptions {
+  std::chrono::milliseconds longestWait = kLongestRetryWait;  // tests shorten it
+};
+
+class ConfirmationRetry {
+ public:
+  // Copies what it needs; `clock` must outlive the loop. Does not start it.
+  ConfirmationRetry(std::shared_ptr<db::Store> store, const base::Config& config,
+                    std::string rootDir, const base::Clock& clock, MailOptions mail,
+                    RetryOptions options = {});
+  // stop().
+  ~ConfirmationRetry();
+  ConfirmationRetry(const ConfirmationRetry&) = delete;
+  ConfirmationRetry& operator=(const ConfirmationRetry&) = delete;
+
+  // Looks at the store once (what a crash or a stop left unsent), then starts the
+  // thread that acts on it; once only.
+  void start();
+  // Makes the loop look at the store now. Safe from any thread, also after stop().
+  void wake();
+  // Ends the loop: no new attempt starts; an attempt in flight gets up to
+  // kRetryStopGrace to finish. Afterwards the loop no longer holds the store
+  // (unless an attempt outlived the grace). Safe to call more than once.
+  void stop();
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+  std::thread thread_;
+};
+
+}  // namespace preorder

@@ -1,0 +1,74 @@
+#include "preorder/confirmation_sender.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "base/output.hpp"
+#include "db/confirmations.hpp"
+#include "preorder/confirmation_mail.hpp"
+
+namespace preorder {
+namespace {
+
+// Doubling beyond this many steps would pass the longest delay anyway.
+constexpr std::int64_t kMaxDoublings = 16;
+
+db::DateTime later(const db::DateTime& from, std::chrono::seconds delay) {
+  return db::DateTime::local(from.instant() + delay);
+}
+
+}  // namespace
+
+std::chrono::seconds retryDelay(std::int64_t failedAttempts) {
+  std::int64_t doublings = std::clamp<std::int64_t>(failedAttempts - 1, 0, kMaxDoublings);
+  return std::min(kFirstRetryDelay * (std::int64_t{1} << doublings), kLongestRetryDelay);
+}
+
+std::string confirmationMessageIdPart(const db::ConfirmationMail& mail, const db::PreOrder& order) {
+  return "order-" + order.ID.text() + "." + std::to_string(mail.ID);
+}
+
+db::DateTime ConfirmationSender::leaseEnd() const { return later(store_.now(), kAttemptLease); }
+
+std::string ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
+                                               const db::MolliePayment& payment) const {
+  const std::string orderId = payment.PreOrder.ID.text();
+  std::string error;
+  if (payment.PreOrder.ID.isNil()) {
+    error = "the order of the payment is not in the store";
+  } else {
+    error = sendMail(payment.PreOrder, confirmationMessageIdPart(mail, payment.PreOrder), config_,
+                     rootDir_, clock_, options_);
+  }
+  if (error.empty()) {
+    if (db::Error stored = db::markSent(store_, mail)) {
+      // The mail is out; the row still says unsent, so it may go out once more.
+      base::logf("Error mark confirmation mail sent; {}; {}", stored.message(), orderId);
+    }
+    return error;
+  }
+  db::DateTime now = store_.now();
+  db::DateTime next = later(now, retryDelay(mail.Attempts));
+  bool givingUp = next.instant() - mail.CreatedAt.instant() > kRetryWindow;
+  base::logf("Error send confirmation mail; {}; {}", error, orderId);
+  if (givingUp) {
+    base::logf("Error send confirmation mail; no further attempts after {}; {}", mail.Attempts,
+               orderId);
+  }
+  std::optional<db::DateTime> nextAttempt;
+  if (!givingUp) nextAttempt = next;
+  if (db::Error stored = db::markFailed(store_, mail, error, nextAttempt)) {
+    base::logf("Error keep confirmation mail failure; {}; {}", stored.message(), orderId);
+  }
+  return error;
+}
+
+bool ConfirmationSender::attemptIfDue(db::ConfirmationMail& mail, const db::MolliePayment& payment,
+                                      std::string& error) const {
+  if (!mail.DueAt || mail.SentAt || mail.DueAt->instant() > store_.now().instant()) return false;
+  if (db::claimAttempt(store_, mail, leaseEnd())) return false;
+  error = attemptClaimed(mail, payment);
+  return true;
+}
+
+}  // namespace preorder

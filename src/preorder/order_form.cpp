@@ -1,0 +1,50 @@
+#include "preorder/order_form.hpp"
+
+#include "preorder/buyer_email.hpp"
+#include "preorder/messages.hpp"
+#include "preorder/money.hpp"
+
+namespace preorder {
+namespace {
+
+static_assert(kMaxCopies == 100, "kTooManyCopies names the limit in words");
+
+// Blanks alone are no name, street or town to send a CD to.
+bool isBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+}  // namespace
+
+Refusal countRefusal(std::int64_t count) {
+  if (count < kMinCopies) return {kTooFewCopies, {{kCountField, kTooFewCopies}}};
+  if (count > kMaxCopies) return {kTooManyCopies, {{kCountField, kTooManyCopies}}};
+  return {};
+}
+
+Refusal orderRefusal(const OrderForm& form) {
+  Refusal refusal = countRefusal(form.count);
+  if (refusal.refused()) return refusal;
+  const struct {
+    std::string_view field;
+    const std::string& value;
+    std::string_view missing;
+  } required[] = {{"name", form.name, kNameMissing},
+                  {"email", form.email, kEmailMissing},
+                  {"address", form.address, kAddressMissing},
+                  {"postcode", form.postcode, kPostcodeMissing},
+                  {"city", form.city, kCityMissing}};
+  for (const auto& field : required) {
+    if (isBlank(field.value)) refusal.faults.push_back({field.field, field.missing});
+  }
+  if (!refusal.faults.empty()) {
+    refusal.message = kAllFieldsRequired;
+    return refusal;
+  }
+  if (std::string_view fault = emailFault(form.email); !fault.empty()) {
+    return {kEmailUnusable, {{"email", fault}}};
+  }
+  return refusal;
+}
+
+}  // namespace preorder

@@ -1,0 +1,47 @@
+#pragma once
+// The buyer's order form (the summary page's address step) and the checks an
+// order must pass before anything is stored: a count of copies within bounds,
+// every field filled, an e-mail address that can receive the confirmation.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace preorder {
+
+struct OrderForm {
+  std::int64_t count = 0;
+  std::string name;
+  std::string email;
+  std::string address;
+  std::string postcode;
+  std::string city;
+  std::string token;  // the summary's one-time token; empty from older forms
+};
+
+// The names by which the summary page marks a field at fault.
+inline constexpr std::string_view kCountField = "count";
+
+// A field the buyer must correct, with the text shown beside it.
+struct FieldFault {
+  std::string_view field;
+  std::string_view message;
+};
+
+// Why an order cannot be placed as sent: the message at the top of the summary
+// page and every field at fault. Empty when the order may be placed.
+struct Refusal {
+  std::string_view message;
+  std::vector<FieldFault> faults;
+
+  bool refused() const { return !message.empty(); }
+};
+
+// The count's own check, which the summary makes before asking for an address.
+Refusal countRefusal(std::int64_t count);
+
+// The whole form: the count first (a wrong count hides the address step), then
+// the text fields, each empty (or blank) one marked, then the e-mail address.
+Refusal orderRefusal(const OrderForm& form);
+
+}  // namespace preorder

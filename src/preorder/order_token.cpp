@@ -1,0 +1,33 @@
+#include "preorder/order_token.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "base/uuid.hpp"
+
+namespace preorder {
+namespace {
+
+constexpr std::size_t kTokenBytes = 16;
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+}  // namespace
+
+std::optional<std::string> newOrderToken() {
+  std::array<std::uint8_t, kTokenBytes> bytes{};
+  if (base::randomBytes(bytes.data(), bytes.size())) return std::nullopt;
+  std::string token;
+  token.reserve(2 * kTokenBytes);
+  for (std::uint8_t byte : bytes) {
+    token += kHexDigits[byte >> 4];
+    token += kHexDigits[byte & 0xF];
+  }
+  return token;
+}
+
+bool isOrderToken(std::string_view text) {
+  return text.size() == 2 * kTokenBytes &&
+         text.find_first_not_of(kHexDigits) == std::string_view::npos;
+}
+
+}  // namespace preorder

@@ -1,0 +1,67 @@
+#include "preorder/page_data.hpp"
+
+#include "preorder/money.hpp"
+#include "preorder/views.hpp"
+
+namespace preorder {
+namespace {
+
+tmpl::Value typedValues(const OrderForm& form) {
+  tmpl::Map buyer;
+  buyer.emplace("name", tmpl::Value::borrowText(form.name));
+  buyer.emplace("email", tmpl::Value::borrowText(form.email));
+  buyer.emplace("address", tmpl::Value::borrowText(form.address));
+  buyer.emplace("postcode", tmpl::Value::borrowText(form.postcode));
+  buyer.emplace("city", tmpl::Value::borrowText(form.city));
+  return tmpl::Value(std::move(buyer));
+}
+
+tmpl::Value faultMessages(const Refusal& refusal) {
+  tmpl::Map faults;
+  for (const FieldFault& fault : refusal.faults) {
+    faults.emplace(std::string(fault.field), tmpl::Value::borrowText(fault.message));
+  }
+  return tmpl::Value(std::move(faults));
+}
+
+std::string_view reasonOf(Failure failure) {
+  switch (failure) {
+    case Failure::Payment:
+      return "payment";
+    case Failure::Store:
+      return "store";
+    case Failure::UnknownOrder:
+      return "unknown";
+    case Failure::StillPlacing:
+      return "busy";
+  }
+  return "";
+}
+
+}  // namespace
+
+tmpl::Value summaryPageData(const db::Product& product, const OrderForm& form,
+                            const Refusal& refusal, std::string token) {
+  OrderAmounts amounts =
+      orderAmounts(product.Price, form.count).value_or(OrderAmounts{0, kShippingCents});
+  tmpl::Map data;
+  data.emplace("orderCount", form.count);
+  data.emplace("product", tmpl::borrow(product));
+  data.emplace("subtotal", amounts.subtotal);
+  data.emplace("shipping", kShippingCents);
+  data.emplace("total", amounts.total);
+  data.emplace("error_", tmpl::Value::borrowText(refusal.message));
+  data.emplace("buyer", typedValues(form));
+  data.emplace("faults", faultMessages(refusal));
+  data.emplace("orderToken", tmpl::Value(std::move(token)));
+  return tmpl::Value(std::move(data));
+}
+
+tmpl::Value failurePageData(Failure failure, std::string_view orderId) {
+  tmpl::Map data;
+  data.emplace("reason", tmpl::Value::borrowText(reasonOf(failure)));
+  data.emplace("orderID", tmpl::Value::borrowText(orderId));
+  return tmpl::Value(std::move(data));
+}
+
+}  // namespace preorder

@@ -1,0 +1,17 @@
+#pragma once
+// The product on sale as the pre-order page shows it.
+#include <optional>
+#include <string>
+
+#include "db/records.hpp"
+#include "tools/finding.hpp"
+
+namespace tools {
+
+// A problem when the product's image is an address under /static/ that names
+// no file in rootDir/static (the page would show a broken picture), or an
+// address nginx does not serve at all. Nothing without a product.
+void checkProductImage(const std::string& rootDir, const std::optional<db::Product>& product,
+                       Report& report);
+
+}  // namespace tools

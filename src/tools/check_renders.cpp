@@ -1,0 +1,191 @@
+#include "tools/check_renders.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/content_views.hpp"
+#include "app/page_functions.hpp"
+#include "base/path.hpp"
+#include "base/time_format.hpp"
+#include "events/tour.hpp"
+#include "preorder/confirmation_mail.hpp"
+#include "preorder/money.hpp"
+#include "preorder/page_data.hpp"
+#include "preorder/views.hpp"
+#include "tmpl/errors.hpp"
+#include "tmpl/set.hpp"
+
+namespace tools {
+namespace {
+
+constexpr char kPagePattern[] = "templates/*.html";
+constexpr char kTemplatesFolder[] = "templates";
+constexpr std::string_view kSampleOrderId = "3f2b8c1e-5d4a-4e6b-9a7c-1b2d3e4f5a6b";
+
+// One render the server makes, with the data its handler passes.
+struct Render {
+  std::string templateName;
+  std::string page;  // what would fail, for the finding
+  tmpl::Value data;
+};
+
+// Keeps the sample records alive for the renders that borrow them.
+struct Samples {
+  std::string nowYear = base::localYear(base::systemClock().now());
+  db::Product product;
+  std::vector<db::Product> products;
+  db::MolliePayment payment;
+  db::PreOrder order;
+  preorder::OrderForm form;
+  preorder::Refusal refusal;
+  preorder::Refusal countRefusal = preorder::countRefusal(0);
+  events::EventGroups coming;
+  events::EventGroups none;
+};
+
+Samples makeSamples(const RootContent& content) {
+  Samples s;
+  s.product = content.product.value_or(db::Product{});
+  if (content.product) s.products.push_back(*content.product);
+  // Every show, past ones too, so the template's loop over them runs even
+  // between two tours.
+  s.coming = events::comingShows(content.shows, base::TimePoint{});
+  s.payment.MolliePaymentID = "tr_sample";
+  s.payment.Status = "open";
+  s.payment.Amount = s.product.Price + preorder::kShippingCents;
+  s.order.Name = "Voorbeeld Koper";
+  s.order.Email = "koper@example.org";
+  s.order.Address = "Voorbeeldstraat 1";
+  s.order.Postcode = "1234 AB";
+  s.order.City = "Voorbeeld";
+  s.form = {1, s.order.Name, s.order.Email, s.order.Address, s.order.Postcode, s.order.City, {}};
+  // Every field marked at once, so that each field's message is rendered.
+  preorder::OrderForm empty{1, "", "", "", "", "", {}};
+  s.refusal = preorder::orderRefusal(empty);
+  db::Item item;
+  item.ProductID = s.product.ID;
+  item.Product = s.product;
+  s.order.Items.push_back(item);
+  db::MolliePayment paid = s.payment;
+  paid.Status = "paid";
+  s.order.MolliePayments.push_back(paid);
+  return s;
+}
+
+tmpl::Value mapOf(tmpl::Map map) { return tmpl::Value(std::move(map)); }
+
+void addContentPages(const Samples& s, const RootContent& content, std::vector<Render>& renders) {
+  renders.push_back({"index.html", "the home page",
+                     mapOf({{"events", tmpl::borrowList(s.coming)}, {"nowYear", s.nowYear}})});
+  renders.push_back({"index.html", "the home page without shows",
+                     mapOf({{"events", tmpl::borrowList(s.none)}, {"nowYear", s.nowYear}})});
+  renders.push_back({"albums.html", "the album list",
+                     mapOf({{"nowYear", s.nowYear}, {"albums", tmpl::borrowList(content.albums)}})});
+  for (const auto& album : content.albums) {
+    for (const albums::Song& song : album->Songs) {
+      renders.push_back({"song.html", fmt::format("the song page /albums/{}/{}", album->Path, song.Path),
+                         mapOf({{"nowYear", s.nowYear},
+                                {"album", tmpl::borrow(*album)},
+                                {"song", tmpl::borrow(song)},
+                                {"albumTitle", tmpl::Value::borrowText(album->Path)}})});
+    }
+  }
+  renders.push_back({"404.html", "the not-found page", mapOf({})});
+}
+
+void addShopPages(const Samples& s, std::vector<Render>& renders) {
+  renders.push_back({"preorder_index.html", "the pre-order page",
+                     mapOf({{"products", tmpl::borrowList(s.products)}, {"nowYear", s.nowYear}})});
+  // The summary as first shown, and refused with every field marked.
+  renders.push_back({"preorder_info.html", "the order summary",
+                     preorder::summaryPageData(s.product, s.form, {}, "sample-token")});
+  renders.push_back({"preorder_info.html", "the refused order summary",
+                     preorder::summaryPageData(s.product, s.form, s.refusal, "sample-token")});
+  renders.push_back({"preorder_info.html", "the summary refusing the count",
+                     preorder::summaryPageData(s.product, s.form, s.countRefusal, "sample-token")});
+  for (preorder::Failure failure : {preorder::Failure::Payment, preorder::Failure::Store}) {
+    renders.push_back({preorder::kFailureTemplate, "the shop's error page",
+                       preorder::failurePageData(failure, failure == preorder::Failure::Payment
+                                                              ? kSampleOrderId
+                                                              : std::string_view{})});
+  }
+  renders.push_back({"preorder_pending.html", "the payment pending page",
+                     mapOf({{"payment", tmpl::borrow(s.payment)},
+                            {"orderID", tmpl::Value::borrowText(kSampleOrderId)}})});
+  renders.push_back({"preorder_thankyou.html", "the thank-you page", tmpl::Value()});
+}
+
+// One finding per template and fault: a slip in song.html fails every song page
+// alike. The engine's message names the template, line and column.
+void renderEach(const tmpl::Set& set, const std::string& folder, const std::vector<Render>& renders,
+                Report& report) {
+  struct Failure {
+    std::string templateName;
+    std::string message;
+    std::string firstPage;
+    std::size_t pages = 0;
+  };
+  std::vector<Failure> failures;
+  for (const Render& render : renders) {
+    if (!set.has(render.templateName)) continue;
+    std::string out;
+    try {
+      set.execute(render.templateName, render.data, out);
+    } catch (const tmpl::ExecError& e) {
+      auto same = std::find_if(failures.begin(), failures.end(), [&](const Failure& f) {
+        return f.templateName == render.templateName && f.message == e.what();
+      });
+      if (same == failures.end()) {
+        failures.push_back({render.templateName, e.what(), render.page, 1});
+      } else {
+        ++same->pages;
+      }
+    }
+  }
+  for (const Failure& f : failures) {
+    const std::string others = f.pages > 1 ? fmt::format(" (and {} more like it)", f.pages - 1) : "";
+    report.problem(base::joinPath(folder, f.templateName),
+                   fmt::format("rendering fails: {}; {} would fail{}", f.message, f.firstPage, others));
+  }
+}
+
+void checkMailRender(const std::string& rootDir, const Samples& s, Report& report) {
+  const std::string path = base::joinPath(rootDir, preorder::kMailTemplate);
+  std::shared_ptr<const tmpl::Set> mail;
+  try {
+    mail = tmpl::Set::parseFile(path);
+  } catch (const tmpl::ParseError&) {
+    return;  // reported by checkMailTemplate
+  }
+  std::string out;
+  try {
+    mail->execute(mail->names().front(), mapOf({{"preOrder", tmpl::borrow(s.order)}}), out);
+  } catch (const tmpl::ExecError& e) {
+    report.problem(path, fmt::format("rendering fails: {}; every confirmation mail would be cut short "
+                                     "there",
+                                     e.what()));
+  }
+}
+
+}  // namespace
+
+void checkRenders(const std::string& rootDir, const RootContent& content, Report& report) {
+  const Samples samples = makeSamples(content);
+  std::shared_ptr<const tmpl::Set> pages;
+  try {
+    pages = tmpl::Set::parseGlob(base::joinPath(rootDir, kPagePattern), app::pageFunctions());
+  } catch (const tmpl::ParseError&) {
+    pages = nullptr;  // reported by checkPageTemplates
+  }
+  if (pages) {
+    std::vector<Render> renders;
+    addContentPages(samples, content, renders);
+    addShopPages(samples, renders);
+    renderEach(*pages, base::joinPath(rootDir, kTemplatesFolder), renders, report);
+  }
+  checkMailRender(rootDir, samples, report);
+}
+
+}  // namespace tools

@@ -1,0 +1,25 @@
+#include "tools/check_unsent_mails.hpp"
+
+#include <fmt/format.h>
+
+#include "base/path.hpp"
+#include "db/store.hpp"
+#include "tools/order_list.hpp"
+
+namespace tools {
+
+void checkUnsentMails(const std::string& rootDir, Report& report, base::TimePoint now) {
+  const std::string path = base::joinPath(rootDir, db::kDatabaseFile);
+  const UnsentListing unsent = listUnsent(path);
+  if (!unsent.error.empty()) return;
+  std::size_t overdue = 0;
+  for (const UnsentRow& row : unsent.rows) {
+    if (now - row.paidAt.instant() > kOverdueConfirmation) ++overdue;
+  }
+  if (overdue == 0) return;
+  report.warning(path, fmt::format("{} paid order(s) have waited more than an hour for their "
+                                   "confirmation mail; mirel-orders --unsent shows why",
+                                   overdue));
+}
+
+}  // namespace tools

@@ -1,0 +1,59 @@
+#include "tools/root_content.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <filesystem>
+
+#include "albums/catalogue.hpp"
+#include "base/file.hpp"
+#include "base/path.hpp"
+#include "db/connection_pool.hpp"
+#include "db/shop.hpp"
+#include "db/store.hpp"
+#include "events/tour.hpp"
+
+namespace tools {
+namespace {
+
+constexpr std::string_view kHomeTour = "solamira";
+
+}  // namespace
+
+std::optional<db::Product> readProductForSale(const std::string& rootDir) {
+  const std::string path = base::joinPath(rootDir, db::kDatabaseFile);
+  std::error_code ignored;
+  // Opening a missing file read-only fails anyway; asking first keeps it that way.
+  if (!std::filesystem::is_regular_file(path, ignored)) return std::nullopt;
+  try {
+    SQLite::Database database(path, SQLite::OPEN_READONLY, db::kBusyTimeoutMs);
+    SQLite::Statement query(database,
+                            "SELECT name, image, description, price FROM \"products\" "
+                            "WHERE id = ? AND deleted_at IS NULL");
+    query.bind(1, static_cast<std::int64_t>(db::kShopProductId));
+    if (!query.executeStep()) return std::nullopt;
+    db::Product product;
+    product.ID = db::kShopProductId;
+    product.Name = query.getColumn(0).getText();
+    product.Image = query.getColumn(1).getText();
+    product.Description = query.getColumn(2).getText();
+    product.Price = query.getColumn(3).getInt64();
+    return product;
+  } catch (const SQLite::Exception&) {
+    return std::nullopt;  // what is wrong with the file is checkDatabase's part
+  }
+}
+
+RootContent readRootContent(const std::string& rootDir) {
+  RootContent content;
+  content.albums = albums::loadAlbumTree(rootDir, [](const std::string&) {});
+  std::string tour;
+  if (!base::readWholeFile(events::tourFilePath(rootDir, kHomeTour), tour)) {
+    content.shows = events::parseTour(tour).shows;
+  }
+  content.product = readProductForSale(rootDir);
+  return content;
+}
+
+}  // namespace tools
