@@ -119,7 +119,8 @@ struct GeneratedSite {
 // The example site's content and the shop's records, as the handlers pass them.
 struct ExampleSite {
   const albums::AlbumList& albums = albums::getAlbums(kSiteDir);
-  events::EventGroups shows = events::readTour(readFile(kSiteDir + "/data/solamira_tour.csv"), kNow).groups;
+  events::EventGroups shows =
+      events::comingShows(events::parseTour(readFile(kSiteDir + "/data/solamira_tour.csv")).shows, kNow);
   std::vector<db::Product> products;
   handpages::OrderInfo info;
   db::MolliePayment payment;
