@@ -1,7 +1,7 @@
 # The README's commands. Release build in build/, sanitizer build of the tests in build-test/.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps deps-full build run test bench clean demo
+.PHONY: deps deps-full build run test bench fuzz clean demo
 
 deps:
 	@scripts/install-deps
@@ -29,6 +29,12 @@ bench: deps-full
 	for b in build/bench/*_bench; do $$b --benchmark_min_time=0.5; done
 	bench/run.sh
 
+# Each fuzz target for FUZZ_SECONDS (default 600), built with clang's libFuzzer.
+FUZZ_SECONDS ?= 600
+fuzz:
+	@scripts/install-deps --fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz
+
 # Ctrl-C reaches the terminal's whole foreground process group, make included,
 # and make then ends by the signal (status 130) whatever the demo does. From a
 # terminal, an interactive shell gives the demo a process group of its own in the
@@ -37,4 +43,4 @@ demo: deps-full build
 	@if [ -t 0 ]; then exec bash --norc --noprofile -ic demo/run-demo; else exec demo/run-demo; fi
 
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-fuzz

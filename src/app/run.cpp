@@ -2,9 +2,11 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
+#include "app/open_file_limit.hpp"
 #include "app/site.hpp"
 #include "base/output.hpp"
 
@@ -12,6 +14,10 @@ namespace app {
 namespace {
 
 constexpr const char* kDefaultRoot = "/var/www/mirelnew";
+// How long the requests being served at an interrupt may take to finish: an
+// order waits on the provider and a webhook on the mail server, each bounded
+// by their own time-outs; what takes longer is abandoned.
+constexpr std::chrono::seconds kStopGrace{10};
 
 // Blocks until SIGINT arrives. Only SIGINT is taken over, and only from here on;
 // SIGTERM and SIGHUP keep their default action.
@@ -31,6 +37,7 @@ int run(int argc, char** argv, const StartOptions& options) {
     base::logLine(modeError);
     return 2;
   }
+  raiseOpenFileLimit();
   std::unique_ptr<Site> site;
   try {
     site = std::make_unique<Site>(argc > 1 ? argv[1] : kDefaultRoot, *mode, options);
@@ -40,8 +47,8 @@ int run(int argc, char** argv, const StartOptions& options) {
   }
   waitForInterrupt();
   base::plainLine("Stopping...");
-  site->removeSocketAndCloseDatabase();
-  // Requests still being served are not waited for: they end with the process.
+  site->stop(kStopGrace);
+  // Abandoned requests, if any, end with the process.
   std::_Exit(0);
 }
 

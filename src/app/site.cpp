@@ -67,6 +67,18 @@ const std::string& Site::rootDir() const { return parts_->rootDir; }
 
 std::string Site::socketPath() const { return base::joinPath(parts_->rootDir, "run/mirel.sock"); }
 
+bool Site::stop(std::chrono::milliseconds grace) {
+  web::Server& server = *parts_->server;
+  const bool finished = server.drain(grace);
+  if (finished) {
+    server.stop();
+  } else {
+    base::logf("Requests still running after {} ms of stopping are abandoned", grace.count());
+  }
+  removeSocketAndCloseDatabase();
+  return finished;
+}
+
 void Site::removeSocketAndCloseDatabase() {
   ::unlink(socketPath().c_str());
   if (parts_->retry) parts_->retry->stop();

@@ -2,6 +2,7 @@
 // A started site: the start sequence up to serving, as one object. The process
 // entry point runs one until the interrupt; in-process tests and the demo run
 // one on a root folder of their own.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,11 @@ class Site {
   const std::string& rootDir() const;
   // The socket file the site serves on: the root joined with "run/mirel.sock".
   std::string socketPath() const;
+  // The orderly stop: no new connections; the requests being served get up to
+  // `grace` to finish, those still running then are abandoned (and logged);
+  // then removeSocketAndCloseDatabase(). Returns false when requests were
+  // abandoned: their threads still run, so the caller ends the process.
+  bool stop(std::chrono::milliseconds grace);
   // The orderly stop's clean-up: removes the socket file (a failure is ignored),
   // stops the mail retry loop and closes the database.
   void removeSocketAndCloseDatabase();

@@ -145,7 +145,14 @@ class Parser {
     if (peek() == '"') {
       auto quoted = quotedString();
       if (!quoted) return std::nullopt;
-      return "\"" + *quoted + "\"";
+      // Quoted again with its quotes and backslashes escaped, so the address
+      // stays one valid local part ("a\"b"@x, not "a"b"@x).
+      std::string local = "\"";
+      for (char c : *quoted) {
+        if (c == '"' || c == '\\') local += '\\';
+        local += c;
+      }
+      return local + "\"";
     }
     std::string local = atom(true);
     if (local.empty()) {

@@ -134,7 +134,8 @@ PaymentResult decodePayment(std::string_view body) {
   json resource;
   try {
     resource = json::parse(body);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Not only syntax: a number too large for any type is refused the same way.
     return PaymentResult::failure(e.what());
   }
   if (!resource.is_object()) {

@@ -1,6 +1,7 @@
 // Following payments up: the provider's webhook, the pending page, the thank-you page.
 #include <utility>
 
+#include "base/log_value.hpp"
 #include "base/output.hpp"
 #include "db/confirmations.hpp"
 #include "db/shop.hpp"
@@ -29,7 +30,7 @@ void Shop::postMollieWebhook(web::Context& context) const {
   std::string id = web::formValue(context, "id");
   mollie::PaymentResult fetched = payments_.getPayment(id);
   if (!fetched) {
-    base::logf("Error get payment from mollie; {}; {}", fetched.error, id);
+    base::logf("Error get payment from mollie; {}; {}", base::loggable(fetched.error), base::loggable(id));
     context.error(500, kUnknownOrder);
     return;
   }

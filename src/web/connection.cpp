@@ -18,9 +18,11 @@
 #include <memory>
 #include <typeinfo>
 
+#include "base/log_value.hpp"
 #include "base/output.hpp"
 #include "web/answer_bytes.hpp"
 #include "web/answer_queue.hpp"
+#include "web/in_flight.hpp"
 #include "web/request_parser.hpp"
 #include "web/request_target.hpp"
 #include "web/router.hpp"
@@ -61,7 +63,8 @@ void logAbandoned(std::exception_ptr failure, std::string_view requestLine) {
     type = typeName(typeid(e));
   } catch (...) {
   }
-  base::logf("http: panic serving {}: {}\n{} while serving \"{}\"\n", kUnixPeer, what, type, requestLine);
+  base::logf("http: panic serving {}: {}\n{} while serving \"{}\"\n", kUnixPeer, base::loggable(what), type,
+             base::loggable(requestLine));
 }
 
 // The server's own answer to a request that cannot be read, or none when the
@@ -87,14 +90,20 @@ asio::awaitable<void> sendAndClose(Socket& socket, AnswerQueue& answers) {
   socket.shutdown(Socket::shutdown_both, ignored);
 }
 
+bool routeTakesBody(const Router& router, const Parser& parser) {
+  std::string path, query;
+  return splitTarget(parser.target, path, query) && router.takesBody(parser.request.method, path);
+}
+
 // Reads until `parser` holds a whole request: the bytes already buffered first,
 // then from the socket, but only after the answers still queued have gone out,
-// since the client may wait for them. A "100 Continue" goes out when the client
-// waits for it before sending the body.
+// since the client may wait for them. Once the header is in, a body the route
+// reads none of is dropped as it arrives, and a "100 Continue" goes out when the
+// client waits for it before sending the body.
 asio::awaitable<beast::error_code> readRequest(Socket& socket, beast::flat_buffer& buffer, Parser& parser,
-                                               AnswerQueue& answers) {
+                                               const Router& router, AnswerQueue& answers) {
   static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-  bool continueSent = false;
+  bool headerSeen = false;
   for (;;) {
     if (buffer.size() != 0) {
       beast::error_code ec;
@@ -102,11 +111,12 @@ asio::awaitable<beast::error_code> readRequest(Socket& socket, beast::flat_buffe
       buffer.consume(used);
       if (ec && ec != http::error::need_more) co_return ec;
       if (parser.is_done()) co_return beast::error_code{};
+      if (!headerSeen && parser.is_header_done()) {
+        headerSeen = true;
+        parser.dropBody = !routeTakesBody(router, parser);
+        if (parser.expectsContinue && parser.version == 11) answers.addBytes(kContinue);
+      }
       if (!ec && used != 0 && buffer.size() != 0) continue;
-    }
-    if (parser.is_header_done() && parser.expectsContinue && parser.version == 11 && !continueSent) {
-      answers.addBytes(kContinue);
-      continueSent = true;
     }
     if (!answers.empty()) {
       if (beast::error_code ec = co_await answers.flush(socket)) co_return ec;
@@ -120,14 +130,18 @@ asio::awaitable<beast::error_code> readRequest(Socket& socket, beast::flat_buffe
   }
 }
 
+// The answer when no worker thread can take the request: the pool logged why.
+constexpr int kNoWorkerStatus = 503;
+
 // Runs the chain on the worker pool and resumes the connection on its own loop.
+// A request the pool refuses is answered 503.
 asio::awaitable<std::exception_ptr> runOnWorker(WorkerPool& workers, const Router& router, Context& context) {
   auto loop = co_await asio::this_coro::executor;
   std::exception_ptr failure;
   co_await asio::async_initiate<const asio::use_awaitable_t<>, void()>(
       [&](auto resume) {
         auto shared = std::make_shared<decltype(resume)>(std::move(resume));
-        workers.submit([&router, &context, &failure, shared, loop] {
+        const bool taken = workers.submit([&router, &context, &failure, shared, loop] {
           try {
             router.run(context);
           } catch (...) {
@@ -135,6 +149,11 @@ asio::awaitable<std::exception_ptr> runOnWorker(WorkerPool& workers, const Route
           }
           asio::post(loop, [shared] { std::move (*shared)(); });
         });
+        if (!taken) {
+          context.sendStatus(kNoWorkerStatus);
+          context.commit();
+          asio::post(loop, [shared] { std::move (*shared)(); });
+        }
       },
       asio::use_awaitable);
   co_return failure;
@@ -157,19 +176,24 @@ asio::awaitable<std::exception_ptr> answer(const Router& router, WorkerPool& wor
 
 }  // namespace
 
-asio::awaitable<void> serveConnection(Socket socket, const Router& router, WorkerPool& workers) {
+asio::awaitable<void> serveConnection(Socket socket, const Router& router, WorkerPool& workers,
+                                      InFlight& requests) {
   beast::flat_buffer buffer;
   AnswerQueue answers;
   for (;;) {
-    if (answers.full()) {
-      if (co_await answers.flush(socket)) co_return;
-    }
     Parser parser;
     parser.header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
     parser.body_limit(kMaxBodyBytes);
-    beast::error_code ec = co_await readRequest(socket, buffer, parser, answers);
+    beast::error_code ec = co_await readRequest(socket, buffer, parser, router, answers);
     if (ec) {
-      if (int status = statusForReadFailure(ec); status != 0) answers.addBytes(serverOwnAnswer(status));
+      const int status = parser.framingStatus != 0 ? parser.framingStatus : statusForReadFailure(ec);
+      if (status != 0) answers.addBytes(serverOwnAnswer(status));
+      co_await sendAndClose(socket, answers);
+      co_return;
+    }
+    InFlight::Guard counted(requests);
+    if (!counted.admitted()) {
+      answers.addBytes(serverOwnAnswer(kNoWorkerStatus));
       co_await sendAndClose(socket, answers);
       co_return;
     }
@@ -197,10 +221,16 @@ asio::awaitable<void> serveConnection(Socket socket, const Router& router, Worke
       socket.close(ignored);
       co_return;
     }
-    answers.add(context.takeResponse(), keepAlive, http10, !head);
-    if (!keepAlive) {
+    const bool keepOpen = keepAlive && !requests.stopping();
+    answers.add(context.takeResponse(), keepOpen, http10, !head);
+    if (!keepOpen) {
       co_await sendAndClose(socket, answers);
       co_return;
+    }
+    // The answer leaves while its request still counts as being served, unless
+    // more pipelined requests wait in the buffer: theirs go out with it.
+    if (buffer.size() == 0 || answers.full()) {
+      if (co_await answers.flush(socket)) co_return;
     }
   }
 }

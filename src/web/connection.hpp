@@ -6,11 +6,14 @@
 
 namespace web {
 
+class InFlight;
 class Router;
 class WorkerPool;
 
-// Serves the requests of `socket` until it closes, fails or a request is abandoned.
+// Serves the requests of `socket` until it closes, fails or a request is
+// abandoned. Each request is counted in `requests` while it is served; once the
+// server stops, a new request gets 503 and an answer closes the connection.
 boost::asio::awaitable<void> serveConnection(boost::asio::local::stream_protocol::socket socket,
-                                             const Router& router, WorkerPool& workers);
+                                             const Router& router, WorkerPool& workers, InFlight& requests);
 
 }  // namespace web

@@ -16,27 +16,55 @@ void RequestParser::on_request_impl(http::verb method, string_view methodText, s
   request.method.assign(methodText.data(), methodText.size());
   target.assign(requestTarget.data(), requestTarget.size());
   version = static_cast<unsigned>(httpVersion);
+  framing.version = version;
 }
 
 void RequestParser::on_response_impl(int, string_view, int, error_code& ec) { ec = http::error::bad_method; }
 
 void RequestParser::on_field_impl(http::field name, string_view nameText, string_view value, error_code&) {
-  if (name == http::field::expect && boost::beast::iequals(value, "100-continue")) expectsContinue = true;
+  // Fields after a chunked body (trailers) are dropped: no handler reads them,
+  // and merged into the header they would slip past its checks.
+  if (headerDone_) return;
+  switch (name) {
+    case http::field::expect:
+      if (boost::beast::iequals(value, "100-continue")) expectsContinue = true;
+      break;
+    case http::field::host:
+      ++framing.hostFields;
+      break;
+    case http::field::content_length:
+      framing.hasContentLength = true;
+      break;
+    case http::field::transfer_encoding:
+      if (framing.transferEncodingFields++ > 0) framing.transferEncoding += ',';
+      framing.transferEncoding.append(value.data(), value.size());
+      break;
+    default:
+      break;
+  }
   request.headers.emplace_back(std::string(nameText), std::string(value));
+}
+
+void RequestParser::on_header_impl(error_code& ec) {
+  headerDone_ = true;
+  framingStatus = framingRejection(framing);
+  // Whatever the check lets through must be what the parser reads as chunked.
+  if (framingStatus == 0 && framing.transferEncodingFields > 0 && !chunked()) framingStatus = kBadFramingStatus;
+  if (framingStatus != 0) ec = http::error::bad_transfer_encoding;
 }
 
 void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) {
   // The length is already checked against the body limit.
-  if (length) request.body.reserve(static_cast<std::size_t>(*length));
+  if (length && !dropBody) request.body.reserve(static_cast<std::size_t>(*length));
 }
 
 std::size_t RequestParser::on_body_impl(string_view body, error_code&) {
-  request.body.append(body.data(), body.size());
+  if (!dropBody) request.body.append(body.data(), body.size());
   return body.size();
 }
 
 std::size_t RequestParser::on_chunk_body_impl(std::uint64_t, string_view body, error_code&) {
-  request.body.append(body.data(), body.size());
+  if (!dropBody) request.body.append(body.data(), body.size());
   return body.size();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "web/context.hpp"
+#include "web/framing.hpp"
 
 namespace web {
 
@@ -24,6 +25,11 @@ class RequestParser final : public boost::beast::http::basic_parser<true> {
   unsigned version = 11;
   boost::beast::http::verb verb = boost::beast::http::verb::unknown;
   bool expectsContinue = false;
+  FramingFacts framing;
+  // Set when the header frames the body badly: the status to answer (400, 501).
+  int framingStatus = 0;
+  // When set before the body is read, its bytes are read and dropped.
+  bool dropBody = false;
 
  private:
   void on_request_impl(boost::beast::http::verb method, string_view methodText, string_view requestTarget,
@@ -31,12 +37,14 @@ class RequestParser final : public boost::beast::http::basic_parser<true> {
   void on_response_impl(int, string_view, int, error_code& ec) override;
   void on_field_impl(boost::beast::http::field name, string_view nameText, string_view value,
                      error_code&) override;
-  void on_header_impl(error_code&) override {}
+  void on_header_impl(error_code& ec) override;
   void on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) override;
   std::size_t on_body_impl(string_view body, error_code&) override;
   void on_chunk_header_impl(std::uint64_t, string_view, error_code&) override {}
   std::size_t on_chunk_body_impl(std::uint64_t, string_view body, error_code&) override;
   void on_finish_impl(error_code&) override {}
+
+  bool headerDone_ = false;
 };
 
 }  // namespace web

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "base/path.hpp"
+#include "web/forwarded_prefix.hpp"
 #include "web/url.hpp"
 
 namespace web {
@@ -42,7 +42,7 @@ void Router::addRoute(std::string_view method, std::string_view pattern, std::st
     tree = &trees_.back();
   }
   tree->tree.insert(pattern, routes_.size());
-  routes_.push_back({chainWith(std::move(handler)), execution});
+  routes_.push_back({chainWith(std::move(handler)), execution, method != "GET"});
   if (settings_.mode == Mode::Debug) {
     debugLine(fmt::format("{:<6} {:<25} --> {} ({} handlers)", method, pattern, handlerName,
                           routes_.back().chain.size()));
@@ -99,21 +99,23 @@ Execution Router::prepare(Context& context) const {
   return noRoute_.execution;
 }
 
+bool Router::takesBody(std::string_view method, std::string_view path) const {
+  const MethodTree* tree = treeOf(method);
+  if (tree == nullptr) return false;
+  Params params;
+  RouteTree::Match match = tree->tree.find(path, params);
+  return match.route && routes_[*match.route].takesBody;
+}
+
 void Router::redirectTrailingSlash(Context& context) const {
-  std::string path = context.path();
-  // The prefix is always made a rooted path, so that a forged header can only
+  // The prefix is a rooted path or nothing, so that a forged header can only
   // move the redirect within this site, never to another host.
-  std::string_view prefix = context.header("X-Forwarded-Prefix");
-  if (!prefix.empty()) {
-    std::string rooted(1, '/');
-    rooted += prefix;
-    std::string joined = base::cleanPath(rooted);
-    joined += '/';
-    joined += path;
-    path = std::move(joined);
-  }
+  std::string path = forwardedPrefix(context.header("X-Forwarded-Prefix"));
+  path += context.path();
   // Only paths ending in "/" are redirected; "//" becomes "/".
   if (path.size() > 1) path.resize(path.size() - 1);
+  // A path starting with "//" would name a host.
+  while (path.starts_with("//")) path.erase(0, 1);
   std::string location = escapePath(path);
   if (!context.rawQuery().empty()) {
     location += '?';

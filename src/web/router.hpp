@@ -56,6 +56,10 @@ class Router {
   // Runs the prepared chain; commits the current status when nothing did. Lets
   // every exception of a handler through: it abandons the request.
   void run(Context& context) const;
+  // True when the route for `method` and the decoded `path` reads the request
+  // body: a route of another method than GET. Redirects and the no-route chain
+  // read none, so their bodies are dropped unread into memory.
+  bool takesBody(std::string_view method, std::string_view path) const;
   // prepare() and run() on the calling thread.
   void serve(Context& context) const;
 
@@ -63,6 +67,7 @@ class Router {
   struct Route {
     std::vector<Handler> chain;
     Execution execution;
+    bool takesBody = false;
   };
   struct MethodTree {
     std::string method;

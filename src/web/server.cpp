@@ -16,6 +16,7 @@
 #include "base/output.hpp"
 #include "web/accept_backoff.hpp"
 #include "web/connection.hpp"
+#include "web/in_flight.hpp"
 #include "web/router.hpp"
 #include "web/worker_pool.hpp"
 
@@ -40,6 +41,12 @@ unsigned ioThreadCount(unsigned requested) {
   return std::max(n, kMinIoThreads);
 }
 
+ServerOptions withIoThreads(unsigned ioThreads) {
+  ServerOptions options;
+  options.ioThreads = ioThreads;
+  return options;
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -50,11 +57,14 @@ struct Server::Impl {
   // Declared after the loops so that it is destroyed (joined) before them: its
   // threads still hand results back to the loops while they finish.
   WorkerPool workers;
+  InFlight requests;
   std::unique_ptr<Acceptor> acceptor;
   std::size_t nextLoop = 0;
   std::atomic<bool> stopping{false};
 
-  Impl(const Router& r, unsigned n) : router(r) {
+  Impl(const Router& r, const ServerOptions& options)
+      : router(r), workers(options.workers, options.startWorker) {
+    const unsigned n = ioThreadCount(options.ioThreads);
     for (unsigned i = 0; i < n; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
   }
 
@@ -73,7 +83,7 @@ asio::awaitable<void> Server::Impl::acceptLoop() {
   for (;;) {
     asio::io_context& loop = takeNextLoop();
     auto [ec, socket] = co_await acceptor->async_accept(loop, asio::as_tuple(asio::use_awaitable));
-    if (stopping.load()) co_return;
+    if (stopping.load() || requests.stopping()) co_return;
     if (ec) {
       if (!isTemporaryAcceptError(ec.value())) base::fatalLog(fmt::format("accept: {}", ec.message()));
       delay = nextAcceptDelay(delay);
@@ -83,12 +93,13 @@ asio::awaitable<void> Server::Impl::acceptLoop() {
       continue;
     }
     delay = std::chrono::milliseconds{0};
-    asio::co_spawn(loop, serveConnection(std::move(socket), router, workers), asio::detached);
+    asio::co_spawn(loop, serveConnection(std::move(socket), router, workers, requests), asio::detached);
   }
 }
 
-Server::Server(const Router& router, unsigned ioThreads)
-    : impl_(std::make_unique<Impl>(router, ioThreadCount(ioThreads))) {}
+Server::Server(const Router& router, unsigned ioThreads) : Server(router, withIoThreads(ioThreads)) {}
+
+Server::Server(const Router& router, ServerOptions options) : impl_(std::make_unique<Impl>(router, options)) {}
 
 Server::~Server() { stop(); }
 
@@ -97,11 +108,27 @@ void Server::start(int listenFd) {
   impl.acceptor = std::make_unique<Acceptor>(*impl.loops.front(), asio::local::stream_protocol(), listenFd);
   for (auto& loop : impl.loops) {
     impl.guards.push_back(asio::make_work_guard(*loop));
+    // A timer makes the loop's reactor (its epoll and event descriptors) now.
+    // Made lazily by the loop's first connection instead, it could fail for
+    // want of descriptors, and the exception would end the process.
+    asio::steady_timer reactorNow(*loop);
   }
   asio::co_spawn(*impl.loops.front(), impl.acceptLoop(), asio::detached);
   for (auto& loop : impl.loops) {
     impl.threads.emplace_back([&loop] { loop->run(); });
   }
+}
+
+bool Server::drain(std::chrono::milliseconds grace) {
+  if (!impl_) return true;
+  Impl& impl = *impl_;
+  // Before the close, so that the accept loop takes its failure for the stop.
+  impl.requests.refuseNew();
+  asio::post(*impl.loops.front(), [&impl] {
+    boost::system::error_code ignored;
+    if (impl.acceptor) impl.acceptor->close(ignored);
+  });
+  return impl.requests.waitUntilQuiet(grace);
 }
 
 void Server::stop() {

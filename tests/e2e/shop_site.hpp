@@ -55,6 +55,7 @@ class ShopSite {
   ~ShopSite();
 
   fakes::FakePaymentsApi& payments() { return *payments_; }
+  app::Site& site() { return *site_; }
   fakes::FakeSmtpServer& smtp() { return *smtp_; }
   const TempRoot& root() const { return root_; }
   std::string socketPath() const { return site_->socketPath(); }

@@ -1,5 +1,6 @@
 // Black-box tests of the built server binary: how it starts, fails and stops.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 
+#include "support/http_client.hpp"
 #include "support/process.hpp"
 #include "support/temp_root.hpp"
 
@@ -145,6 +149,11 @@ TEST(Startup, InterruptStopsInOrderAndRemovesTheSocket) {
   auto process = startServing(root);
   // The interrupt is taken over only once serving has begun; before that it kills.
   ASSERT_TRUE(testsupport::waitFor([&] { return catchesSignal(process->pid(), SIGINT); }));
+  // Connections open at the stop, idle or halfway through a request, are closed.
+  testsupport::HttpClient idle(root.file("run/mirel.sock"));
+  ASSERT_TRUE(idle.request("GET", "/nothing"));
+  testsupport::HttpClient halfway(root.file("run/mirel.sock"));
+  ASSERT_TRUE(halfway.sendRaw("GET /nothing HTTP/1.1\r\nHost: x\r\n"));
   process->signal(SIGINT);
   auto exit = process->wait();
   ASSERT_TRUE(exit);
@@ -152,6 +161,8 @@ TEST(Startup, InterruptStopsInOrderAndRemovesTheSocket) {
   std::string out = process->out();
   EXPECT_TRUE(out.ends_with("\nRunning...\nStopping...\n")) << out;
   EXPECT_FALSE(exists(root.file("run/mirel.sock")));
+  EXPECT_TRUE(idle.waitForClose());
+  EXPECT_TRUE(halfway.waitForClose());
 }
 
 TEST(Startup, TerminationKeepsItsDefaultActionAndLeavesTheSocket) {
@@ -204,6 +215,34 @@ TEST(Startup, RootWithTrailingSlashAndDotSegmentsJoinsTheSamePaths) {
   EXPECT_NE(process.err().find("Creating UNIX socket: " + root.file("run/mirel.sock") + "\n"),
             std::string::npos)
       << process.err();
+}
+
+}  // namespace
+
+namespace {
+
+// The "Max open files" soft and hard limits from /proc/<pid>/limits.
+std::pair<std::string, std::string> openFileLimits(pid_t pid) {
+  std::string limits = testsupport::readFile("/proc/" + std::to_string(pid) + "/limits");
+  std::istringstream line(limits.substr(limits.find("Max open files") + std::strlen("Max open files")));
+  std::pair<std::string, std::string> softAndHard;
+  line >> softAndHard.first >> softAndHard.second;
+  return softAndHard;
+}
+
+TEST(Startup, RaisesItsOpenFileLimitToTheHardOne) {
+  rlimit inherited{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &inherited), 0);
+  if (inherited.rlim_max <= 64) GTEST_SKIP() << "no room under the hard limit";
+  rlimit low = inherited;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  TempRoot root = startableRoot();
+  auto process = startServing(root);
+  ::setrlimit(RLIMIT_NOFILE, &inherited);
+  auto [soft, hard] = openFileLimits(process->pid());
+  EXPECT_EQ(soft, hard);
+  EXPECT_NE(soft, "64");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ TEST(ParseAddress, AcceptsTheCommonForms) {
       {"J. Jansen <j@example.nl>", "J. Jansen", "j@example.nl"},
       {"zoe.jansen+cd@sub.example.nl", "", "zoe.jansen+cd@sub.example.nl"},
       {"\"zoe jansen\"@example.nl", "", "\"zoe jansen\"@example.nl"},
+      {"\"a\\\"b\\\\c\\d\"@example.nl", "", "\"a\\\"b\\\\cd\"@example.nl"},
       {"zoe@[127.0.0.1]", "", "zoe@[127.0.0.1]"},
       {"Zoë (koper) <zoe@example.nl> (cd)", "Zoë", "zoe@example.nl"},
       {"zoë@example.nl", "", "zoë@example.nl"},

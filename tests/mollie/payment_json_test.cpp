@@ -142,7 +142,8 @@ TEST(DecodePayment, RejectsWithDecoderMessage) {
       {R"({"_links":{"checkout":[]}})",
        R"(cannot unmarshal array into member "_links.checkout" of type object)"},
       {R"({"_links":{"checkout":{"href":{}}}})",
-       R"(cannot unmarshal object into member "_links.checkout.href" of type string)"}};
+       R"(cannot unmarshal object into member "_links.checkout.href" of type string)"},
+      {R"({"amount":1E400})", "number overflow"}};
   for (const DecodeErrorCase& c : cases) {
     const PaymentResult result = decodePayment(c.body);
     ASSERT_FALSE(result) << "body: " << c.body;

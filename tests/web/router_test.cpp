@@ -103,17 +103,38 @@ TEST_F(SiteRouterTest, OtherPathsGetTheRouteOrTheNoRoutePage) {
 
 TEST_F(SiteRouterTest, RedirectKeepsQueryAndHonoursForwardedPrefix) {
   EXPECT_EQ(serve("GET", "/albums/", "x=1").responseHeader("Location"), "/albums?x=1");
-  EXPECT_EQ(serve("GET", "/albums/", {}, {{"X-Forwarded-Prefix", "/site"}}).responseHeader("Location"),
-            "/site/albums");
-  EXPECT_EQ(serve("GET", "/albums/", {}, {{"X-Forwarded-Prefix", "/site/"}}).responseHeader("Location"),
-            "/site/albums");
-  EXPECT_EQ(serve("GET", "/albums/", {}, {{"X-Forwarded-Prefix", ""}}).responseHeader("Location"), "/albums");
-  // A forged prefix cannot send the visitor to another host.
-  EXPECT_EQ(serve("GET", "/albums/", {}, {{"X-Forwarded-Prefix", "//evil.example"}}).responseHeader("Location"),
-            "/evil.example/albums");
-  EXPECT_EQ(serve("GET", "/albums/", {}, {{"X-Forwarded-Prefix", "https://evil.example"}})
-                .responseHeader("Location"),
-            "/https:/evil.example/albums");
+  struct Case {
+    std::string prefix;
+    std::string location;
+  };
+  const Case cases[] = {
+      {"/site", "/site/albums"},
+      {"/site/", "/site/albums"},
+      {"site", "/site/albums"},
+      {"/sub/./shop//", "/sub/shop/albums"},
+      {"/a/../b", "/b/albums"},
+      {"", "/albums"},
+      // Prefixes that add nothing, or cannot be used, leave the plain path; a
+      // forged prefix never sends the visitor to another host.
+      {"/", "/albums"},
+      {".", "/albums"},
+      {"/..", "/albums"},
+      {"../../..", "/albums"},
+      {"\t/", "/albums"},
+      {"/si te", "/albums"},
+      {"/site\r\nSet-Cookie: a=1", "/albums"},
+      {"/\\evil.example", "/albums"},
+      {"/%2e%2e/evil", "/albums"},
+      {"/site?x=1", "/albums"},
+      {"/site#top", "/albums"},
+      {"//evil.example", "/evil.example/albums"},
+      {"https://evil.example", "/https:/evil.example/albums"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(serve("GET", "/albums/", {}, {{"X-Forwarded-Prefix", c.prefix}}).responseHeader("Location"), c.location)
+        << c.prefix;
+  }
+  EXPECT_EQ(serve("GET", "//", {}, {{"X-Forwarded-Prefix", "/"}}).responseHeader("Location"), "/");
 }
 
 TEST_F(SiteRouterTest, RedirectLocationEscapesTheDecodedPath) {

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <system_error>
 #include <cstring>
 #include <thread>
 
 #include "site_routes.hpp"
 #include "support/http_client.hpp"
+#include "support/process.hpp"
 #include "support/temp_root.hpp"
 
 namespace {
@@ -35,6 +38,8 @@ class ServerTest : public ::testing::Test {
     router_.get("/throws", "throws", [](web::Context&) { throw std::runtime_error("out of luck"); },
                 web::Execution::Blocking);
     router_.post("/echo", "echo", [](web::Context& c) { c.write(c.body()); });
+    router_.post("/late-field", "lateField", [](web::Context& c) { c.write(c.header("X-Late")); });
+    router_.get("/body-size", "bodySize", [](web::Context& c) { c.write(std::to_string(c.body().size())); });
     router_.get("/slow", "slow", [this](web::Context& c) {
       ++waiting_;
       while (!release_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -136,6 +141,96 @@ TEST_F(ServerTest, MalformedRequestsGet400AndClose) {
     EXPECT_EQ(answer->header("Connection"), "close") << bytes;
     EXPECT_TRUE(client.waitForClose()) << bytes;
   }
+}
+
+TEST_F(ServerTest, BodiesThatCouldBeReadTwoWaysAreRefusedAndClose) {
+  // Each request carries a second one in its body; with the framing misread, the
+  // second would be served as a request of its own.
+  const std::string smuggled = "GET /sola-mira HTTP/1.1\r\nHost: x\r\n\r\n";
+  struct Case {
+    std::string head;
+    int status;
+  };
+  const Case cases[] = {
+      {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: xchunked\r\n", 400},
+      {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, identity\r\n", 400},
+      {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, chunked\r\n", 400},
+      {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ,\r\n", 400},
+      {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n", 501},
+      {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", 501},
+      {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Length: 40\r\n", 400},
+      {"POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\nTransfer-Encoding: chunked\r\n", 400},
+      {"POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\nTransfer-Encoding: gzip\r\n", 400},
+      {"POST /echo HTTP/1.0\r\nTransfer-Encoding: chunked\r\n", 400},
+      {"GET /albums HTTP/1.1\r\n", 400},
+      {"GET /albums HTTP/1.1\r\nHost: x\r\nHost: y\r\n", 400},
+  };
+  for (const Case& c : cases) {
+    testsupport::HttpClient client(socketPath_);
+    ASSERT_TRUE(client.sendRaw(c.head + "\r\n" + smuggled));
+    auto answer = client.readAnswer();
+    ASSERT_TRUE(answer) << c.head;
+    EXPECT_EQ(answer->status, c.status) << c.head;
+    EXPECT_EQ(answer->header("Connection"), "close") << c.head;
+    std::string after = "unset";
+    EXPECT_TRUE(client.waitForClose(&after)) << c.head;
+    EXPECT_EQ(after, "") << "nothing of the body was served: " << c.head;
+  }
+}
+
+TEST_F(ServerTest, WellFramedBodiesAndHostsAreServed) {
+  struct Case {
+    std::string request;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: Chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", "ok"},
+      {"POST /echo HTTP/1.1\r\nHost: \r\nContent-Length: 2\r\n\r\nok", "ok"},
+      {"GET /albums HTTP/1.0\r\n\r\n", "albumsHandler"},
+      // A field after the body is not taken into the header.
+      {"POST /late-field HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-Late: yes\r\n\r\n", ""},
+      {"GET /albums HTTP/1.0\r\nHost: x\r\nHost: y\r\n\r\n", "albumsHandler"},
+  };
+  for (const Case& c : cases) {
+    testsupport::HttpClient client(socketPath_);
+    ASSERT_TRUE(client.sendRaw(c.request));
+    auto answer = client.readAnswer();
+    ASSERT_TRUE(answer) << c.request;
+    EXPECT_EQ(answer->status, 200) << c.request;
+    EXPECT_EQ(answer->body, c.body) << c.request;
+  }
+}
+
+TEST_F(ServerTest, BodiesOfRoutesThatReadNoneAreDroppedAndTheConnectionGoesOn) {
+  testsupport::HttpClient client(socketPath_);
+  const std::string big(1u << 20, 'b');
+  struct Case {
+    const char* method;
+    const char* target;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"GET", "/body-size", 200, "0"},
+      {"GET", "/nothing", 200, page("404.html")},
+      {"GET", "/albums/", 301, "<a href=\"/albums\">Moved Permanently</a>.\n\n"},
+      {"POST", "/preorder/webhook/", 307, ""},
+      {"PUT", "/echo", 200, page("404.html")},
+  };
+  for (const Case& c : cases) {
+    auto answer = client.request(c.method, c.target, {}, big);
+    ASSERT_TRUE(answer) << c.target;
+    EXPECT_EQ(answer->status, c.status) << c.target;
+    EXPECT_EQ(answer->body, c.body) << c.target;
+  }
+  ASSERT_TRUE(client.send("GET", "/body-size", {{"Transfer-Encoding", "chunked"}}));
+  ASSERT_TRUE(client.sendRaw("3\r\nabc\r\n0\r\n\r\n"));
+  auto chunked = client.readAnswer();
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->body, "0");
+  auto echo = client.request("POST", "/echo", {}, "kept");
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(echo->body, "kept") << "routes that read a body still get it";
 }
 
 TEST_F(ServerTest, OversizedHeaderGets431) {
@@ -263,6 +358,102 @@ TEST_F(ServerTest, ClientsThatVanishDoNotHurtTheServer) {
   auto answer = client.request("GET", "/albums");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
+}
+
+// A server whose worker threads can be made impossible to start, with a
+// blocking route that waits until released.
+class WorkerFailureTest : public ::testing::Test {
+ protected:
+  WorkerFailureTest() : router_(web::Mode::Release) {
+    router_.get("/page", "page", [](web::Context& c) { c.write("page"); });
+    router_.get("/shop", "shop", [this](web::Context& c) {
+      ++running_;
+      while (!release_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      c.write("shop");
+    }, web::Execution::Blocking);
+    path_ = testsupport::makeTempDir("web-workers-") + "/s.sock";
+  }
+  ~WorkerFailureTest() override { release_ = true; }
+
+  void start(web::WorkerLimits limits) {
+    web::ServerOptions options;
+    options.ioThreads = 2;
+    options.workers = limits;
+    options.startWorker = [this](std::function<void()> body) {
+      if (refuseThreads_.load()) throw std::system_error(EAGAIN, std::generic_category(), "no more tasks");
+      return std::thread(std::move(body));
+    };
+    server_ = std::make_unique<web::Server>(router_, options);
+    server_->start(listenAt(path_));
+  }
+
+  web::Router router_;
+  std::atomic<bool> refuseThreads_{false};
+  std::atomic<bool> release_{false};
+  std::atomic<int> running_{0};
+  std::string path_;
+  std::unique_ptr<web::Server> server_;
+};
+
+TEST_F(WorkerFailureTest, ThreadThatCannotStartFailsOnlyItsRequest) {
+  start(web::WorkerLimits{});
+  refuseThreads_ = true;
+  release_ = true;
+  testsupport::HttpClient client(path_);
+  ::testing::internal::CaptureStderr();
+  auto refused = client.request("GET", "/shop");
+  std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_NE(log.find("cannot start a worker thread"), std::string::npos) << log;
+  auto page = client.request("GET", "/page");
+  ASSERT_TRUE(page) << "the connection and the server go on";
+  EXPECT_EQ(page->body, "page");
+  refuseThreads_ = false;
+  auto shop = client.request("GET", "/shop");
+  ASSERT_TRUE(shop);
+  EXPECT_EQ(shop->body, "shop");
+}
+
+TEST_F(WorkerFailureTest, BeyondTheThreadsAndTheQueueRequestsAreRefused) {
+  web::WorkerLimits limits;
+  limits.maxThreads = 2;
+  limits.coreThreads = 1;
+  limits.maxQueued = 1;
+  start(limits);
+  std::vector<std::unique_ptr<testsupport::HttpClient>> clients;
+  for (int i = 0; i < 4; ++i) {
+    clients.push_back(std::make_unique<testsupport::HttpClient>(path_));
+    ASSERT_TRUE(clients.back()->send("GET", "/shop"));
+    if (i < 2) {
+      ASSERT_TRUE(testsupport::waitFor([&] { return running_.load() == i + 1; }));
+    }
+  }
+  // Two run and block; of the last two one waits in the queue, the other is
+  // refused at once.
+  ::testing::internal::CaptureStderr();
+  std::optional<testsupport::HttpAnswer> refused;
+  std::size_t refusedClient = 0;
+  for (int round = 0; round < 200 && !refused; ++round) {
+    for (std::size_t i : {2u, 3u}) {
+      if ((refused = clients[i]->readAnswer(false, std::chrono::milliseconds(10)))) {
+        refusedClient = i;
+        break;
+      }
+    }
+  }
+  std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_NE(log.find("worker threads busy"), std::string::npos) << log;
+  release_ = true;
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    if (i == refusedClient) continue;
+    auto answer = clients[i]->readAnswer();
+    ASSERT_TRUE(answer) << i;
+    EXPECT_EQ(answer->body, "shop") << i;
+  }
+  EXPECT_EQ(running_.load(), 3);
 }
 
 TEST(ServerLifecycle, StopsWithIdleConnectionsOpen) {

@@ -1,0 +1,67 @@
+// The template language: parse, contextual escaping and execution of one
+// template file. Properties: only the engine's own parse and execution errors
+// come out; a value from the data never reaches the output with its "<"
+// unescaped, whatever context the template puts it in.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "property.hpp"
+#include "tmpl/errors.hpp"
+#include "tmpl/set.hpp"
+
+namespace {
+
+// A marker no template text holds unless the input put it there.
+constexpr std::string_view kHostile = "<zq1 a='\"'>&</zq1>";
+
+// The engine reads templates from files: each input is written to a file in a
+// folder of its own, both removed once it is parsed.
+std::shared_ptr<const tmpl::Set> parseText(std::string_view text) {
+  char folder[] = "/tmp/mirel-template-fuzz-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) std::abort();
+  const std::string path = std::string(folder) + "/t.html";
+  {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  std::shared_ptr<const tmpl::Set> set;
+  try {
+    set = tmpl::Set::parseFile(path);
+  } catch (const tmpl::ParseError&) {
+  }
+  ::unlink(path.c_str());
+  ::rmdir(folder);
+  return set;
+}
+
+tmpl::Value data() {
+  tmpl::Map map;
+  map["X"] = tmpl::Value(std::string(kHostile));
+  map["N"] = tmpl::Value(3);
+  map["L"] = tmpl::Value(tmpl::List{tmpl::Value(std::string(kHostile)), tmpl::Value(7)});
+  tmpl::Map inner;
+  inner["Y"] = tmpl::Value(std::string(kHostile));
+  map["M"] = tmpl::Value(std::move(inner));
+  return tmpl::Value(std::move(map));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  std::shared_ptr<const tmpl::Set> set = parseText(text);
+  if (!set) return 0;
+  std::string out;
+  try {
+    set->execute("t.html", data(), out);
+  } catch (const tmpl::ExecError&) {
+  }
+  if (text.find("zq1") == std::string_view::npos) {
+    fuzz::require(out.find("<zq1") == std::string::npos, "a data value reached the output unescaped", out);
+  }
+  return 0;
+}

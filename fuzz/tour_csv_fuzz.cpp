@@ -1,0 +1,72 @@
+// The tour file's CSV reader. Properties: it ends (record count bounded by the
+// input), an error is sticky and names a line inside the text, and the records
+// read, written back quoted, read again as the same records.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "events/csv_reader.hpp"
+#include "property.hpp"
+
+namespace {
+
+std::string quoted(const std::vector<std::vector<std::string>>& records) {
+  std::string text;
+  for (const auto& record : records) {
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      if (i > 0) text += ';';
+      text += '"';
+      for (char c : record[i]) {
+        if (c == '"') text += '"';
+        text += c;
+      }
+      text += '"';
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::vector<std::vector<std::string>> readAll(std::string_view text, bool& failed) {
+  events::CsvReader reader(text);
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> fields;
+  for (;;) {
+    events::CsvStatus status = reader.read(fields);
+    if (status == events::CsvStatus::kEnd) break;
+    if (status == events::CsvStatus::kError) {
+      failed = true;
+      fuzz::require(reader.error().has_value(), "an error says why");
+      fuzz::require(reader.read(fields) == events::CsvStatus::kError, "an error is sticky");
+      break;
+    }
+    records.push_back(fields);
+    fuzz::require(records.size() <= text.size(), "no more records than bytes");
+  }
+  return records;
+}
+
+// The reader takes CR LF inside a quoted field as a line feed, as it does at a
+// line's end; records are compared with that applied.
+std::vector<std::vector<std::string>> lineFeedsOnly(std::vector<std::vector<std::string>> records) {
+  for (auto& record : records) {
+    for (std::string& field : record) {
+      for (std::size_t at; (at = field.find("\r\n")) != std::string::npos;) field.erase(at, 1);
+    }
+  }
+  return records;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  bool failed = false;
+  const auto records = readAll(text, failed);
+  if (failed) return 0;
+  bool againFailed = false;
+  const auto again = readAll(quoted(records), againFailed);
+  fuzz::require(!againFailed && lineFeedsOnly(again) == lineFeedsOnly(records), "records written back read the same",
+                quoted(records));
+  return 0;
+}
