@@ -84,8 +84,9 @@ void PublicPages::index(web::Context& context) const {
 void PublicPages::albumsHandler(web::Context& context) const {
   const albums::AlbumList& list = albums::getAlbums(rootDir_);
   const int year = localYearOf(clock_->now());
+  // An empty catalogue is listed again on the next call, so only a loaded one is kept.
   servePage(
-      context, cache_ ? &cache_->albums : nullptr, 200, [year](int key) { return key == year; },
+      context, cache_ && !list.empty() ? &cache_->albums : nullptr, 200, [year](int key) { return key == year; },
       [year] { return year; },
       [&] {
         tmpl::Map data;

@@ -167,6 +167,16 @@ TEST_F(PublicPagesTest, KeptPagesFollowTheYear) {
   }
 }
 
+TEST_F(PublicPagesTest, AlbumListWaitsForAlbumsBeforeItIsKept) {
+  std::filesystem::remove_all(root_.file("data/albums/2016_Rood_Licht"));
+  const app::PageSet loaded = templates(false);
+  const app::PublicPages pages(root_.path, clock_, true);
+  EXPECT_EQ(get(pages, loaded, "/albums").body, " 2030");
+  root_.write("data/albums/2019_Zout/info.json", "{}");
+  root_.write("data/albums/2019_Zout/01_Eb.lyric", "la\n");
+  EXPECT_EQ(get(pages, loaded, "/albums").body, "zout; 2030");
+}
+
 TEST_F(PublicPagesTest, DebugModeRendersEveryRequest) {
   const app::PageSet reparsed = templates(true);
   const app::PublicPages pages(root_.path, clock_, false);
