@@ -27,7 +27,7 @@ std::string yamlQuoted(std::string_view text) {
   return out + "\"";
 }
 
-std::string writeBack(const base::Config& c) {
+std::string writeBack(const app::Config& c) {
   return fmt::format(
       "mollie_token: {}\nmollie_testing: {}\nmollie_webhook: {}\nmollie_redirect_url: {}\nmail_server: {}\n"
       "mail_port: {}\nmail_user: {}\nmail_pass: {}\nfrom_addr: {}\nbcc: {}\n",
@@ -36,7 +36,7 @@ std::string writeBack(const base::Config& c) {
       yamlQuoted(c.MailPass), yamlQuoted(c.FromAddr), yamlQuoted(c.BCC));
 }
 
-bool same(const base::Config& a, const base::Config& b) {
+bool same(const app::Config& a, const app::Config& b) {
   return a.MollieToken == b.MollieToken && a.MollieTesting == b.MollieTesting && a.MollieWebhook == b.MollieWebhook &&
          a.MollieRedirectURL == b.MollieRedirectURL && a.MailServer == b.MailServer && a.MailPort == b.MailPort &&
          a.MailUser == b.MailUser && a.MailPass == b.MailPass && a.FromAddr == b.FromAddr && a.BCC == b.BCC;
@@ -59,19 +59,19 @@ bool validUtf8(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::variant<base::Config, std::string> parsed;
+  std::variant<app::Config, std::string> parsed;
   try {
     parsed = app::parseConfig(text);
   } catch (...) {
     fuzz::require(false, "the settings reader threw", text);
   }
-  const auto* config = std::get_if<base::Config>(&parsed);
+  const auto* config = std::get_if<app::Config>(&parsed);
   if (config == nullptr) return 0;
   const std::string again = writeBack(*config);
   // YAML text is UTF-8: values of other bytes cannot be written back as read.
   if (!validUtf8(again)) return 0;
   const auto reread = app::parseConfig(again);
-  const auto* second = std::get_if<base::Config>(&reread);
+  const auto* second = std::get_if<app::Config>(&reread);
   fuzz::require(second != nullptr && same(*config, *second), "settings written back read the same", again);
   return 0;
 }

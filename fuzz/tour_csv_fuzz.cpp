@@ -1,6 +1,7 @@
-// The tour file's CSV reader. Properties: it ends (record count bounded by the
-// input), an error is sticky and names a line inside the text, and the records
-// read, written back quoted, read again as the same records.
+// The tour file's CSV reader. Properties: it ends (records and faults together
+// bounded by the input), a fault says why and names a line inside the text,
+// reading goes on after a fault, and the records read well, written back
+// quoted, read again as the same records without a fault.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,21 +28,29 @@ std::string quoted(const std::vector<std::vector<std::string>>& records) {
   return text;
 }
 
+std::size_t lineCount(std::string_view text) {
+  std::size_t lines = 1;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
 std::vector<std::vector<std::string>> readAll(std::string_view text, bool& failed) {
   events::CsvReader reader(text);
   std::vector<std::vector<std::string>> records;
   std::vector<std::string> fields;
+  std::size_t reads = 0;
   for (;;) {
     events::CsvStatus status = reader.read(fields);
+    fuzz::require(++reads <= text.size() + 1, "no more records and faults than bytes");
     if (status == events::CsvStatus::kEnd) break;
     if (status == events::CsvStatus::kError) {
       failed = true;
-      fuzz::require(reader.error().has_value(), "an error says why");
-      fuzz::require(reader.read(fields) == events::CsvStatus::kError, "an error is sticky");
-      break;
+      fuzz::require(reader.error().has_value(), "a fault says why");
+      fuzz::require(reader.error()->line >= 1 && reader.error()->line <= lineCount(text),
+                    "a fault names a line of the text");
+      continue;
     }
     records.push_back(fields);
-    fuzz::require(records.size() <= text.size(), "no more records than bytes");
   }
   return records;
 }
@@ -63,7 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   bool failed = false;
   const auto records = readAll(text, failed);
-  if (failed) return 0;
   bool againFailed = false;
   const auto again = readAll(quoted(records), againFailed);
   fuzz::require(!againFailed && lineFeedsOnly(again) == lineFeedsOnly(records), "records written back read the same",

@@ -122,8 +122,8 @@ const std::vector<std::string_view>& configKeys() {
   return keys;
 }
 
-std::variant<base::Config, std::string> parseConfig(std::string_view yamlText) {
-  base::Config config;
+std::variant<Config, std::string> parseConfig(std::string_view yamlText) {
+  Config config;
   try {
     YAML::Node top = YAML::Load(std::string(yamlText));
     if (!top.IsDefined() || top.IsNull()) return config;
@@ -146,7 +146,7 @@ std::variant<base::Config, std::string> parseConfig(std::string_view yamlText) {
   return config;
 }
 
-base::Config loadConfig(const std::string& path) {
+Config loadConfig(const std::string& path) {
   std::string text;
   if (base::FileError error = base::readWholeFile(path, text)) {
     throw base::StartupError(
@@ -156,7 +156,7 @@ base::Config loadConfig(const std::string& path) {
   if (auto* error = std::get_if<std::string>(&parsed)) {
     throw base::StartupError(fmt::format("Can't parse config file at {}; {}", path, *error));
   }
-  return std::get<base::Config>(std::move(parsed));
+  return std::get<Config>(std::move(parsed));
 }
 
 }  // namespace app

@@ -1,11 +1,11 @@
 #pragma once
-// Reading the settings file into base::Config.
+// Reading the settings file into Config.
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "base/config.hpp"
+#include "app/config.hpp"
 
 namespace app {
 
@@ -14,14 +14,14 @@ namespace app {
 // integer and boolean fields take only YAML integers and booleans. Empty text (or
 // only comments) gives an all-empty Config. Returns the Config, or the reason the
 // text is not valid settings (a non-mapping top level, a wrong kind, bad YAML).
-std::variant<base::Config, std::string> parseConfig(std::string_view yamlText);
+std::variant<Config, std::string> parseConfig(std::string_view yamlText);
 
-// The keys parseConfig reads, in the order of base::Config's fields.
+// The keys parseConfig reads, in the order of Config's fields.
 const std::vector<std::string_view>& configKeys();
 
-// Steps 6 and 7 of start-up: reads and parses the settings file at `path`.
+// Start-up: reads and parses the settings file at `path`.
 // Throws base::StartupError with "Can't open config file at ..." or
 // "Can't parse config file at ...".
-base::Config loadConfig(const std::string& path);
+Config loadConfig(const std::string& path);
 
 }  // namespace app

@@ -2,10 +2,10 @@
 // The process's entry point: the start sequence, serving, and the orderly stop.
 #include <string>
 
+#include "app/library_options.hpp"
 #include "base/time_format.hpp"
 #include "mollie/client.hpp"
 #include "preorder/confirmation_retry.hpp"
-#include "preorder/shop.hpp"
 
 namespace app {
 
@@ -14,7 +14,7 @@ namespace app {
 struct StartOptions {
   const base::Clock* clock = &base::systemClock();
   mollie::ClientOptions payments;  // the provider's public API
-  preorder::MailOptions mail;      // the configured SMTP server, the system's roots
+  MailOptions mail;                // the configured SMTP server, the system's roots
   preorder::RetryOptions retry;    // how long the mail retry loop waits at most
 };
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "app/config_file.hpp"
+#include "app/library_options.hpp"
 #include "app/page_functions.hpp"
 #include "app/page_set.hpp"
 #include "app/routes.hpp"
@@ -24,7 +25,6 @@ struct Site::Parts {
   std::unique_ptr<web::Router> router;
   tmpl::FuncMap pageFuncs;
   std::shared_ptr<db::Store> db;
-  base::Config config;
   std::unique_ptr<mollie::Client> mollieClient;
   std::unique_ptr<preorder::Shop> shop;
   std::unique_ptr<PageSet> pages;
@@ -40,14 +40,14 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
   p.pageFuncs = pageFunctions(*options.clock);
   base::logf("Running from with app root dir: {}\n", p.rootDir);
   p.db = db::GetDB(p.rootDir, db::StoreOptions{.clock = options.clock});
-  p.config = loadConfig(base::joinPath(p.rootDir, "data/config/config.yaml"));
-  p.mollieClient = mollie::initMollie(p.config.MollieToken, p.config.MollieTesting, options.payments);
-  p.shop = std::make_unique<preorder::Shop>(p.config, *p.mollieClient, p.rootDir, *options.clock,
-                                            options.mail);
+  const Config config = loadConfig(base::joinPath(p.rootDir, "data/config/config.yaml"));
+  p.mollieClient = mollie::initMollie(config.MollieToken, config.MollieTesting, options.payments);
+  p.shop = std::make_unique<preorder::Shop>(shopOptions(config, options.mail), *p.mollieClient,
+                                            p.rootDir, *options.clock);
   p.pages = std::make_unique<PageSet>(base::joinPath(p.rootDir, "templates/*.html"), p.pageFuncs,
                                       mode == web::Mode::Debug);
-  p.retry = std::make_unique<preorder::ConfirmationRetry>(p.db, p.config, p.rootDir, *options.clock,
-                                                          options.mail, options.retry);
+  p.retry = std::make_unique<preorder::ConfirmationRetry>(
+      p.db, confirmationMailOptions(config, options.mail), p.rootDir, *options.clock, options.retry);
   p.shop->setRetryLoop(p.retry.get());
   p.router->printLoadedTemplates(p.pages->loaded().names());
   p.router->setRenderer(p.pages.get());

@@ -14,12 +14,12 @@ const Condition kStillUnsent{"sent_at IS NULL", {}, {}};
 // One conditional update in a transaction of its own; "record not found" when
 // the row no longer matches.
 Error updateWhile(Store& store, ConfirmationMail& mail, const Condition& condition, Where where) {
-  Session session(store, where);
-  if (session.ready()) return session.ready();
-  return session.writeTransaction([&]() -> Error {
-    auto [rows, error] = updateRowWhile(session, confirmationMailsTable(), mail, condition);
-    if (error) return error;
-    return rows > 0 ? Error() : Error::recordNotFound();
+  return withSession(store, where, [&](Session& session) {
+    return session.writeTransaction([&]() -> Error {
+      auto [rows, error] = updateRowWhile(session, confirmationMailsTable(), mail, condition);
+      if (error) return error;
+      return rows > 0 ? Error() : Error::recordNotFound();
+    });
   });
 }
 
@@ -30,22 +30,22 @@ Condition unsentAtAttempt(std::int64_t attempts) {
 }  // namespace
 
 Result<std::vector<ConfirmationMail>> loadUnsentConfirmations(Store& store, Where where) {
-  Session session(store, where);
-  Result<std::vector<ConfirmationMail>> out;
-  if ((out.error = session.ready())) return out;
-  out.error = loadList(session, confirmationMailsTable(), out.value, kUnsent);
-  return out;
+  return withSession(store, where, [](Session& session) {
+    Result<std::vector<ConfirmationMail>> out;
+    out.error = loadList(session, confirmationMailsTable(), out.value, kUnsent);
+    return out;
+  });
 }
 
 Result<std::vector<ConfirmationMail>> loadUnsentConfirmationsOf(Store& store,
                                                                 std::uint64_t paymentId,
                                                                 Where where) {
-  Session session(store, where);
-  Result<std::vector<ConfirmationMail>> out;
-  if ((out.error = session.ready())) return out;
-  Condition ofPayment{"payment_id = ? AND sent_at IS NULL", {toValue(paymentId)}, "id"};
-  out.error = loadList(session, confirmationMailsTable(), out.value, ofPayment);
-  return out;
+  return withSession(store, where, [&](Session& session) {
+    Result<std::vector<ConfirmationMail>> out;
+    Condition ofPayment{"payment_id = ? AND sent_at IS NULL", {toValue(paymentId)}, "id"};
+    out.error = loadList(session, confirmationMailsTable(), out.value, ofPayment);
+    return out;
+  });
 }
 
 Error claimAttempt(Store& store, ConfirmationMail& mail, const DateTime& leaseEnd, Where where) {
@@ -73,17 +73,14 @@ Error markFailed(Store& store, ConfirmationMail& mail, std::string error,
 
 Result<MolliePayment> findPaymentWithOrderByKey(Store& store, std::uint64_t paymentId,
                                                 Where where) {
-  Result<MolliePayment> out;
-  if (paymentId == 0) {
-    out.error = Error::recordNotFound();
+  if (paymentId == 0) return {{}, Error::recordNotFound()};
+  return withSession(store, where, [&](Session& session) {
+    Result<MolliePayment> out;
+    out.value.ID = paymentId;
+    out.error = loadInto(session, molliePaymentsTable(), out.value, Condition{});
+    if (!out.error) out.error = loadPreOrderOf(session, {&out.value});
     return out;
-  }
-  Session session(store, where);
-  if ((out.error = session.ready())) return out;
-  out.value.ID = paymentId;
-  out.error = loadInto(session, molliePaymentsTable(), out.value, Condition{});
-  if (!out.error) out.error = loadPreOrderOf(session, {&out.value});
-  return out;
+  });
 }
 
 }  // namespace db

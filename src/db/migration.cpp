@@ -102,10 +102,10 @@ class Migrator {
 
 void migrateTables(Store& store, const std::vector<TableSchema>& tables,
                    std::source_location where) {
-  Session session(store, where);
-  if (session.ready()) return;
-  Migrator migrator(session);
-  for (const TableSchema& table : tables) migrator.migrate(table);
+  withSession(store, where, [&](Session& session) {
+    Migrator migrator(session);
+    for (const TableSchema& table : tables) migrator.migrate(table);
+  });
 }
 
 void migrateShopTables(Store& store, std::source_location where) {

@@ -38,50 +38,50 @@ Result<std::int64_t> write(Session& session, std::string_view sql, const Values&
 }  // namespace
 
 void migrateOrderTokens(Store& store, std::source_location where) {
-  Session session(store, where);
-  if (session.ready() || tableExists(session)) return;
-  write(session, kCreateTable, {});
+  withSession(store, where, [](Session& session) {
+    if (!tableExists(session)) write(session, kCreateTable, {});
+  });
 }
 
 Result<bool> claimOrderToken(Store& store, std::string_view token, std::source_location where) {
-  Session session(store, where);
-  if (session.ready()) return {false, session.ready()};
-  auto [changed, error] = write(
-      session, "INSERT INTO order_tokens (token, created_at) VALUES (?, ?) ON CONFLICT (token) DO NOTHING",
-      {std::string(token), session.now()});
-  return {changed == 1, error};
+  return withSession(store, where, [&](Session& session) -> Result<bool> {
+    auto [changed, error] = write(
+        session, "INSERT INTO order_tokens (token, created_at) VALUES (?, ?) ON CONFLICT (token) DO NOTHING",
+        {std::string(token), session.now()});
+    return {changed == 1, error};
+  });
 }
 
 Error bindOrderToken(Store& store, std::string_view token, const base::Uuid& orderId,
                      std::source_location where) {
-  Session session(store, where);
-  if (session.ready()) return session.ready();
-  return write(session, "UPDATE order_tokens SET pre_order_id = ? WHERE token = ?",
-               {orderId, std::string(token)})
-      .error;
+  return withSession(store, where, [&](Session& session) {
+    return write(session, "UPDATE order_tokens SET pre_order_id = ? WHERE token = ?",
+                 {orderId, std::string(token)})
+        .error;
+  });
 }
 
 Result<std::optional<base::Uuid>> orderOfToken(Store& store, std::string_view token,
                                                std::source_location where) {
-  Session session(store, where);
-  Result<std::optional<base::Uuid>> out;
-  if ((out.error = session.ready())) return out;
-  out.error = session.query(
-      "SELECT pre_order_id FROM order_tokens WHERE token = ? AND pre_order_id IS NOT NULL",
-      {std::string(token)}, [&](SQLite::Statement& row) -> Error {
-        out.value = base::Uuid::parse(row.getColumn(0).getString());
-        if (!out.value) return Error::failure("unreadable order id in order_tokens");
-        return {};
-      });
-  return out;
+  return withSession(store, where, [&](Session& session) {
+    Result<std::optional<base::Uuid>> out;
+    out.error = session.query(
+        "SELECT pre_order_id FROM order_tokens WHERE token = ? AND pre_order_id IS NOT NULL",
+        {std::string(token)}, [&](SQLite::Statement& row) -> Error {
+          out.value = base::Uuid::parse(row.getColumn(0).getString());
+          if (!out.value) return Error::failure("unreadable order id in order_tokens");
+          return {};
+        });
+    return out;
+  });
 }
 
 Error releaseOrderToken(Store& store, std::string_view token, std::source_location where) {
-  Session session(store, where);
-  if (session.ready()) return session.ready();
-  return write(session, "DELETE FROM order_tokens WHERE token = ? AND pre_order_id IS NULL",
-               {std::string(token)})
-      .error;
+  return withSession(store, where, [&](Session& session) {
+    return write(session, "DELETE FROM order_tokens WHERE token = ? AND pre_order_id IS NULL",
+                 {std::string(token)})
+        .error;
+  });
 }
 
 }  // namespace db

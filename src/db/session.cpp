@@ -41,13 +41,6 @@ void runQuietly(SQLite::Database& connection, const char* sql) {
 
 }  // namespace
 
-Session::Session(Store& store, std::source_location where) : store_(store), where_(where) {
-  auto [lease, error] = store.pool().acquire();
-  lease_ = std::move(lease);
-  ready_ = std::move(error);
-  logError(ready_);
-}
-
 Error Session::failed(const std::exception& e) {
   Error error = Error::failure(e.what());
   logError(error);

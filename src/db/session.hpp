@@ -1,13 +1,17 @@
 #pragma once
 // One borrowed connection for the statements of one store operation. Runs and
 // logs statements on behalf of the call site `where`. Not thread-safe: one
-// operation, one thread.
+// operation, one thread. A session exists only with its connection: withSession
+// borrows one and hands the session to the operation, or returns the borrowing's
+// error without running it.
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
 #include <functional>
 #include <source_location>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "db/connection_pool.hpp"
 #include "db/error.hpp"
@@ -16,14 +20,18 @@
 
 namespace db {
 
+class Session;
+
+// Borrows a connection of `store` and runs `operation(session)` on it, returning
+// what the operation returns: an Error, a Result<T>, or nothing. When no
+// connection can be had, the error is logged under `where` and returned (a
+// Result with a default value) without running the operation.
+template <class Operation>
+auto withSession(Store& store, std::source_location where, Operation&& operation)
+    -> std::invoke_result_t<Operation&, Session&>;
+
 class Session {
  public:
-  // Borrows a connection; a failure to get one shows in ready().
-  Session(Store& store, std::source_location where);
-
-  // The error of borrowing the connection, already logged.
-  const Error& ready() const { return ready_; }
-
   // Runs a statement that returns no rows; the result is the count of changed rows.
   Result<std::int64_t> execute(std::string_view sql, const Values& values);
   // Runs a query and hands each row to onRow; stops at the first error onRow returns.
@@ -45,12 +53,46 @@ class Session {
   SQLite::Database& connection() { return lease_.database(); }
 
  private:
+  template <class Operation>
+  friend auto withSession(Store& store, std::source_location where, Operation&& operation)
+      -> std::invoke_result_t<Operation&, Session&>;
+
+  // `lease` holds a connection.
+  Session(Store& store, std::source_location where, ConnectionPool::Lease lease)
+      : store_(store), where_(where), lease_(std::move(lease)) {}
   Error failed(const std::exception& e);
 
   Store& store_;
   std::source_location where_;
   ConnectionPool::Lease lease_;
-  Error ready_;
 };
+
+template <class T>
+struct IsResult : std::false_type {};
+template <class T>
+struct IsResult<Result<T>> : std::true_type {};
+
+template <class Operation>
+auto withSession(Store& store, std::source_location where, Operation&& operation)
+    -> std::invoke_result_t<Operation&, Session&> {
+  using Outcome = std::invoke_result_t<Operation&, Session&>;
+  static_assert(std::is_void_v<Outcome> || std::is_same_v<Outcome, Error> || IsResult<Outcome>::value,
+                "a store operation returns an Error, a Result or nothing");
+  auto [lease, error] = store.pool().acquire();
+  if (error) {
+    store.log().error(where, error.message());
+    if constexpr (std::is_same_v<Outcome, Error>) {
+      return error;
+    } else if constexpr (IsResult<Outcome>::value) {
+      Outcome failed;
+      failed.error = std::move(error);
+      return failed;
+    } else {
+      return;
+    }
+  }
+  Session session(store, where, std::move(lease));
+  return operation(session);
+}
 
 }  // namespace db

@@ -17,111 +17,110 @@ Condition textEquals(const char* test, std::string_view text, std::string orderB
 }  // namespace
 
 Result<std::vector<Product>> loadProductsForSale(Store& store, Where where) {
-  Session session(store, where);
-  Result<std::vector<Product>> out;
-  if ((out.error = session.ready())) return out;
-  out.error = loadList(session, productsTable(), out.value, kShopProduct);
-  return out;
+  return withSession(store, where, [](Session& session) {
+    Result<std::vector<Product>> out;
+    out.error = loadList(session, productsTable(), out.value, kShopProduct);
+    return out;
+  });
 }
 
 Result<Product> loadProductForSale(Store& store, Where where) {
-  Session session(store, where);
-  Result<Product> out;
-  if ((out.error = session.ready())) return out;
-  out.error = loadInto(session, productsTable(), out.value, kShopProduct);
-  return out;
+  return withSession(store, where, [](Session& session) {
+    Result<Product> out;
+    out.error = loadInto(session, productsTable(), out.value, kShopProduct);
+    return out;
+  });
 }
 
 Error insertPreOrder(Store& store, PreOrder& order, Where where) {
-  Session session(store, where);
-  if (session.ready()) return session.ready();
-  return insertRecord(session, preOrdersTable(), order);
+  return withSession(store, where, [&](Session& session) {
+    return insertRecord(session, preOrdersTable(), order);
+  });
 }
 
 Error insertItem(Store& store, Item& item, Where where) {
-  Session session(store, where);
-  if (session.ready()) return session.ready();
-  return insertRecord(session, itemsTable(), item);
+  return withSession(store, where,
+                     [&](Session& session) { return insertRecord(session, itemsTable(), item); });
 }
 
 Error insertOrderWithItems(Store& store, PreOrder& order, std::int64_t copies, Where where) {
-  Session session(store, where);
-  if (session.ready()) return session.ready();
-  return session.writeTransaction([&]() -> Error {
-    if (auto error = insertInTransaction(session, preOrdersTable(), order)) return error;
-    for (std::int64_t i = 0; i < copies; ++i) {
-      Item item;
-      item.ProductID = kShopProductId;
-      item.PreOrderID = order.ID;
-      if (auto error = insertInTransaction(session, itemsTable(), item)) return error;
-    }
-    return Error();
+  return withSession(store, where, [&](Session& session) {
+    return session.writeTransaction([&]() -> Error {
+      if (auto error = insertInTransaction(session, preOrdersTable(), order)) return error;
+      for (std::int64_t i = 0; i < copies; ++i) {
+        Item item;
+        item.ProductID = kShopProductId;
+        item.PreOrderID = order.ID;
+        if (auto error = insertInTransaction(session, itemsTable(), item)) return error;
+      }
+      return Error();
+    });
   });
 }
 
 Error insertPayment(Store& store, MolliePayment& payment, Where where) {
-  Session session(store, where);
-  if (session.ready()) return session.ready();
-  return insertRecord(session, molliePaymentsTable(), payment);
+  return withSession(store, where, [&](Session& session) {
+    return insertRecord(session, molliePaymentsTable(), payment);
+  });
 }
 
 Error loadOrderWithItems(Store& store, PreOrder& order, Where where) {
   // Without a key the load would read every order into this one.
   if (order.ID.isNil()) return Error::recordNotFound();
-  Session session(store, where);
-  if (session.ready()) return session.ready();
-  if (auto error = loadInto(session, preOrdersTable(), order, Condition{})) return error;
-  return loadItemsOf(session, {&order});
+  return withSession(store, where, [&](Session& session) {
+    if (auto error = loadInto(session, preOrdersTable(), order, Condition{})) return error;
+    return loadItemsOf(session, {&order});
+  });
 }
 
 Result<PreOrder> findOrderWithItems(Store& store, std::string_view orderId, Where where) {
-  Session session(store, where);
-  Result<PreOrder> out;
-  if ((out.error = session.ready())) return out;
-  out.error = loadInto(session, preOrdersTable(), out.value, textEquals("id = ?", orderId));
-  if (!out.error) out.error = loadItemsOf(session, {&out.value});
-  return out;
+  return withSession(store, where, [&](Session& session) {
+    Result<PreOrder> out;
+    out.error = loadInto(session, preOrdersTable(), out.value, textEquals("id = ?", orderId));
+    if (!out.error) out.error = loadItemsOf(session, {&out.value});
+    return out;
+  });
 }
 
 Result<MolliePayment> findPaymentWithOrder(Store& store, std::string_view molliePaymentId,
                                            Where where) {
-  Session session(store, where);
-  Result<MolliePayment> out;
-  if ((out.error = session.ready())) return out;
-  out.error = loadInto(session, molliePaymentsTable(), out.value,
-                       textEquals("mollie_payment_id = ?", molliePaymentId));
-  if (!out.error) out.error = loadPreOrderOf(session, {&out.value});
-  return out;
+  return withSession(store, where, [&](Session& session) {
+    Result<MolliePayment> out;
+    out.error = loadInto(session, molliePaymentsTable(), out.value,
+                         textEquals("mollie_payment_id = ?", molliePaymentId));
+    if (!out.error) out.error = loadPreOrderOf(session, {&out.value});
+    return out;
+  });
 }
 
 Error savePayment(Store& store, MolliePayment& payment, std::string_view loadedStatus,
                   ConfirmationMail* owed, Where where) {
-  Session session(store, where);
-  if (session.ready()) return session.ready();
-  return session.writeTransaction([&]() -> Error {
-    if (!payment.PreOrder.ID.isNil()) {
-      if (auto error = saveRow(session, preOrdersTable(), payment.PreOrder)) return error;
-      payment.PreOrderID = payment.PreOrder.ID;
-    }
-    auto [rows, error] = updateRowWhile(session, molliePaymentsTable(), payment,
-                                        textEquals("status = ?", loadedStatus));
-    if (error) return error;
-    // Another caller changed the row first (or it is marked deleted): roll back.
-    if (rows == 0) return Error::recordNotFound();
-    if (owed == nullptr) return Error();
-    owed->PaymentID = payment.ID;
-    return insertInTransaction(session, confirmationMailsTable(), *owed);
+  return withSession(store, where, [&](Session& session) {
+    return session.writeTransaction([&]() -> Error {
+      if (!payment.PreOrder.ID.isNil()) {
+        if (auto error = saveRow(session, preOrdersTable(), payment.PreOrder)) return error;
+        payment.PreOrderID = payment.PreOrder.ID;
+      }
+      auto [rows, error] = updateRowWhile(session, molliePaymentsTable(), payment,
+                                          textEquals("status = ?", loadedStatus));
+      if (error) return error;
+      // Another caller changed the row first (or it is marked deleted): roll back.
+      if (rows == 0) return Error::recordNotFound();
+      if (owed == nullptr) return Error();
+      owed->PaymentID = payment.ID;
+      return insertInTransaction(session, confirmationMailsTable(), *owed);
+    });
   });
 }
 
 Result<std::vector<MolliePayment>> loadPaymentsNewestFirst(Store& store, std::string_view orderId,
                                                            Where where) {
-  Session session(store, where);
-  Result<std::vector<MolliePayment>> out;
-  if ((out.error = session.ready())) return out;
-  out.error = loadList(session, molliePaymentsTable(), out.value,
-                       textEquals("pre_order_id = ?", orderId, "created_at desc"));
-  return out;
+  return withSession(store, where, [&](Session& session) {
+    Result<std::vector<MolliePayment>> out;
+    out.error = loadList(session, molliePaymentsTable(), out.value,
+                         textEquals("pre_order_id = ?", orderId, "created_at desc"));
+    return out;
+  });
 }
 
 }  // namespace db

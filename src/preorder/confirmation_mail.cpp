@@ -1,6 +1,5 @@
 #include "preorder/confirmation_mail.hpp"
 
-#include <limits>
 #include <optional>
 
 #include "base/path.hpp"
@@ -34,35 +33,22 @@ std::optional<std::string> renderMail(const db::PreOrder& preOrder, const std::s
   return body;
 }
 
-mail::SmtpSettings smtpSettings(const base::Config& config, const MailOptions& options) {
-  mail::SmtpSettings settings;
-  settings.host = config.MailServer;
-  // A port outside the range cannot be connected to; -1 makes that the failure.
-  settings.port = config.MailPort >= 0 && config.MailPort <= 65535 ? static_cast<int>(config.MailPort) : -1;
-  settings.user = config.MailUser;
-  settings.password = config.MailPass;
-  settings.caFile = options.caFile;
-  settings.connectAddress = options.connectAddress;
-  settings.connectPort = options.connectPort;
-  return settings;
-}
-
 }  // namespace
 
 std::string sendMail(const db::PreOrder& preOrder, const std::string& messageIdPart,
-                     const base::Config& config, const std::string& rootDir,
-                     const base::Clock& clock, const MailOptions& options) {
+                     const ConfirmationMailOptions& options, const std::string& rootDir,
+                     const base::Clock& clock) {
   std::string error;
   std::optional<std::string> body = renderMail(preOrder, rootDir, error);
   if (!body) return error;
   mail::Message message;
   message.htmlBody = std::move(*body);
   message.messageIdPart = messageIdPart;
-  message.from = config.FromAddr;
+  message.from = options.from;
   message.to = preOrder.Email;
-  message.bcc = {mail::formatAddress("admin", config.BCC)};
+  message.bcc = {mail::formatAddress("admin", options.bcc)};
   message.subject = kMailSubject;
-  return mail::SmtpClient(smtpSettings(config, options), clock).send(message).error;
+  return mail::SmtpClient(options.smtp, clock).send(message).error;
 }
 
 }  // namespace preorder

@@ -2,15 +2,21 @@
 // The confirmation mail of a paid order.
 #include <string>
 
-#include "base/config.hpp"
 #include "base/time_format.hpp"
 #include "db/records.hpp"
-#include "preorder/shop.hpp"
+#include "mail/smtp_settings.hpp"
 
 namespace preorder {
 
 inline constexpr char kMailSubject[] = "Mirel Dassveld bestelling | Mirel speelt kambrel";
 inline constexpr char kMailTemplate[] = "templates/preorder.email";
+
+// What the confirmation mail needs to go out.
+struct ConfirmationMailOptions {
+  mail::SmtpSettings smtp;  // the server it is submitted to
+  std::string from;         // its sender
+  std::string bcc;          // a bare address that receives a blind copy
+};
 
 // Renders templates/preorder.email (read and parsed anew, alone, without the page
 // functions) with "preOrder" and submits it to the buyer with a blind copy to the
@@ -19,7 +25,7 @@ inline constexpr char kMailTemplate[] = "templates/preorder.email";
 // mail client's error. A render that fails halfway sends what was written before
 // the failure.
 std::string sendMail(const db::PreOrder& preOrder, const std::string& messageIdPart,
-                     const base::Config& config, const std::string& rootDir,
-                     const base::Clock& clock, const MailOptions& options);
+                     const ConfirmationMailOptions& options, const std::string& rootDir,
+                     const base::Clock& clock);
 
 }  // namespace preorder

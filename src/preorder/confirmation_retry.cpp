@@ -11,20 +11,14 @@
 namespace preorder {
 
 struct ConfirmationRetry::State {
-  State(std::shared_ptr<db::Store> s, const base::Config& c, std::string root, const base::Clock& k,
-        MailOptions m, RetryOptions o)
-      : store(std::move(s)),
-        config(c),
-        rootDir(std::move(root)),
-        clock(k),
-        mail(std::move(m)),
-        options(o) {}
+  State(std::shared_ptr<db::Store> s, ConfirmationMailOptions m, std::string root,
+        const base::Clock& k, RetryOptions o)
+      : store(std::move(s)), mail(std::move(m)), rootDir(std::move(root)), clock(k), options(o) {}
 
   std::shared_ptr<db::Store> store;
-  const base::Config config;
+  const ConfirmationMailOptions mail;
   const std::string rootDir;
   const base::Clock& clock;
-  const MailOptions mail;
   const RetryOptions options;
 
   std::mutex mutex;
@@ -72,8 +66,7 @@ milliseconds attemptDue(State& state, const ConfirmationSender& sender, Unsent u
 }
 
 void runLoop(std::shared_ptr<State> state, Unsent firstLook) {
-  ConfirmationSender sender(*state->store, state->config, state->rootDir, state->clock,
-                            state->mail);
+  ConfirmationSender sender(*state->store, state->mail, state->rootDir, state->clock);
   std::unique_lock lock(state->mutex);
   bool first = true;
   while (!state->stopping) {
@@ -91,11 +84,11 @@ void runLoop(std::shared_ptr<State> state, Unsent firstLook) {
 
 }  // namespace
 
-ConfirmationRetry::ConfirmationRetry(std::shared_ptr<db::Store> store, const base::Config& config,
-                                     std::string rootDir, const base::Clock& clock,
-                                     MailOptions mail, RetryOptions options)
-    : state_(std::make_shared<State>(std::move(store), config, std::move(rootDir), clock,
-                                     std::move(mail), options)) {}
+ConfirmationRetry::ConfirmationRetry(std::shared_ptr<db::Store> store,
+                                     ConfirmationMailOptions mail, std::string rootDir,
+                                     const base::Clock& clock, RetryOptions options)
+    : state_(std::make_shared<State>(std::move(store), std::move(mail), std::move(rootDir), clock,
+                                     options)) {}
 
 ConfirmationRetry::~ConfirmationRetry() { stop(); }
 

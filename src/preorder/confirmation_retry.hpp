@@ -9,10 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "base/config.hpp"
 #include "base/time_format.hpp"
 #include "db/store.hpp"
-#include "preorder/shop.hpp"
+#include "preorder/confirmation_mail.hpp"
 
 namespace preorder {
 
@@ -30,9 +29,8 @@ struct RetryOptions {
 class ConfirmationRetry {
  public:
   // Copies what it needs; `clock` must outlive the loop. Does not start it.
-  ConfirmationRetry(std::shared_ptr<db::Store> store, const base::Config& config,
-                    std::string rootDir, const base::Clock& clock, MailOptions mail,
-                    RetryOptions options = {});
+  ConfirmationRetry(std::shared_ptr<db::Store> store, ConfirmationMailOptions mail,
+                    std::string rootDir, const base::Clock& clock, RetryOptions options = {});
   // stop().
   ~ConfirmationRetry();
   ConfirmationRetry(const ConfirmationRetry&) = delete;

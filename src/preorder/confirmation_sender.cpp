@@ -37,8 +37,8 @@ std::string ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
   if (payment.PreOrder.ID.isNil()) {
     error = "the order of the payment is not in the store";
   } else {
-    error = sendMail(payment.PreOrder, confirmationMessageIdPart(mail, payment.PreOrder), config_,
-                     rootDir_, clock_, options_);
+    error = sendMail(payment.PreOrder, confirmationMessageIdPart(mail, payment.PreOrder), options_,
+                     rootDir_, clock_);
   }
   if (error.empty()) {
     if (db::Error stored = db::markSent(store_, mail)) {

@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "base/config.hpp"
 #include "base/time_format.hpp"
 #include "db/records.hpp"
 #include "db/store.hpp"
 #include "mail/smtp_settings.hpp"
-#include "preorder/shop.hpp"
+#include "preorder/confirmation_mail.hpp"
 
 namespace preorder {
 
@@ -41,9 +40,9 @@ std::string confirmationMessageIdPart(const db::ConfirmationMail& mail, const db
 // only read, so it may be used from many threads at once.
 class ConfirmationSender {
  public:
-  ConfirmationSender(db::Store& store, const base::Config& config, const std::string& rootDir,
-                     const base::Clock& clock, const MailOptions& options)
-      : store_(store), config_(config), rootDir_(rootDir), clock_(clock), options_(options) {}
+  ConfirmationSender(db::Store& store, const ConfirmationMailOptions& options,
+                     const std::string& rootDir, const base::Clock& clock)
+      : store_(store), options_(options), rootDir_(rootDir), clock_(clock) {}
 
   // When an attempt claimed now stops keeping others away.
   db::DateTime leaseEnd() const;
@@ -62,10 +61,9 @@ class ConfirmationSender {
 
  private:
   db::Store& store_;
-  const base::Config& config_;
+  const ConfirmationMailOptions& options_;
   const std::string& rootDir_;
   const base::Clock& clock_;
-  const MailOptions& options_;
 };
 
 }  // namespace preorder

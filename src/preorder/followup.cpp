@@ -34,7 +34,7 @@ void Shop::postMollieWebhook(web::Context& context) const {
     context.error(500, kUnknownOrder);
     return;
   }
-  ConfirmationSender sender(store, config_, rootDir_, clock_, mail_);
+  ConfirmationSender sender(store, options_.mail, rootDir_, clock_);
   for (int round = 0; round < kMaxSaveRounds; ++round) {
     db::Result<db::MolliePayment> stored = db::findPaymentWithOrder(store, id);
     if (stored.error) {

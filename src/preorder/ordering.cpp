@@ -46,13 +46,12 @@ db::PreOrder orderFrom(const OrderForm& form) {
 
 }  // namespace
 
-Shop::Shop(const base::Config& config, const mollie::PaymentsApi& payments, std::string rootDir,
-           const base::Clock& clock, MailOptions mail)
-    : config_(config),
+Shop::Shop(ShopOptions options, const mollie::PaymentsApi& payments, std::string rootDir,
+           const base::Clock& clock)
+    : options_(std::move(options)),
       payments_(payments),
       rootDir_(std::move(rootDir)),
-      clock_(clock),
-      mail_(std::move(mail)) {}
+      clock_(clock) {}
 
 db::Store& storeOf(const web::Context& context) {
   return **context.getAs<db::Store*>(kDbKey);
@@ -144,7 +143,7 @@ void Shop::postOrderRetry(web::Context& context) const {
 
 void Shop::startPayment(web::Context& context, db::Store& store, const db::PreOrder& order,
                         bool logFailure) const {
-  mollie::PaymentResult created = createMolliePayment(payments_, config_, order);
+  mollie::PaymentResult created = createMolliePayment(payments_, options_.payment, order);
   if (!created) {
     if (logFailure) base::logf("[err] createMolliePayment: {}", created.error);
     failurePage(context, 500, kSomethingWentWrong, Failure::Payment, order.ID.text());

@@ -7,15 +7,15 @@
 namespace preorder {
 
 mollie::PaymentResult createMolliePayment(const mollie::PaymentsApi& payments,
-                                          const base::Config& config, const db::PreOrder& preOrder) {
+                                          const PaymentOptions& options, const db::PreOrder& preOrder) {
   std::optional<std::int64_t> total = amountToPay(preOrder);
   if (!total) return mollie::PaymentResult::failure("the order's amount is out of range");
   mollie::PaymentRequest request;
   request.TotalCents = *total;
   request.ItemCount = static_cast<std::int64_t>(preOrder.Items.size());
   request.OrderID = preOrder.ID.text();
-  request.RedirectURL = config.MollieRedirectURL;
-  request.WebhookURL = config.MollieWebhook;
+  request.RedirectURL = options.redirectUrl;
+  request.WebhookURL = options.webhookUrl;
   return payments.createPayment(request);
 }
 

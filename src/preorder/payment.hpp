@@ -1,9 +1,9 @@
 #pragma once
 // Creating the provider payment for a stored order, and reading its attempts.
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/config.hpp"
 #include "db/records.hpp"
 #include "mollie/client.hpp"
 
@@ -12,12 +12,18 @@ namespace preorder {
 // The one payment status with a meaning to the shop.
 inline constexpr std::string_view kPaidStatus = "paid";
 
+// Where the provider sends the buyer back to and reports changed payments.
+struct PaymentOptions {
+  std::string redirectUrl;  // return address base; "/" + order id follow
+  std::string webhookUrl;   // sent with every payment
+};
+
 // Whether any of the order's payment attempts is paid.
 bool hasPaidPayment(const std::vector<db::MolliePayment>& payments);
 
 // Asks the provider for an iDEAL payment of the order's items plus shipping; the
 // order must have its Items and their Product loaded. Changes nothing stored.
 mollie::PaymentResult createMolliePayment(const mollie::PaymentsApi& payments,
-                                          const base::Config& config, const db::PreOrder& preOrder);
+                                          const PaymentOptions& options, const db::PreOrder& preOrder);
 
 }  // namespace preorder

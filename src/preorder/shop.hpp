@@ -1,17 +1,18 @@
 #pragma once
 // The pre-order shop: its handlers, bound to what they share for the life of the
-// process (settings, payments client, root folder, clock). The database handle
+// process (its options, payments client, root folder, clock). The database handle
 // comes with each request, under the context key "db".
 //
 // Every handler may be called from many threads at once; the shop is only read.
 #include <memory>
 #include <string>
 
-#include "base/config.hpp"
 #include "base/time_format.hpp"
 #include "db/records.hpp"
 #include "mollie/client.hpp"
+#include "preorder/confirmation_mail.hpp"
 #include "preorder/order_form.hpp"
+#include "preorder/payment.hpp"
 #include "web/context.hpp"
 
 namespace db {
@@ -23,12 +24,11 @@ namespace preorder {
 class ConfirmationRetry;
 class ConfirmationSender;
 
-// Where the confirmation mail goes out; the production defaults trust the
-// system's roots and connect to the configured server.
-struct MailOptions {
-  std::string caFile;          // PEM roots to trust instead of the system's
-  std::string connectAddress;  // connect here instead of the configured server
-  int connectPort = 0;
+// What the shop's handlers need of the settings: the payments they create and the
+// confirmation mails they send.
+struct ShopOptions {
+  PaymentOptions payment;
+  ConfirmationMailOptions mail;
 };
 
 // The context key under which the database middleware puts the handle, a
@@ -38,8 +38,8 @@ inline constexpr std::string_view kDbKey = "db";
 class Shop {
  public:
   // All references must outlive the shop.
-  Shop(const base::Config& config, const mollie::PaymentsApi& payments, std::string rootDir,
-       const base::Clock& clock, MailOptions mail = {});
+  Shop(ShopOptions options, const mollie::PaymentsApi& payments, std::string rootDir,
+       const base::Clock& clock);
 
   // GET /preorder: the landing page with the product.
   void preorderIndex(web::Context& context) const;
@@ -74,11 +74,10 @@ class Shop {
   // Hands the confirmation to the retry loop and abandons the request.
   [[noreturn]] void failedInRequest(const std::string& failure) const;
 
-  const base::Config& config_;
+  const ShopOptions options_;
   const mollie::PaymentsApi& payments_;
   std::string rootDir_;
   const base::Clock& clock_;
-  MailOptions mail_;
   ConfirmationRetry* retry_ = nullptr;
 };
 

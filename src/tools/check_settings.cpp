@@ -41,7 +41,7 @@ void checkSettings(const std::string& rootDir, Report& report) {
     report.problem(path, fmt::format("the settings do not parse: {}; the server would not start", *reason));
     return;
   }
-  checkSettingsMeaning(path, text, std::get<base::Config>(parsed), report);
+  checkSettingsMeaning(path, text, std::get<app::Config>(parsed), report);
 }
 
 void checkSocketPath(const std::string& rootDir, Report& report) {

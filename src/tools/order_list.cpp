@@ -32,12 +32,12 @@ std::shared_ptr<db::Store> openReadOnly(const std::string& path) {
 }
 
 db::Error loadOrdersWithItems(db::Store& store, std::vector<db::PreOrder>& orders) {
-  db::Session session(store, db::Where::current());
-  if (session.ready()) return session.ready();
-  if (auto error = db::loadList(session, db::preOrdersTable(), orders, kInsertionOrder)) return error;
-  std::vector<db::PreOrder*> pointers;
-  for (db::PreOrder& order : orders) pointers.push_back(&order);
-  return db::loadItemsOf(session, pointers);
+  return db::withSession(store, db::Where::current(), [&](db::Session& session) {
+    if (auto error = db::loadList(session, db::preOrdersTable(), orders, kInsertionOrder)) return error;
+    std::vector<db::PreOrder*> pointers;
+    for (db::PreOrder& order : orders) pointers.push_back(&order);
+    return db::loadItemsOf(session, pointers);
+  });
 }
 
 OrderRow rowOf(const db::PreOrder& order) {
@@ -59,12 +59,13 @@ bool exists(const std::string& path) {
 }
 
 bool hasTable(db::Store& store, std::string_view table) {
-  db::Session session(store, db::Where::current());
-  if (session.ready()) return false;
-  SQLite::Statement lookup(session.connection(),
-                           "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
-  lookup.bind(1, std::string(table));
-  return lookup.executeStep() && lookup.getColumn(0).getInt64() > 0;
+  return db::withSession(store, db::Where::current(), [&](db::Session& session) -> db::Result<bool> {
+           SQLite::Statement lookup(session.connection(),
+                                    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+           lookup.bind(1, std::string(table));
+           return {lookup.executeStep() && lookup.getColumn(0).getInt64() > 0, {}};
+         })
+      .value;
 }
 
 UnsentRow unsentRowOf(const db::ConfirmationMail& mail, const db::MolliePayment& payment) {

@@ -108,7 +108,7 @@ class ValueChecks {
   Report& report_;
 };
 
-void checkPayments(const base::Config& config, ValueChecks& check) {
+void checkPayments(const app::Config& config, ValueChecks& check) {
   if (config.MollieToken.empty()) {
     check.problem("mollie_token", "empty; the payments provider refuses every payment");
   } else if (!config.MollieToken.starts_with("test_") && !config.MollieToken.starts_with("live_")) {
@@ -133,7 +133,7 @@ void checkPayments(const base::Config& config, ValueChecks& check) {
   }
 }
 
-void checkMail(const base::Config& config, ValueChecks& check) {
+void checkMail(const app::Config& config, ValueChecks& check) {
   if (config.MailServer.empty()) check.problem("mail_server", "empty; no confirmation mail can be sent");
   if (config.MailPort <= 0 || config.MailPort > 65535) {
     check.problem("mail_port", fmt::format("{} is no port; no confirmation mail can be sent", config.MailPort));
@@ -166,7 +166,7 @@ std::string_view nearestSettingsKey(std::string_view key) {
   return nearest;
 }
 
-void checkSettingsMeaning(const std::string& path, std::string_view text, const base::Config& config,
+void checkSettingsMeaning(const std::string& path, std::string_view text, const app::Config& config,
                           Report& report) {
   const std::map<std::string, std::size_t> keys = keyLines(text);
   checkKeys(path, keys, report);

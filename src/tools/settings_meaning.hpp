@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/config.hpp"
+#include "app/config.hpp"
 #include "tools/finding.hpp"
 
 namespace tools {
@@ -13,7 +13,7 @@ namespace tools {
 // `config`: unknown keys (with the known key nearest in spelling), a key with no
 // blank after its colon, and values the payments provider or the mail client
 // would refuse.
-void checkSettingsMeaning(const std::string& path, std::string_view text, const base::Config& config,
+void checkSettingsMeaning(const std::string& path, std::string_view text, const app::Config& config,
                           Report& report);
 
 // The known key nearest to `key` in spelling, or "" when none is near enough

@@ -7,16 +7,16 @@
 
 namespace {
 
-base::Config parsed(const char* text) {
+app::Config parsed(const char* text) {
   auto result = app::parseConfig(text);
-  EXPECT_TRUE(std::holds_alternative<base::Config>(result))
+  EXPECT_TRUE(std::holds_alternative<app::Config>(result))
       << text << " -> " << std::get<std::string>(result);
-  return std::holds_alternative<base::Config>(result) ? std::get<base::Config>(result)
-                                                      : base::Config{};
+  return std::holds_alternative<app::Config>(result) ? std::get<app::Config>(result)
+                                                      : app::Config{};
 }
 
 TEST(ParseConfig, FillsEveryFieldFromItsKey) {
-  base::Config c = parsed(
+  app::Config c = parsed(
       "mollie_token: test_abc\nmollie_testing: true\nmollie_webhook: https://x/wh\n"
       "mollie_redirect_url: https://x/preorder/pending\nmail_server: smtp.example.org\n"
       "mail_port: 465\nmail_user: shop\nmail_pass: 's3cr:t'\nfrom_addr: Shop <shop@x.nl>\n"
@@ -35,12 +35,12 @@ TEST(ParseConfig, FillsEveryFieldFromItsKey) {
 
 TEST(ParseConfig, EmptyNullMissingAndScalarForms) {
   for (const char* text : {"", "# only a comment\n", "~\n", "mail_port: ~\nmollie_token:\n"}) {
-    base::Config c = parsed(text);
+    app::Config c = parsed(text);
     EXPECT_EQ(c.MailPort, 0) << text;
     EXPECT_EQ(c.MollieToken, "") << text;
     EXPECT_FALSE(c.MollieTesting) << text;
   }
-  base::Config c = parsed("mollie_token: 0123\nmail_user: true\nmail_port: -25\nmollie_testing: False\n");
+  app::Config c = parsed("mollie_token: 0123\nmail_user: true\nmail_port: -25\nmollie_testing: False\n");
   EXPECT_EQ(c.MollieToken, "0123");  // a number stays its digits
   EXPECT_EQ(c.MailUser, "true");
   EXPECT_EQ(c.MailPort, -25);
@@ -85,8 +85,8 @@ TEST(ConfigKeys, EachKeyFillsItsField) {
   for (std::string_view key : app::configKeys()) {
     const std::string text = std::string(key) + (key == "mollie_testing" ? ": true\n" : ": 1\n");
     const auto parsed = app::parseConfig(text);
-    ASSERT_TRUE(std::holds_alternative<base::Config>(parsed)) << text;
-    const base::Config& c = std::get<base::Config>(parsed);
+    ASSERT_TRUE(std::holds_alternative<app::Config>(parsed)) << text;
+    const app::Config& c = std::get<app::Config>(parsed);
     const bool filled = c.MollieToken == "1" || c.MollieTesting || c.MollieWebhook == "1" ||
                         c.MollieRedirectURL == "1" || c.MailServer == "1" || c.MailPort == 1 ||
                         c.MailUser == "1" || c.MailPass == "1" || c.FromAddr == "1" || c.BCC == "1";

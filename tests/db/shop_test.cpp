@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 
+#include "db/confirmations.hpp"
+#include "db/order_tokens.hpp"
 #include "db/clock_fixture.hpp"
 #include "db/store_fixture.hpp"
 
@@ -317,6 +321,38 @@ TEST_F(StoreTest, StatementOnAMissingTableReturnsSqliteError) {
   ASSERT_TRUE(error);
   EXPECT_NE(error.message().find("no such table: items"), std::string::npos) << error.message();
   EXPECT_EQ(entries().back().error, error.message());
+}
+
+// The only open connection is lent out and no further one can be opened: every
+// operation reports the failure, logged once, and runs no statement.
+TEST_F(StoreTest, WithoutAConnectionAnOperationFailsAndRunsNothing) {
+  auto store = open();
+  auto [held, heldError] = store->pool().acquire();
+  ASSERT_FALSE(heldError);
+  std::filesystem::remove(root.file("data/db/data.db"));
+  db::PreOrder order;
+  order.ID = base::Uuid::parse("6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b").value();
+  db::MolliePayment payment;
+  const std::pair<const char*, std::function<db::Error()>> operations[] = {
+      {"load products", [&] { return db::loadProductsForSale(*store).error; }},
+      {"store an order", [&] { return db::insertOrderWithItems(*store, order, 2); }},
+      {"reload an order", [&] { return db::loadOrderWithItems(*store, order); }},
+      {"save a payment", [&] { return db::savePayment(*store, payment, "open"); }},
+      {"load unsent mails", [&] { return db::loadUnsentConfirmations(*store).error; }},
+      {"claim a token", [&] {
+         db::Result<bool> claimed = db::claimOrderToken(*store, "token");
+         EXPECT_FALSE(claimed.value) << "no claim without the store";
+         return claimed.error;
+       }},
+  };
+  for (const auto& [name, operation] : operations) {
+    clearLog();
+    db::Error error = operation();
+    EXPECT_TRUE(error && !error.isRecordNotFound()) << name;
+    const std::vector<dbtest::Entry> log = entries();
+    ASSERT_EQ(log.size(), 1u) << name;
+    EXPECT_EQ(log[0].error, error.message()) << name;
+  }
 }
 
 }  // namespace

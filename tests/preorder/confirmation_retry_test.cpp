@@ -12,8 +12,7 @@ TEST(ConfirmationRetry, StopEndsTheLoopAndLetsGoOfTheStore) {
   db::StoreOptions quiet;
   quiet.statementSink = nullptr;
   std::shared_ptr<db::Store> store = db::GetDB(root.path, quiet);
-  base::Config config;
-  preorder::ConfirmationRetry loop(store, config, root.path, base::systemClock(), {});
+  preorder::ConfirmationRetry loop(store, {}, root.path, base::systemClock());
   loop.start();
   loop.wake();
   loop.stop();

@@ -1,11 +1,11 @@
 #pragma once
-// The settings record, read once at start from data/config/config.yaml and only
-// read afterwards. No value is checked at start: an empty or wrong setting shows
-// only when the part that uses it fails.
+// The settings record, read once at start from data/config/config.yaml. Start-up
+// turns it into each library's own options and lets go of it. No value is checked
+// at start: an empty or wrong setting shows only when the part that uses it fails.
 #include <cstdint>
 #include <string>
 
-namespace base {
+namespace app {
 
 struct Config {
   std::string MollieToken;        // "mollie_token": the payments API token
@@ -20,4 +20,4 @@ struct Config {
   std::string BCC;                // "bcc": receives a blind copy of every confirmation mail
 };
 
-}  // namespace base
+}  // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+// Each library's options, built from the settings record at start, so that no
+// library below the site sees the whole record and each holds only the settings
+// (and secrets) it uses.
+#include <string>
+
+#include "app/config.hpp"
+#include "mail/smtp_settings.hpp"
+#include "preorder/shop.hpp"
+
+namespace app {
+
+// Where the confirmation mail goes out; the production defaults trust the
+// system's roots and connect to the configured server.
+struct MailOptions {
+  std::string caFile;          // PEM roots to trust instead of the system's
+  std::string connectAddress;  // connect here instead of the configured server
+  int connectPort = 0;
+};
+
+// The configured SMTP server and account, reached as `seam` says. A port outside
+// 0..65535 becomes -1, which no connection succeeds to.
+mail::SmtpSettings smtpSettings(const Config& config, const MailOptions& seam);
+
+// The confirmation mail's server, sender and blind copy.
+preorder::ConfirmationMailOptions confirmationMailOptions(const Config& config,
+                                                          const MailOptions& seam);
+
+// The payments' return and webhook addresses and the confirmation mail's options.
+preorder::ShopOptions shopOptions(const Config& config, const MailOptions& seam);
+
+}  // namespace app

@@ -1,0 +1,54 @@
+#include "app/library_options.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+app::Config everySettingDistinct() {
+  app::Config c;
+  c.MollieToken = "test_token";
+  c.MollieWebhook = "https://shop.example.org/preorder/webhook";
+  c.MollieRedirectURL = "https://shop.example.org/preorder/pending";
+  c.MailServer = "smtp.example.org";
+  c.MailPort = 465;
+  c.MailUser = "shop";
+  c.MailPass = "s3cret";
+  c.FromAddr = "Shop <shop@example.org>";
+  c.BCC = "admin@example.org";
+  return c;
+}
+
+// A slip here sends buyers to the wrong address or mails with the wrong account.
+TEST(ShopOptions, EverySettingReachesTheFieldThatUsesIt) {
+  const app::MailOptions seam{.caFile = "/tmp/ca.pem", .connectAddress = "127.0.0.1", .connectPort = 2525};
+  const preorder::ShopOptions shop = app::shopOptions(everySettingDistinct(), seam);
+  EXPECT_EQ(shop.payment.redirectUrl, "https://shop.example.org/preorder/pending");
+  EXPECT_EQ(shop.payment.webhookUrl, "https://shop.example.org/preorder/webhook");
+  EXPECT_EQ(shop.mail.from, "Shop <shop@example.org>");
+  EXPECT_EQ(shop.mail.bcc, "admin@example.org");
+  const mail::SmtpSettings& smtp = shop.mail.smtp;
+  EXPECT_EQ(smtp.host, "smtp.example.org");
+  EXPECT_EQ(smtp.port, 465);
+  EXPECT_EQ(smtp.user, "shop");
+  EXPECT_EQ(smtp.password, "s3cret");
+  EXPECT_EQ(smtp.caFile, "/tmp/ca.pem");
+  EXPECT_EQ(smtp.connectAddress, "127.0.0.1");
+  EXPECT_EQ(smtp.connectPort, 2525);
+}
+
+// A configured number that is no port must not wrap round to one that is.
+TEST(SmtpSettings, PortsOutsideTheRangeBecomeUnconnectable) {
+  struct Case {
+    std::int64_t configured;
+    int port;
+  };
+  const Case cases[] = {{0, 0},       {25, 25},    {65535, 65535},       {65536, -1},
+                        {65536 + 25, -1}, {-1, -1}, {INT64_MAX, -1}, {INT64_MIN, -1}};
+  for (const Case& c : cases) {
+    app::Config config;
+    config.MailPort = c.configured;
+    EXPECT_EQ(app::smtpSettings(config, {}).port, c.port) << c.configured;
+  }
+}
+
+}  // namespace
