@@ -27,7 +27,7 @@ bench: deps-full
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIREL_TESTS=OFF -DMIREL_BENCH=ON
 	cmake --build build -j $(JOBS)
 	for b in build/bench/*_bench; do $$b --benchmark_min_time=0.5; done
-	bench/run.sh /nothing /albums/ / /albums /albums/rood-licht/zonder-jou
+	bench/run.sh
 
 # Each fuzz target for FUZZ_SECONDS (default 600), built with clang's libFuzzer.
 FUZZ_SECONDS ?= 600

@@ -1,12 +1,15 @@
 // Load generator: C keep-alive connections over T threads send one request after
 // the other for a fixed time, over a UNIX socket or TCP on 127.0.0.1, and report
-// requests per second and latency percentiles. With --idle it instead opens N
-// connections, makes one request on each and holds them open for the duration,
-// so that the server's memory per idle connection can be read.
+// requests per second and latency percentiles. Answers of the first W
+// milliseconds warm the server up and are not counted. With --idle it instead
+// opens N connections, makes one request on each and holds them open for the
+// duration, so that the server's memory per idle connection can be read.
 //
-//   loadgen --unix PATH | --tcp PORT  [--path /x] [-c 16] [-t 4] [-d 5] [--idle N]
+//   loadgen --unix PATH | --tcp PORT  [--path /x] [-c 16] [-t 4] [-d 5] [-w 0] [--idle N]
+//           [--wake-on-writable]
 //
-// Output, one line: "rps=<n> p50_us=<n> p99_us=<n> requests=<n> errors=<n>".
+// Output, one line: "rps=<n> p50_us=<n> p99_us=<n> requests=<n> errors=<n> answers=<n>",
+// where requests counts the measured answers and answers all, warm-up included.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -21,7 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,8 +34,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kMaxDurationSeconds = 600;  // a run never goes on longer than this
+constexpr double kMaxDurationSeconds = 600;  // a run never goes on longer than this
 constexpr std::size_t kReadChunk = 64 * 1024;
+// How long a thread waits for answers before it looks at the clock again.
+constexpr int kWaitMs = 10;
 
 struct Options {
   std::string unixPath;
@@ -38,12 +45,16 @@ struct Options {
   std::string path = "/";
   int connections = 16;
   int threads = 4;
-  int seconds = 5;
+  double seconds = 5;
+  int warmupMs = 0;
   int idle = 0;
+  bool wakeOnWritable = false;
 };
 
 [[noreturn]] void usage() {
-  std::fprintf(stderr, "usage: loadgen --unix PATH | --tcp PORT [--path /x] [-c N] [-t N] [-d SECONDS] [--idle N]\n");
+  std::fprintf(stderr,
+               "usage: loadgen --unix PATH | --tcp PORT [--path /x] [-c N] [-t N] [-d SECONDS] [-w MS] [--idle N]\n"
+               "       [--wake-on-writable]\n");
   std::exit(2);
 }
 
@@ -60,12 +71,15 @@ Options parseOptions(int argc, char** argv) {
     else if (a == "--path") o.path = value();
     else if (a == "-c") o.connections = std::atoi(value().c_str());
     else if (a == "-t") o.threads = std::atoi(value().c_str());
-    else if (a == "-d") o.seconds = std::atoi(value().c_str());
+    else if (a == "-d") o.seconds = std::atof(value().c_str());
+    else if (a == "-w") o.warmupMs = std::atoi(value().c_str());
     else if (a == "--idle") o.idle = std::atoi(value().c_str());
+    else if (a == "--wake-on-writable") o.wakeOnWritable = true;
     else usage();
   }
   if (o.unixPath.empty() == (o.tcpPort == 0) || o.connections < 1 || o.threads < 1) usage();
-  o.seconds = std::clamp(o.seconds, 1, kMaxDurationSeconds);
+  o.seconds = std::clamp(o.seconds, 0.1, kMaxDurationSeconds);
+  o.warmupMs = std::clamp(o.warmupMs, 0, static_cast<int>(kMaxDurationSeconds) * 1000);
   o.threads = std::min(o.threads, o.connections);
   return o;
 }
@@ -89,15 +103,22 @@ int connectTo(const Options& o) {
   return fd;
 }
 
+// The body length a head declares; 0 without a Content-Length (any letter case).
+std::size_t declaredLength(std::string_view head) {
+  constexpr std::string_view kName = "\r\ncontent-length:";
+  for (std::size_t i = 0; i + kName.size() <= head.size(); ++i) {
+    if (strncasecmp(head.data() + i, kName.data(), kName.size()) == 0) {
+      return std::strtoul(head.data() + i + kName.size(), nullptr, 10);
+    }
+  }
+  return 0;
+}
+
 // Length of the first whole answer in `data`, or 0 when it is not complete yet.
-std::size_t answerLength(const std::string& data) {
+std::size_t answerLength(std::string_view data) {
   std::size_t headEnd = data.find("\r\n\r\n");
   if (headEnd == std::string::npos) return 0;
-  std::size_t length = 0;
-  std::size_t pos = data.find("Content-Length: ");
-  if (pos == std::string::npos || pos > headEnd) pos = data.find("content-length: ");
-  if (pos != std::string::npos && pos < headEnd) length = std::strtoul(data.c_str() + pos + 16, nullptr, 10);
-  std::size_t total = headEnd + 4 + length;
+  std::size_t total = headEnd + 4 + declaredLength(data.substr(0, headEnd + 2));
   return data.size() >= total ? total : 0;
 }
 
@@ -109,6 +130,7 @@ struct Connection {
 
 struct ThreadResult {
   std::vector<std::uint32_t> latenciesUs;
+  long answers = 0;  // warm-up included
   long errors = 0;
 };
 
@@ -116,7 +138,8 @@ bool sendAll(int fd, const std::string& bytes) {
   return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
 
-void runLoad(const Options& o, int count, Clock::time_point end, ThreadResult& result) {
+void runLoad(const Options& o, int count, Clock::time_point countFrom, Clock::time_point end,
+             ThreadResult& result) {
   const std::string request = "GET " + o.path + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
   int ep = ::epoll_create1(EPOLL_CLOEXEC);
   std::vector<Connection> conns(static_cast<std::size_t>(count));
@@ -126,7 +149,10 @@ void runLoad(const Options& o, int count, Clock::time_point end, ThreadResult& r
       ++result.errors;
       continue;
     }
-    epoll_event ev{EPOLLIN, {.u64 = i}};
+    // --wake-on-writable also asks for the edges of write space, as some load
+    // generators do: the server then wakes the client once more per request.
+    const std::uint32_t events = o.wakeOnWritable ? EPOLLIN | EPOLLOUT | EPOLLET : EPOLLIN;
+    epoll_event ev{events, {.u64 = i}};
     ::epoll_ctl(ep, EPOLL_CTL_ADD, conns[i].fd, &ev);
     conns[i].sentAt = Clock::now();
     if (!sendAll(conns[i].fd, request)) ++result.errors;
@@ -134,22 +160,33 @@ void runLoad(const Options& o, int count, Clock::time_point end, ThreadResult& r
   std::vector<epoll_event> events(conns.size());
   char chunk[kReadChunk];
   while (Clock::now() < end) {
-    int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), 100);
+    int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), kWaitMs);
     for (int e = 0; e < n; ++e) {
       Connection& c = conns[events[e].data.u64];
-      ssize_t got = ::recv(c.fd, chunk, sizeof chunk, 0);
+      if ((events[e].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) == 0) continue;
+      ssize_t got = ::recv(c.fd, chunk, sizeof chunk, o.wakeOnWritable ? MSG_DONTWAIT : 0);
+      if (got < 0 && o.wakeOnWritable && errno == EAGAIN) continue;
       if (got <= 0) {
         ++result.errors;
         ::epoll_ctl(ep, EPOLL_CTL_DEL, c.fd, nullptr);
         continue;
       }
       c.received.append(chunk, static_cast<std::size_t>(got));
+      // Edge-triggered, the rest of a long answer may already wait: read on.
+      if (o.wakeOnWritable) {
+        while ((got = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0) {
+          c.received.append(chunk, static_cast<std::size_t>(got));
+        }
+      }
       std::size_t length = answerLength(c.received);
       if (length == 0) continue;
       auto now = Clock::now();
       if (!c.received.starts_with("HTTP/1.1 2") && !c.received.starts_with("HTTP/1.1 3")) ++result.errors;
-      result.latenciesUs.push_back(static_cast<std::uint32_t>(
-          std::chrono::duration_cast<std::chrono::microseconds>(now - c.sentAt).count()));
+      ++result.answers;
+      if (now >= countFrom && now < end) {
+        result.latenciesUs.push_back(static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(now - c.sentAt).count()));
+      }
       c.received.erase(0, length);
       c.sentAt = now;
       if (!sendAll(c.fd, request)) ++result.errors;
@@ -183,7 +220,7 @@ int holdIdle(const Options& o) {
   }
   std::printf("idle=%zu errors=%ld\n", fds.size(), errors);
   std::fflush(stdout);
-  std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
+  std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
   for (int fd : fds) ::close(fd);
   return errors == 0 ? 0 : 1;
 }
@@ -193,28 +230,31 @@ int holdIdle(const Options& o) {
 int main(int argc, char** argv) {
   Options o = parseOptions(argc, argv);
   if (o.idle > 0) return holdIdle(o);
-  auto start = Clock::now();
-  auto end = start + std::chrono::seconds(o.seconds);
+  auto start = Clock::now() + std::chrono::milliseconds(o.warmupMs);
+  auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
   std::vector<ThreadResult> results(static_cast<std::size_t>(o.threads));
   std::vector<std::thread> threads;
   for (int t = 0; t < o.threads; ++t) {
     int count = o.connections / o.threads + (t < o.connections % o.threads ? 1 : 0);
-    threads.emplace_back([&, t, count] { runLoad(o, count, end, results[static_cast<std::size_t>(t)]); });
+    threads.emplace_back([&, t, count] { runLoad(o, count, start, end, results[static_cast<std::size_t>(t)]); });
   }
   for (auto& t : threads) t.join();
-  double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  const double elapsed = std::chrono::duration<double>(end - start).count();
   std::vector<std::uint32_t> all;
   long errors = 0;
+  long answers = 0;
   for (auto& r : results) {
     all.insert(all.end(), r.latenciesUs.begin(), r.latenciesUs.end());
     errors += r.errors;
+    answers += r.answers;
   }
   std::sort(all.begin(), all.end());
   auto percentile = [&](double p) -> std::uint32_t {
     if (all.empty()) return 0;
     return all[std::min(all.size() - 1, static_cast<std::size_t>(p * static_cast<double>(all.size())))];
   };
-  std::printf("rps=%.0f p50_us=%u p99_us=%u requests=%zu errors=%ld\n", static_cast<double>(all.size()) / elapsed,
-              percentile(0.50), percentile(0.99), all.size(), errors);
+  std::printf("rps=%.0f p50_us=%u p99_us=%u requests=%zu errors=%ld answers=%ld\n",
+              static_cast<double>(all.size()) / elapsed, percentile(0.50), percentile(0.99), all.size(), errors,
+              answers);
   return 0;
 }

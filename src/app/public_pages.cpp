@@ -1,7 +1,12 @@
 #include "app/public_pages.hpp"
 
+#include <fmt/format.h>
+
 #include "albums/catalogue.hpp"
 #include "app/content_views.hpp"
+#include "app/local_year.hpp"
+#include "app/public_page_cache.hpp"
+#include "base/unicode.hpp"
 #include "events/tour.hpp"
 
 namespace app {
@@ -12,44 +17,117 @@ const tmpl::Value& emptyMap() {
   return empty;
 }
 
+std::string yearText(int year) { return fmt::format("{:04}", year); }
+
+// The song named by the route values, matched as getAlbum and getSong match
+// them; no album or song when none fits.
+SongPlace findSong(const albums::AlbumList& list, std::string_view albumValue, std::string_view songValue) {
+  SongPlace place;
+  const std::string album = base::toLowerUtf8(albumValue);
+  for (; place.albumIndex < list.size(); ++place.albumIndex) {
+    if (list[place.albumIndex]->Path == album) break;
+  }
+  if (place.albumIndex == list.size()) return place;
+  place.album = list[place.albumIndex].get();
+  const std::string song = base::toLowerUtf8(songValue);
+  for (; place.songIndex < place.album->Songs.size(); ++place.songIndex) {
+    if (place.album->Songs[place.songIndex].Path == song) {
+      place.song = &place.album->Songs[place.songIndex];
+      break;
+    }
+  }
+  return place;
+}
+
+// Serves `slot`'s page when it was rendered for a key that `fits`; otherwise
+// renders with `render` and keeps the result under `key()`.
+template <class Key, class Fits, class MakeKey, class Render>
+void servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fits, MakeKey key,
+               Render render) {
+  if (slot != nullptr) {
+    if (PageBytes bytes = slot->findIf(fits)) {
+      context.sharedPage(status, std::move(bytes));
+      return;
+    }
+  }
+  render();
+  if (slot != nullptr) slot->store(key(), std::string(context.response().bytes()));
+}
+
 }  // namespace
 
+PublicPages::PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce)
+    : rootDir_(std::move(rootDir)),
+      clock_(&clock),
+      tour_(events::tourFilePath(rootDir_, kHomeTour)),
+      cache_(renderOnce ? std::make_unique<PublicPageCache>() : nullptr) {}
+
+PublicPages::~PublicPages() = default;
+
 void PublicPages::index(web::Context& context) const {
-  base::TimePoint now = clock->now();
-  tmpl::Map data;
-  data.emplace("events", tmpl::ownedValue(events::comingShows(tour->current()->shows, now)));
-  data.emplace("nowYear", base::localYear(now));
-  context.page(200, "index.html", tmpl::Value(std::move(data)));
+  const base::TimePoint now = clock_->now();
+  const int year = localYearOf(now);
+  // The page is rendered from this very snapshot, so its version names the shows shown.
+  const std::shared_ptr<const events::TourSnapshot> tour = tour_.current();
+  servePage(
+      context, cache_ ? &cache_->home : nullptr, 200,
+      [&](const HomeKey& key) { return key.fits(tour->version, year, now); },
+      [&] { return HomeKey{tour->version, year, now, events::comingShowsUnchangedUntil(tour->shows, now)}; },
+      [&] {
+        tmpl::Map data;
+        data.emplace("events", tmpl::ownedValue(events::comingShows(tour->shows, now)));
+        data.emplace("nowYear", yearText(year));
+        context.page(200, "index.html", tmpl::Value(std::move(data)));
+      });
 }
 
 void PublicPages::albumsHandler(web::Context& context) const {
-  const albums::AlbumList& list = albums::getAlbums(rootDir);
-  tmpl::Map data;
-  data.emplace("nowYear", base::localYear(clock->now()));
-  data.emplace("albums", tmpl::borrowList(list));
-  context.page(200, "albums.html", tmpl::Value(std::move(data)));
+  const albums::AlbumList& list = albums::getAlbums(rootDir_);
+  const int year = localYearOf(clock_->now());
+  // An empty catalogue is listed again on the next call, so only a loaded one is kept.
+  servePage(
+      context, cache_ && !list.empty() ? &cache_->albums : nullptr, 200, [year](int key) { return key == year; },
+      [year] { return year; },
+      [&] {
+        tmpl::Map data;
+        data.emplace("nowYear", yearText(year));
+        data.emplace("albums", tmpl::borrowList(list));
+        context.page(200, "albums.html", tmpl::Value(std::move(data)));
+      });
 }
 
 void PublicPages::songsHandler(web::Context& context) const {
-  const albums::AlbumList& list = albums::getAlbums(rootDir);
+  const albums::AlbumList& list = albums::getAlbums(rootDir_);
   std::string_view albumValue = context.param("album");
-  std::shared_ptr<const albums::Album> album = albums::getAlbum(list, albumValue);
-  std::optional<albums::Song> song;
-  if (album) song = albums::getSong(*album, context.param("song"));
-  if (!song) {
-    context.page(404, "404.html", emptyMap());
+  const SongPlace place = findSong(list, albumValue, context.param("song"));
+  if (place.song == nullptr) {
+    notFound(context, 404);
     return;
   }
-  tmpl::Map data;
-  data.emplace("nowYear", base::localYear(clock->now()));
-  data.emplace("album", tmpl::borrow(*album));
-  data.emplace("song", tmpl::borrow(*song));
-  data.emplace("albumTitle", tmpl::Value::borrowText(albumValue));
-  context.page(200, "song.html", tmpl::Value(std::move(data)));
+  const int year = localYearOf(clock_->now());
+  // The page shows the album value as written; only the address the site links
+  // to, with the album's own slug, is kept.
+  CachedPage<int>* slot = cache_ && albumValue == place.album->Path ? &cache_->songs.at(list, place) : nullptr;
+  servePage(
+      context, slot, 200, [year](int key) { return key == year; }, [year] { return year; },
+      [&] {
+        tmpl::Map data;
+        data.emplace("nowYear", yearText(year));
+        data.emplace("album", tmpl::borrow(*place.album));
+        data.emplace("song", tmpl::borrow(*place.song));
+        data.emplace("albumTitle", tmpl::Value::borrowText(albumValue));
+        context.page(200, "song.html", tmpl::Value(std::move(data)));
+      });
 }
 
 void PublicPages::solaMira(web::Context& context) { context.redirect(302, "/"); }
 
-void handle404(web::Context& context) { context.page(200, "404.html", emptyMap()); }
+void PublicPages::handle404(web::Context& context) const { notFound(context, 200); }
+
+void PublicPages::notFound(web::Context& context, int status) const {
+  servePage(
+      context, cache_ ? &cache_->notFound : nullptr, status, [](bool) { return true; }, [] { return true; },
+      [&] { context.page(status, "404.html", emptyMap()); });
+}
 
 }  // namespace app

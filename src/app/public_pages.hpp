@@ -1,11 +1,15 @@
 #pragma once
 // The artist's public pages: the home page with the coming shows, the album list,
-// the song pages and the show route.
+// the song pages, the show route and the no-route page.
+//
+// In release and test modes each page is rendered once for the data it shows and
+// then served from memory (see public_page_cache.hpp); the home page looks at the
+// tour file (one stat) on every request and shows an edit at once. In debug mode
+// every request renders anew.
 #include <memory>
 #include <string>
 
 #include "base/time_format.hpp"
-#include "events/tour.hpp"
 #include "events/tour_file.hpp"
 #include "web/context.hpp"
 
@@ -14,13 +18,13 @@ namespace app {
 // The tour the home page shows; its file is data/solamira_tour.csv.
 inline constexpr std::string_view kHomeTour = "solamira";
 
-// What the public pages read: the root folder, the clock and the home page's
-// tour file, which follows rootDir. Fixed at start.
-struct PublicPages {
-  std::string rootDir;
-  const base::Clock* clock = &base::systemClock();
-  std::shared_ptr<const events::TourFile> tour =
-      std::make_shared<const events::TourFile>(events::tourFilePath(rootDir, kHomeTour));
+struct PublicPageCache;
+
+class PublicPages {
+ public:
+  // `clock` must outlive the pages. `renderOnce` keeps rendered pages.
+  PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce);
+  ~PublicPages();
 
   // GET "/": "index.html" with the coming shows of the tour "solamira" by month.
   void index(web::Context& context) const;
@@ -30,9 +34,19 @@ struct PublicPages {
   void songsHandler(web::Context& context) const;
   // GET "/sola-mira": redirect 302 to "/".
   static void solaMira(web::Context& context);
-};
+  // The no-route page: "404.html" with status 200 and an empty map.
+  void handle404(web::Context& context) const;
 
-// The no-route page: "404.html" with status 200 and an empty map.
-void handle404(web::Context& context);
+  // The pages held in memory; nullptr in debug mode.
+  const PublicPageCache* cache() const { return cache_.get(); }
+
+ private:
+  void notFound(web::Context& context, int status) const;
+
+  std::string rootDir_;
+  const base::Clock* clock_;
+  events::TourFile tour_;
+  std::unique_ptr<PublicPageCache> cache_;
+};
 
 }  // namespace app

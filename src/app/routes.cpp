@@ -19,11 +19,14 @@ web::Handler shopHandler(const preorder::Shop* shop) {
 }  // namespace
 
 void registerRoutes(web::Router& router, const RouteContext& context) {
+  // The middleware owns the store, so it lives as long as the router; each
+  // request gets a plain pointer, which costs no allocation and no count.
   router.use([db = context.db](web::Context& c) {
-    c.set(std::string(preorder::kDbKey), db);
+    c.set(std::string(preorder::kDbKey), db.get());
     c.next();
   });
-  auto pages = std::make_shared<const PublicPages>(PublicPages{context.rootDir, context.clock});
+  auto pages = std::make_shared<const PublicPages>(context.rootDir, *context.clock,
+                                                   router.mode() != web::Mode::Debug);
   const preorder::Shop* shop = context.shop;
   router.get("/", "app::index", [pages](web::Context& c) { pages->index(c); });
   router.get("/albums", "app::albumsHandler", [pages](web::Context& c) { pages->albumsHandler(c); });
@@ -45,7 +48,7 @@ void registerRoutes(web::Router& router, const RouteContext& context) {
               shopHandler<&preorder::Shop::postOrderRetry>(shop), Execution::Blocking);
   router.get("/preorder/pending/:orderid", "preorder::getPendingOrder",
              shopHandler<&preorder::Shop::getPendingOrder>(shop), Execution::Blocking);
-  router.setNoRoute(&handle404);
+  router.setNoRoute([pages](web::Context& c) { pages->handle404(c); });
 }
 
 }  // namespace app

@@ -54,7 +54,7 @@ Shop::Shop(ShopOptions options, const mollie::PaymentsApi& payments, std::string
       clock_(clock) {}
 
 db::Store& storeOf(const web::Context& context) {
-  return **context.getAs<std::shared_ptr<db::Store>>(kDbKey);
+  return **context.getAs<db::Store*>(kDbKey);
 }
 
 void Shop::preorderIndex(web::Context& context) const {

@@ -31,7 +31,8 @@ struct ShopOptions {
   ConfirmationMailOptions mail;
 };
 
-// The context key under which the database middleware puts the handle.
+// The context key under which the database middleware puts the handle, a
+// db::Store* that stays valid while the router serves.
 inline constexpr std::string_view kDbKey = "db";
 
 class Shop {

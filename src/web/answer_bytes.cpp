@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <ctime>
 
 #include "web/sniff.hpp"
@@ -22,11 +23,28 @@ std::string_view currentHttpDate() {
   return text;
 }
 
+namespace {
+
+void appendNumber(std::string& out, std::size_t number) {
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
+  out.append(digits, end);
+}
+
+}  // namespace
+
 std::string answerHead(const Response& response, bool keepAlive, bool http10) {
   std::string head;
-  head.reserve(256);
+  appendAnswerHead(response, keepAlive, http10, head);
+  return head;
+}
+
+void appendAnswerHead(const Response& response, bool keepAlive, bool http10, std::string& head) {
   head += http10 ? "HTTP/1.0 " : "HTTP/1.1 ";
-  fmt::format_to(std::back_inserter(head), "{} {}\r\n", response.status, statusText(response.status));
+  appendNumber(head, static_cast<std::size_t>(response.status));
+  head += ' ';
+  head += statusText(response.status);
+  head += "\r\n";
   bool hasType = false;
   for (const auto& [name, value] : response.headers) {
     if (headerNameEquals(name, "Content-Type")) hasType = true;
@@ -35,21 +53,23 @@ std::string answerHead(const Response& response, bool keepAlive, bool http10) {
     head += value;
     head += "\r\n";
   }
-  if (!hasType && !response.body.empty()) {
+  const std::string_view body = response.bytes();
+  if (!hasType && !body.empty()) {
     head += "Content-Type: ";
-    head += sniffContentType(response.body);
+    head += sniffContentType(body);
     head += "\r\n";
   }
   head += "Date: ";
   head += currentHttpDate();
-  fmt::format_to(std::back_inserter(head), "\r\nContent-Length: {}\r\n", response.body.size());
+  head += "\r\nContent-Length: ";
+  appendNumber(head, body.size());
+  head += "\r\n";
   if (!keepAlive) {
     head += "Connection: close\r\n";
   } else if (http10) {
     head += "Connection: keep-alive\r\n";
   }
   head += "\r\n";
-  return head;
 }
 
 std::string serverOwnAnswer(int status) {

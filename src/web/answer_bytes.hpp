@@ -13,6 +13,8 @@ namespace web {
 // closes, "Connection: close"; a kept-alive HTTP/1.0 connection gets
 // "Connection: keep-alive".
 std::string answerHead(const Response& response, bool keepAlive, bool http10);
+// The same, appended to `head`.
+void appendAnswerHead(const Response& response, bool keepAlive, bool http10, std::string& head);
 
 // A whole answer the server gives on its own for a request it cannot serve
 // (400, 413, 431, 505): a short text body, then the connection closes.

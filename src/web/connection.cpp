@@ -10,6 +10,7 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http.hpp>
 #include <fmt/format.h>
 
@@ -20,6 +21,7 @@
 #include "base/log_value.hpp"
 #include "base/output.hpp"
 #include "web/answer_bytes.hpp"
+#include "web/answer_queue.hpp"
 #include "web/in_flight.hpp"
 #include "web/request_parser.hpp"
 #include "web/request_target.hpp"
@@ -39,6 +41,8 @@ using Parser = RequestParser;
 // A read buffer that grew for a large request is given back once it is empty,
 // so that an idle connection holds only a small one.
 constexpr std::size_t kIdleBufferKeep = 8u << 10;
+// At most this much is read from the socket at once.
+constexpr std::size_t kReadChunk = 64u << 10;
 // What a UNIX-socket peer without a bound name is called in log lines.
 constexpr std::string_view kUnixPeer = "@";
 
@@ -80,8 +84,8 @@ std::string describeRequest(const Context& context, unsigned version) {
   return fmt::format("{} {} HTTP/{}.{}", context.method(), target, version / 10, version % 10);
 }
 
-asio::awaitable<void> sendAndClose(Socket& socket, std::string bytes) {
-  co_await asio::async_write(socket, asio::buffer(bytes), asio::as_tuple(asio::use_awaitable));
+asio::awaitable<void> sendAndClose(Socket& socket, AnswerQueue& answers) {
+  co_await answers.flush(socket);
   beast::error_code ignored;
   socket.shutdown(Socket::shutdown_both, ignored);
 }
@@ -91,20 +95,39 @@ bool routeTakesBody(const Router& router, const Parser& parser) {
   return splitTarget(parser.target, path, query) && router.takesBody(parser.request.method, path);
 }
 
-// Reads one request: the header, a "100 Continue" when the client waits for it,
-// then the body (dropped as it arrives when the route reads none).
+// Reads until `parser` holds a whole request: the bytes already buffered first,
+// then from the socket, but only after the answers still queued have gone out,
+// since the client may wait for them. Once the header is in, a body the route
+// reads none of is dropped as it arrives, and a "100 Continue" goes out when the
+// client waits for it before sending the body.
 asio::awaitable<beast::error_code> readRequest(Socket& socket, beast::flat_buffer& buffer, Parser& parser,
-                                               const Router& router) {
-  auto [ec, n] = co_await http::async_read_header(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
-  if (ec || parser.is_done()) co_return ec;
-  parser.dropBody = !routeTakesBody(router, parser);
-  if (parser.expectsContinue && parser.version == 11) {
-    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-    auto [wec, w] = co_await asio::async_write(socket, asio::buffer(kContinue), asio::as_tuple(asio::use_awaitable));
-    if (wec) co_return wec;
+                                               const Router& router, AnswerQueue& answers) {
+  static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  bool headerSeen = false;
+  for (;;) {
+    if (buffer.size() != 0) {
+      beast::error_code ec;
+      const std::size_t used = parser.put(buffer.data(), ec);
+      buffer.consume(used);
+      if (ec && ec != http::error::need_more) co_return ec;
+      if (parser.is_done()) co_return beast::error_code{};
+      if (!headerSeen && parser.is_header_done()) {
+        headerSeen = true;
+        parser.dropBody = !routeTakesBody(router, parser);
+        if (parser.expectsContinue && parser.version == 11) answers.addBytes(kContinue);
+      }
+      if (!ec && used != 0 && buffer.size() != 0) continue;
+    }
+    if (!answers.empty()) {
+      if (beast::error_code ec = co_await answers.flush(socket)) co_return ec;
+    }
+    if (buffer.size() == 0 && buffer.capacity() > kIdleBufferKeep) buffer.shrink_to_fit();
+    auto [ec, n] = co_await socket.async_read_some(buffer.prepare(beast::read_size(buffer, kReadChunk)),
+                                                   asio::as_tuple(asio::use_awaitable));
+    buffer.commit(n);
+    if (ec == asio::error::eof) co_return parser.got_some() ? http::error::partial_message : http::error::end_of_stream;
+    if (ec) co_return ec;
   }
-  auto [bec, m] = co_await http::async_read(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
-  co_return bec;
 }
 
 // The answer when no worker thread can take the request: the pool logged why.
@@ -136,9 +159,14 @@ asio::awaitable<std::exception_ptr> runOnWorker(WorkerPool& workers, const Route
   co_return failure;
 }
 
-asio::awaitable<std::exception_ptr> answer(const Router& router, WorkerPool& workers, Context& context) {
+asio::awaitable<std::exception_ptr> answer(const Router& router, WorkerPool& workers, Context& context,
+                                           Socket& socket, AnswerQueue& answers) {
   try {
-    if (router.prepare(context) == Execution::Blocking) co_return co_await runOnWorker(workers, router, context);
+    if (router.prepare(context) == Execution::Blocking) {
+      // Answers to earlier pipelined requests need not wait for a slow handler.
+      if (!answers.empty()) co_await answers.flush(socket);
+      co_return co_await runOnWorker(workers, router, context);
+    }
     router.run(context);
   } catch (...) {
     co_return std::current_exception();
@@ -151,24 +179,28 @@ asio::awaitable<std::exception_ptr> answer(const Router& router, WorkerPool& wor
 asio::awaitable<void> serveConnection(Socket socket, const Router& router, WorkerPool& workers,
                                       InFlight& requests) {
   beast::flat_buffer buffer;
+  AnswerQueue answers;
   for (;;) {
     Parser parser;
     parser.header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
     parser.body_limit(kMaxBodyBytes);
-    beast::error_code ec = co_await readRequest(socket, buffer, parser, router);
+    beast::error_code ec = co_await readRequest(socket, buffer, parser, router, answers);
     if (ec) {
       const int status = parser.framingStatus != 0 ? parser.framingStatus : statusForReadFailure(ec);
-      if (status != 0) co_await sendAndClose(socket, serverOwnAnswer(status));
+      if (status != 0) answers.addBytes(serverOwnAnswer(status));
+      co_await sendAndClose(socket, answers);
       co_return;
     }
     InFlight::Guard counted(requests);
     if (!counted.admitted()) {
-      co_await sendAndClose(socket, serverOwnAnswer(kNoWorkerStatus));
+      answers.addBytes(serverOwnAnswer(kNoWorkerStatus));
+      co_await sendAndClose(socket, answers);
       co_return;
     }
     const unsigned version = parser.version;
     if (version != 10 && version != 11) {
-      co_await sendAndClose(socket, serverOwnAnswer(505));
+      answers.addBytes(serverOwnAnswer(505));
+      co_await sendAndClose(socket, answers);
       co_return;
     }
     const bool keepAlive = parser.keep_alive();
@@ -176,29 +208,30 @@ asio::awaitable<void> serveConnection(Socket socket, const Router& router, Worke
     const bool head = parser.verb == http::verb::head;
     Request request = std::move(parser.request);
     if (!splitTarget(parser.target, request.path, request.rawQuery)) {
-      co_await sendAndClose(socket, serverOwnAnswer(400));
+      answers.addBytes(serverOwnAnswer(400));
+      co_await sendAndClose(socket, answers);
       co_return;
     }
     Context context(std::move(request), router.answerSettings());
-    if (std::exception_ptr failure = co_await answer(router, workers, context)) {
+    if (std::exception_ptr failure = co_await answer(router, workers, context, socket, answers)) {
       logAbandoned(failure, describeRequest(context, version));
+      // What was answered before goes out; this request gets nothing.
+      if (!answers.empty()) co_await answers.flush(socket);
       beast::error_code ignored;
       socket.close(ignored);
       co_return;
     }
-    const Response& response = context.response();
     const bool keepOpen = keepAlive && !requests.stopping();
-    std::string headBytes = answerHead(response, keepOpen, http10);
-    std::array<asio::const_buffer, 2> bytes{asio::buffer(headBytes),
-                                            head ? asio::const_buffer{} : asio::buffer(response.body)};
-    auto [wec, written] = co_await asio::async_write(socket, bytes, asio::as_tuple(asio::use_awaitable));
-    if (wec) co_return;
+    answers.add(context.takeResponse(), keepOpen, http10, !head);
     if (!keepOpen) {
-      beast::error_code ignored;
-      socket.shutdown(Socket::shutdown_both, ignored);
+      co_await sendAndClose(socket, answers);
       co_return;
     }
-    if (buffer.size() == 0 && buffer.capacity() > kIdleBufferKeep) buffer.shrink_to_fit();
+    // The answer leaves while its request still counts as being served, unless
+    // more pipelined requests wait in the buffer: theirs go out with it.
+    if (buffer.size() == 0 || answers.full()) {
+      if (co_await answers.flush(socket)) co_return;
+    }
   }
 }
 

@@ -102,21 +102,46 @@ std::string_view Context::responseHeader(std::string_view name) const {
   return {};
 }
 
+std::string& Context::ownBody() {
+  if (response_.shared) {
+    response_.body.assign(*response_.shared);
+    response_.shared.reset();
+  }
+  return response_.body;
+}
+
 void Context::write(std::string_view bytes) {
   if (bytes.empty()) return;
   committed_ = true;
-  response_.body += bytes;
+  ownBody() += bytes;
+}
+
+void Context::declareHtml() {
+  if (responseHeader("Content-Type").empty()) setHeader("Content-Type", std::string(kHtmlType));
 }
 
 void Context::page(int status, std::string_view templateName, const tmpl::Value& data) {
   setStatus(status);
-  if (responseHeader("Content-Type").empty()) setHeader("Content-Type", std::string(kHtmlType));
+  declareHtml();
   if (settings_->renderer == nullptr) throw AbandonRequest("no page renderer is set");
   // Rendered straight into the body: the renderer appends, and a failure abandons
   // the whole answer anyway.
-  const std::size_t before = response_.body.size();
-  settings_->renderer->render(templateName, data, response_.body);
-  if (response_.body.size() != before) committed_ = true;
+  std::string& body = ownBody();
+  const std::size_t before = body.size();
+  settings_->renderer->render(templateName, data, body);
+  if (body.size() != before) committed_ = true;
+}
+
+void Context::sharedPage(int status, std::shared_ptr<const std::string> bytes) {
+  setStatus(status);
+  declareHtml();
+  if (bytes->empty()) return;
+  if (response_.shared || !response_.body.empty()) {
+    write(*bytes);
+    return;
+  }
+  response_.shared = std::move(bytes);
+  committed_ = true;
 }
 
 void Context::redirect(int status, std::string_view target) {

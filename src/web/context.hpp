@@ -8,6 +8,7 @@
 #include <any>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,7 +41,12 @@ struct Request {
 struct Response {
   int status = 200;
   std::vector<Header> headers;  // in the order set; the server adds length and date
-  std::string body;
+  std::string body;             // the bytes written, unless `shared` is set
+  // A body rendered once and kept elsewhere; sent instead of `body` without a copy.
+  std::shared_ptr<const std::string> shared;
+
+  // The body that goes out.
+  std::string_view bytes() const { return shared ? std::string_view(*shared) : std::string_view(body); }
 };
 
 // What the answers need from the router. Must outlive every context using it.
@@ -91,7 +97,13 @@ class Context {
   std::string_view responseHeader(std::string_view name) const;
   // Appends body bytes; non-empty bytes commit the answer.
   void write(std::string_view bytes);
+  // Page answer with bytes rendered before: as page() with a template whose
+  // output is `bytes`, which the answer shares instead of copying. Later writes
+  // append to a copy.
+  void sharedPage(int status, std::shared_ptr<const std::string> bytes);
   const Response& response() const { return response_; }
+  // The answer, moved out to be sent; the context is done with it afterwards.
+  Response takeResponse() { return std::move(response_); }
 
   // Page answer: sets the status, declares HTML unless a type is set, renders
   // the template into the body. Throws (abandoning the request) when rendering fails.
@@ -124,6 +136,9 @@ class Context {
   Params params_;
   std::vector<std::pair<std::string, std::any>> values_;
   std::vector<std::string> errors_;
+  void declareHtml();
+  std::string& ownBody();
+
   Response response_;
   bool committed_ = false;
   std::span<const Handler> chain_;

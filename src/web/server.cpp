@@ -3,6 +3,8 @@
 // g++ 12 takes the coroutine frame allocator of Asio for a mismatched new/delete pair.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
+#include <sched.h>
+
 #include <boost/asio.hpp>
 #include <fmt/format.h>
 
@@ -26,8 +28,16 @@ using Acceptor = asio::local::stream_protocol::acceptor;
 
 constexpr unsigned kMinIoThreads = 2;
 
+// The CPUs this process may run on: a server pinned to a few CPUs runs as many
+// loops, not one per CPU of the machine.
+unsigned usableCpuCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
 unsigned ioThreadCount(unsigned requested) {
-  unsigned n = requested != 0 ? requested : std::thread::hardware_concurrency();
+  unsigned n = requested != 0 ? requested : usableCpuCount();
   return std::max(n, kMinIoThreads);
 }
 

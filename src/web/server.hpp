@@ -28,7 +28,8 @@ inline constexpr std::size_t kMaxHeaderBytes = 1u << 20;
 inline constexpr std::size_t kMaxBodyBytes = 64u << 20;
 
 struct ServerOptions {
-  // 0 means one per hardware thread; there are always at least 2.
+  // 0 means one per CPU the process may run on (its affinity mask); there
+  // are always at least 2.
   unsigned ioThreads = 0;
   WorkerLimits workers;
   ThreadStarter startWorker = startThread;

@@ -27,6 +27,21 @@ TEST_F(AnswerTest, PageAnswerDeclaresHtmlAndRenders) {
   EXPECT_EQ(c.response().body, "<!DOCTYPE html><p>index.html</p>\n");
 }
 
+TEST_F(AnswerTest, SharedPageIsSentAsIsAndNeverWrittenInto) {
+  const auto kept = std::make_shared<const std::string>("<!DOCTYPE html><p>kept</p>\n");
+  web::Context c = make("GET");
+  c.sharedPage(404, kept);
+  EXPECT_TRUE(c.committed());
+  EXPECT_EQ(web::answerHead(c.response(), true, false),
+            "HTTP/1.1 404 Not Found\r\nContent-Type: text/html; charset=utf-8\r\nDate: " +
+                std::string(web::currentHttpDate()) + "\r\nContent-Length: 27\r\n\r\n");
+  EXPECT_EQ(c.response().bytes().data(), kept->data()) << "shared, not copied";
+  c.write("more");
+  c.page(200, "index.html", tmpl::Value{});
+  EXPECT_EQ(c.response().bytes(), "<!DOCTYPE html><p>kept</p>\nmore<!DOCTYPE html><p>index.html</p>\n");
+  EXPECT_EQ(*kept, "<!DOCTYPE html><p>kept</p>\n");
+}
+
 TEST_F(AnswerTest, PageRenderFailureEscapes) {
   web::Context c = make("GET");
   EXPECT_THROW(c.page(200, "missing.html", tmpl::Value{}), web::AbandonRequest);

@@ -1,0 +1,51 @@
+#pragma once
+// One rendered page kept in memory together with the key of the data it was
+// rendered from. A page's bytes depend only on the loaded templates and that
+// data, so while the key stays the same the bytes can be served again.
+//
+// Safe for concurrent use: readers see the old entry or the new one whole, and
+// an answer still being sent keeps the bytes it shares alive.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace app {
+
+using PageBytes = std::shared_ptr<const std::string>;
+
+template <class Key>
+class CachedPage {
+ public:
+  // The bytes stored under a key for which `fits(key)` holds, or nullptr.
+  template <class Fits>
+  PageBytes findIf(Fits fits) const {
+    std::shared_ptr<const Entry> entry = entry_.load(std::memory_order_acquire);
+    if (!entry || !fits(entry->key)) return nullptr;
+    const std::string* bytes = &entry->bytes;
+    return PageBytes(std::move(entry), bytes);
+  }
+  // The bytes stored under a key equal to `key`, or nullptr.
+  PageBytes find(const Key& key) const {
+    return findIf([&key](const Key& stored) { return stored == key; });
+  }
+
+  // Replaces the entry; returns the stored bytes.
+  PageBytes store(Key key, std::string bytes) {
+    auto entry = std::make_shared<const Entry>(Entry{std::move(key), std::move(bytes)});
+    const std::string* stored = &entry->bytes;
+    entry_.store(entry, std::memory_order_release);
+    return PageBytes(std::move(entry), stored);
+  }
+
+  bool empty() const { return entry_.load(std::memory_order_acquire) == nullptr; }
+
+ private:
+  struct Entry {
+    Key key;
+    std::string bytes;
+  };
+  std::atomic<std::shared_ptr<const Entry>> entry_;
+};
+
+}  // namespace app

@@ -1,0 +1,209 @@
+#include "app/public_pages.hpp"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "app/page_set.hpp"
+#include "app/public_page_cache.hpp"
+#include "support/temp_root.hpp"
+#include "web/context.hpp"
+
+namespace {
+
+using namespace std::chrono;
+
+class SetClock final : public base::Clock {
+ public:
+  base::TimePoint now() const override { return now_; }
+  void set(base::TimePoint t) { now_ = t; }
+
+ private:
+  base::TimePoint now_ = sys_days{year{2030} / June / 1};
+};
+
+base::TimePoint at(year_month_day day, seconds time = seconds{0}) { return sys_days{day} + time; }
+
+// A root whose templates show exactly the data each page gets.
+class PublicPagesTest : public ::testing::Test {
+ protected:
+  PublicPagesTest() {
+    root_.write("templates/index.html", "{{range .events}}{{range .}}[{{.City}}]{{end}}{{end}} {{.nowYear}}");
+    root_.write("templates/albums.html", "{{range .albums}}{{.Path}};{{end}} {{.nowYear}}");
+    root_.write("templates/song.html", "{{.albumTitle}}/{{.song.Title}} {{.nowYear}}");
+    root_.write("templates/404.html", "niet gevonden");
+    root_.write("data/albums/2016_Rood_Licht/info.json", "{}");
+    root_.write("data/albums/2016_Rood_Licht/01_Zonder_Jou.lyric", "la\n");
+    root_.write("data/albums/2016_Rood_Licht/02_De_Kade.lyric", "la\n");
+    writeTour("date;city;venue;link;flags\n2030-06-10;Hoorn;Zaal;;\n");
+  }
+  ~PublicPagesTest() override { std::filesystem::remove_all(root_.path); }
+
+  // Writes the tour file and gives it the modification time `mtime` seconds
+  // after 2030, so that same-size edits differ only in what the test intends.
+  void writeTour(std::string_view text, long mtime = 0) {
+    root_.write("data/solamira_tour.csv", text);
+    const timespec times[2] = {{1'900'000'000 + mtime, 0}, {1'900'000'000 + mtime, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, root_.file("data/solamira_tour.csv").c_str(), times, 0), 0);
+  }
+
+  struct Answer {
+    int status;
+    std::string body;
+  };
+
+  Answer get(const app::PublicPages& pages, const app::PageSet& templates, std::string_view path,
+             web::Mode mode = web::Mode::Release) {
+    web::AnswerSettings settings{mode, &templates};
+    web::Context context({"GET", std::string(path), "", {}, {}}, settings);
+    if (path == "/") {
+      pages.index(context);
+    } else if (path == "/albums") {
+      pages.albumsHandler(context);
+    } else if (path.starts_with("/albums/")) {
+      std::string_view rest = path.substr(8);
+      std::size_t slash = rest.find('/');
+      context.setParams({{"album", std::string(rest.substr(0, slash))}, {"song", std::string(rest.substr(slash + 1))}});
+      pages.songsHandler(context);
+    } else {
+      pages.handle404(context);
+    }
+    return {context.status(), std::string(context.response().bytes())};
+  }
+
+  app::PageSet templates(bool reparse) const { return app::PageSet(root_.file("templates/*.html"), {}, reparse); }
+
+  testsupport::TempRoot root_;
+  SetClock clock_;
+};
+
+TEST_F(PublicPagesTest, KeptPagesAreTheBytesARenderGives) {
+  const app::PageSet loaded = templates(false);
+  const app::PublicPages kept(root_.path, clock_, true);
+  const app::PublicPages fresh(root_.path, clock_, false);
+  const struct {
+    const char* path;
+    int status;
+    const char* body;
+  } cases[] = {
+      {"/", 200, "[Hoorn] 2030"},
+      {"/albums", 200, "rood-licht; 2030"},
+      {"/albums/rood-licht/zonder-jou", 200, "rood-licht/Zonder Jou 2030"},
+      // The page shows the album as written in the address, so it is not the kept one.
+      {"/albums/Rood-Licht/zonder-jou", 200, "Rood-Licht/Zonder Jou 2030"},
+      {"/albums/rood-licht/nee", 404, "niet gevonden"},
+      {"/albums/nee/zonder-jou", 404, "niet gevonden"},
+      {"/nothing", 200, "niet gevonden"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      Answer answer = get(kept, loaded, c.path);
+      EXPECT_EQ(answer.status, c.status) << c.path << " round " << round;
+      EXPECT_EQ(answer.body, c.body) << c.path << " round " << round;
+      EXPECT_EQ(answer.body, get(fresh, loaded, c.path).body) << c.path;
+    }
+  }
+  // The case variant of a song address is rendered each time, never stored.
+  ASSERT_NE(kept.cache(), nullptr);
+  EXPECT_EQ(kept.cache()->entryCount(), 4u) << "home, albums, one song page, not-found page";
+}
+
+TEST_F(PublicPagesTest, TourFileEditShowsOnTheNextRequest) {
+  const app::PageSet loaded = templates(false);
+  const app::PublicPages pages(root_.path, clock_, true);
+  ASSERT_EQ(get(pages, loaded, "/").body, "[Hoorn] 2030");
+  const struct {
+    const char* what;
+    const char* tour;
+    long mtime;
+    const char* body;
+  } edits[] = {
+      {"same size, new time", "date;city;venue;link;flags\n2030-06-10;Goes_;Zaal;;\n", 1, "[Goes_] 2030"},
+      {"new size", "date;city;venue;link;flags\n2030-06-10;Zutphen;Zaal;;\n", 1, "[Zutphen] 2030"},
+      {"emptied", "date;city;venue;link;flags\n", 2, " 2030"},
+  };
+  for (const auto& edit : edits) {
+    writeTour(edit.tour, edit.mtime);
+    EXPECT_EQ(get(pages, loaded, "/").body, edit.body) << edit.what;
+    EXPECT_EQ(get(pages, loaded, "/").body, edit.body) << edit.what << ", served again";
+  }
+}
+
+TEST_F(PublicPagesTest, HomePageFollowsTheClock) {
+  writeTour("date;city;venue;link;flags\n2030-06-10;Hoorn;Zaal;;\n2030-06-12;Goes;Zaal;;\n");
+  const app::PageSet loaded = templates(false);
+  const app::PublicPages pages(root_.path, clock_, true);
+  const struct {
+    base::TimePoint now;
+    const char* body;
+  } steps[] = {
+      {at(year{2030} / June / 1), "[Hoorn][Goes] 2030"},
+      // A show stays on the page until a full day after its date has passed.
+      {at(year{2030} / June / 11), "[Hoorn][Goes] 2030"},
+      {at(year{2030} / June / 11, seconds{1}), "[Goes] 2030"},
+      {at(year{2030} / June / 13, seconds{1}), " 2030"},
+      // A clock set back brings the shows back.
+      {at(year{2030} / June / 1), "[Hoorn][Goes] 2030"},
+      {at(year{2028} / June / 1), "[Hoorn][Goes] 2028"},
+  };
+  for (const auto& step : steps) {
+    clock_.set(step.now);
+    EXPECT_EQ(get(pages, loaded, "/").body, step.body);
+  }
+}
+
+TEST_F(PublicPagesTest, KeptPagesFollowTheYear) {
+  const app::PageSet loaded = templates(false);
+  const app::PublicPages pages(root_.path, clock_, true);
+  for (int y : {2030, 2031, 2030}) {
+    clock_.set(at(year{y} / June / 1));
+    const std::string shown = std::to_string(y);
+    EXPECT_EQ(get(pages, loaded, "/albums").body, "rood-licht; " + shown);
+    EXPECT_EQ(get(pages, loaded, "/albums/rood-licht/de-kade").body, "rood-licht/De Kade " + shown);
+  }
+}
+
+TEST_F(PublicPagesTest, AlbumListWaitsForAlbumsBeforeItIsKept) {
+  std::filesystem::remove_all(root_.file("data/albums/2016_Rood_Licht"));
+  const app::PageSet loaded = templates(false);
+  const app::PublicPages pages(root_.path, clock_, true);
+  EXPECT_EQ(get(pages, loaded, "/albums").body, " 2030");
+  root_.write("data/albums/2019_Zout/info.json", "{}");
+  root_.write("data/albums/2019_Zout/01_Eb.lyric", "la\n");
+  EXPECT_EQ(get(pages, loaded, "/albums").body, "zout; 2030");
+}
+
+TEST_F(PublicPagesTest, DebugModeRendersEveryRequest) {
+  const app::PageSet reparsed = templates(true);
+  const app::PublicPages pages(root_.path, clock_, false);
+  const char* paths[] = {"/", "/albums", "/albums/rood-licht/zonder-jou", "/nothing"};
+  for (const char* path : paths) get(pages, reparsed, path, web::Mode::Debug);
+  for (const char* name : {"index.html", "albums.html", "song.html", "404.html"}) {
+    root_.write(std::string("templates/") + name, "bewerkt");
+  }
+  for (const char* path : paths) EXPECT_EQ(get(pages, reparsed, path, web::Mode::Debug).body, "bewerkt") << path;
+}
+
+TEST_F(PublicPagesTest, UnknownAddressesAddNoEntries) {
+  const app::PageSet loaded = templates(false);
+  const app::PublicPages pages(root_.path, clock_, true);
+  for (const char* path : {"/", "/albums", "/albums/rood-licht/zonder-jou", "/albums/rood-licht/de-kade", "/x"}) {
+    get(pages, loaded, path);
+  }
+  const std::size_t settled = pages.cache()->entryCount();
+  constexpr int kAddresses = 100'000;
+  for (int i = 0; i < kAddresses; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string path = i % 3 == 0   ? "/albums/rood-licht/lied-" + n
+                             : i % 3 == 1 ? "/albums/album-" + n + "/zonder-jou"
+                                          : "/onbekend/" + n;
+    ASSERT_EQ(get(pages, loaded, path).body, "niet gevonden") << path;
+  }
+  EXPECT_EQ(pages.cache()->entryCount(), settled);
+}
+
+}  // namespace
