@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/site.hpp"
+#include "standins/certificates.hpp"
 #include "standins/payments_api.hpp"
 #include "standins/smtp_server.hpp"
 #include "support/http_client.hpp"
 #include "support/temp_root.hpp"
-#include "standins/certificates.hpp"
 
 namespace testsupport {
 

@@ -1,10 +1,10 @@
 #include "mail/smtp_client.hpp"
 
-#include "standins/smtp_server.hpp"
 #include "mail/address.hpp"
 #include "mail/smtp_auth.hpp"
 #include "mail_test_util.hpp"
 #include "standins/certificates.hpp"
+#include "standins/smtp_server.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "standins/connect_proxy.hpp"
-#include "standins/payments_api.hpp"
 #include "mollie/payment_json.hpp"
 #include "standins/certificates.hpp"
+#include "standins/connect_proxy.hpp"
+#include "standins/payments_api.hpp"
 
 namespace mollie {
 namespace {

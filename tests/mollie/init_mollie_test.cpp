@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "base/output.hpp"
-#include "standins/payments_api.hpp"
 #include "standins/certificates.hpp"
+#include "standins/payments_api.hpp"
 
 namespace mollie {
 namespace {
