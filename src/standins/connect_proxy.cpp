@@ -1,11 +1,15 @@
 #include "standins/connect_proxy.hpp"
 
+// g++ 12 takes the coroutine frame allocator of Asio for a mismatched new/delete pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <array>
 #include <boost/asio.hpp>
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
+
+#include "standins/loopback_listener.hpp"
 
 namespace standins {
 namespace {
@@ -54,31 +58,13 @@ struct ConnectProxy::Impl {
   std::size_t tunnels = 0;
   std::vector<std::string> asked;
 
-  asio::io_context io;
-  tcp::acceptor acceptor{io};
-  std::thread thread;
-  std::uint16_t port = 0;
+  LoopbackListener listener;
+  asio::io_context& io = listener.io();
 
   Impl() {
-    acceptor.open(tcp::v4());
-    acceptor.bind({asio::ip::make_address_v4("127.0.0.1"), 0});
-    acceptor.listen();
-    port = acceptor.local_endpoint().port();
-    asio::co_spawn(io, acceptLoop(), asio::detached);
-    thread = std::thread([this] { io.run(); });
-  }
-
-  ~Impl() {
-    io.stop();
-    thread.join();
-  }
-
-  asio::awaitable<void> acceptLoop() {
-    for (;;) {
-      tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);
-      asio::co_spawn(io, serveClient(std::make_shared<tcp::socket>(std::move(socket))),
-                     asio::detached);
-    }
+    listener.start([this](tcp::socket socket) {
+      return serveClient(std::make_shared<tcp::socket>(std::move(socket)));
+    });
   }
 
   asio::awaitable<void> serveClient(std::shared_ptr<tcp::socket> client) {
@@ -127,7 +113,7 @@ ConnectProxy::ConnectProxy() : impl_(std::make_unique<Impl>()) {}
 
 ConnectProxy::~ConnectProxy() = default;
 
-std::uint16_t ConnectProxy::port() const { return impl_->port; }
+std::uint16_t ConnectProxy::port() const { return impl_->listener.port(); }
 
 std::string ConnectProxy::url() const { return "http://127.0.0.1:" + std::to_string(port()); }
 

@@ -10,7 +10,8 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <thread>
+
+#include "standins/loopback_listener.hpp"
 
 namespace standins {
 namespace {
@@ -152,32 +153,13 @@ struct PaymentsApi::Impl {
   const PaymentsApiOptions options;
 
   ssl::context tls{ssl::context::tls_server};
-  asio::io_context io;
-  tcp::acceptor acceptor{io};
-  std::thread thread;
-  std::uint16_t port = 0;
+  LoopbackListener listener;
+  const std::uint16_t port = listener.port();
 
   Impl(const Certificates& certs, PaymentsApiOptions givenOptions) : options(std::move(givenOptions)) {
     tls.use_certificate_chain_file(certs.serverCertFile);
     tls.use_private_key_file(certs.serverKeyFile, ssl::context::pem);
-    acceptor.open(tcp::v4());
-    acceptor.bind({asio::ip::make_address_v4("127.0.0.1"), 0});
-    acceptor.listen();
-    port = acceptor.local_endpoint().port();
-    asio::co_spawn(io, acceptLoop(), asio::detached);
-    thread = std::thread([this] { io.run(); });
-  }
-
-  ~Impl() {
-    io.stop();
-    thread.join();
-  }
-
-  asio::awaitable<void> acceptLoop() {
-    for (;;) {
-      tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);
-      asio::co_spawn(io, serveConnection(std::move(socket)), asio::detached);
-    }
+    listener.start([this](tcp::socket socket) { return serveConnection(std::move(socket)); });
   }
 
   asio::awaitable<void> serveConnection(tcp::socket socket) {

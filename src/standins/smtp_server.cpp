@@ -2,25 +2,21 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <cctype>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <tuple>
+
+#include "mail/smtp_auth.hpp"
+#include "standins/loopback_listener.hpp"
 
 namespace standins {
 namespace asio = boost::asio;
@@ -35,42 +31,6 @@ constexpr std::size_t kMaxLineBytes = 1 << 20;
 // A confirmation mail is a few kilobytes; one far larger is refused, not kept.
 constexpr std::size_t kMaxMailBytes = 10 << 20;
 constexpr std::string_view kCramChallenge = "<4711.1234567890@localhost>";
-
-std::string base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()),
-                          static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
-std::optional<std::string> unbase64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out(3 * text.size() / 4, '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(text.data()),
-                          static_cast<int>(text.size()));
-  if (n < 0) return std::nullopt;
-  std::size_t padding = 0;
-  for (std::size_t i = text.size(); i > 0 && text[i - 1] == '='; --i) ++padding;
-  out.resize(static_cast<std::size_t>(n) - padding);
-  return out;
-}
-
-std::string hmacMd5Hex(std::string_view key, std::string_view data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()),
-       reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &length);
-  std::string hex;
-  char byte[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(byte, sizeof byte, "%02x", digest[i]);
-    hex += byte;
-  }
-  return hex;
-}
 
 std::string upper(std::string_view text) {
   std::string out(text);
@@ -99,9 +59,7 @@ struct SmtpServerState {
   int dropsLeft = 0;
 
   asio::ssl::context tlsContext{asio::ssl::context::tls_server};
-  asio::io_context io;
-  tcp::acceptor acceptor{io};
-  std::thread thread;
+  LoopbackListener listener;
 
   std::size_t newSession() {
     std::lock_guard lock(mutex);
@@ -145,7 +103,7 @@ struct SmtpServerState {
     return it->second;
   }
 
-  awaitable<void> acceptLoop();
+  awaitable<void> serve(tcp::socket socket);
 };
 
 namespace {
@@ -331,8 +289,7 @@ class Connection {
     bool accepted = false;
     if (mechanism == "PLAIN") {
       auto response = co_await initialOrChallenge(initial);
-      accepted = response && *response == std::string("\0", 1) + server_.options.user + '\0' +
-                                               server_.options.password;
+      accepted = response && *response == mail::plainResponse(server_.options.user, server_.options.password);
     } else if (mechanism == "LOGIN") {
       std::optional<std::string> user = co_await challenge(server_.options.loginUserChallenge);
       std::optional<std::string> password;
@@ -340,8 +297,8 @@ class Connection {
       accepted = password && *user == server_.options.user && *password == server_.options.password;
     } else if (mechanism == "CRAM-MD5") {
       auto response = co_await challenge(std::string(kCramChallenge));
-      accepted = response && *response == server_.options.user + ' ' +
-                                               hmacMd5Hex(server_.options.password, kCramChallenge);
+      accepted = response && *response == mail::cramMd5Response(server_.options.user, server_.options.password,
+                                                                 kCramChallenge);
     }
     if (!accepted) co_return co_await reply("535 5.7.8 authentication failed");
     server_.update(id_, [&](SmtpSession& s) { s.authMechanism = mechanism; });
@@ -349,17 +306,17 @@ class Connection {
   }
 
   awaitable<std::optional<std::string>> initialOrChallenge(const std::string& initial) {
-    if (!initial.empty()) co_return unbase64(initial);
+    if (!initial.empty()) co_return mail::base64Decode(initial);
     co_return co_await challenge("");
   }
 
   // Sends a 334 challenge and returns the decoded answer; nullopt when cancelled or gone.
   awaitable<std::optional<std::string>> challenge(const std::string& text) {
-    bool sent = co_await reply("334 " + base64(text));
+    bool sent = co_await reply("334 " + mail::base64Encode(text));
     if (!sent) co_return std::nullopt;
     std::optional<std::string> answer = co_await readCommand();
     if (!answer || *answer == "*") co_return std::nullopt;
-    co_return unbase64(*answer);
+    co_return mail::base64Decode(*answer);
   }
 
   void finish() {
@@ -378,19 +335,12 @@ class Connection {
   ReceivedMail mail_;
 };
 
-// The frame owns the connection until the conversation ends.
-awaitable<void> serveConnection(std::shared_ptr<Connection> connection) { co_await connection->run(); }
-
 }  // namespace
 
-awaitable<void> SmtpServerState::acceptLoop() {
-  for (;;) {
-    auto [ec, socket] = co_await acceptor.async_accept(kTuple);
-    if (ec) co_return;
-    std::size_t id = newSession();
-    asio::co_spawn(io, serveConnection(std::make_shared<Connection>(*this, std::move(socket), id)),
-                   asio::detached);
-  }
+// The frame owns the connection until the conversation ends.
+awaitable<void> SmtpServerState::serve(tcp::socket socket) {
+  Connection connection(*this, std::move(socket), newSession());
+  co_await connection.run();
 }
 
 SmtpServer::SmtpServer(SmtpOptions options)
@@ -403,20 +353,12 @@ SmtpServer::SmtpServer(SmtpOptions options)
     if (!ec) m.tlsContext.use_private_key_file(m.options.keyFile, asio::ssl::context::pem, ec);
     if (ec) throw std::runtime_error("stand-in SMTP server: TLS files: " + ec.message());
   }
-  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
-  m.acceptor.open(endpoint.protocol());
-  m.acceptor.bind(endpoint);
-  m.acceptor.listen();
-  asio::co_spawn(m.io, m.acceptLoop(), asio::detached);
-  m.thread = std::thread([&m] { m.io.run(); });
+  m.listener.start([&m](tcp::socket socket) { return m.serve(std::move(socket)); });
 }
 
-SmtpServer::~SmtpServer() {
-  impl_->io.stop();
-  impl_->thread.join();
-}
+SmtpServer::~SmtpServer() = default;
 
-std::uint16_t SmtpServer::port() const { return impl_->acceptor.local_endpoint().port(); }
+std::uint16_t SmtpServer::port() const { return impl_->listener.port(); }
 
 std::vector<SmtpSession> SmtpServer::sessions() const {
   std::lock_guard lock(impl_->mutex);

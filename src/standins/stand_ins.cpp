@@ -1,31 +1,22 @@
 #include "standins/stand_ins.hpp"
 
-#include <boost/asio.hpp>
 #include <string>
-#include <thread>
 
 #include "base/output.hpp"
 #include "standins/checkout_port.hpp"
 #include "standins/http_plumbing.hpp"
+#include "standins/loopback_listener.hpp"
 
 namespace standins {
 namespace {
 
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
+using tcp = boost::asio::ip::tcp;
 
 // The demo runs for as long as a person looks at it: it keeps the newest mails only.
 constexpr std::size_t kMaxKeptMails = 500;
 
-asio::awaitable<void> accept(tcp::acceptor& acceptor, Handler handler) {
-  for (;;) {
-    tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);
-    asio::co_spawn(acceptor.get_executor(), serveHttp(std::move(socket), handler), asio::detached);
-  }
-}
-
-std::string checkoutAddress(const tcp::acceptor& acceptor) {
-  return "http://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()) + "/";
+std::string checkoutAddress(const LoopbackListener& listener) {
+  return "http://127.0.0.1:" + std::to_string(listener.port()) + "/";
 }
 
 PaymentsApiOptions apiOptions(const std::string& checkout) {
@@ -54,35 +45,25 @@ SmtpOptions catcherOptions() {
 // mail catcher, each on its own thread) never blocks the other pages.
 struct StandIns::Running {
   explicit Running(const Certificates& certs)
-      : checkout(io, {asio::ip::address_v4::loopback(), 0}),
-        payments(certs, apiOptions(checkoutAddress(checkout))),
+      : payments(certs, apiOptions(checkoutAddress(checkout))),
         mails(catcherOptions()),
         world{payments, mails, {payments.baseUrl(), checkoutAddress(checkout), mails.port()}} {
     payments.requireToken(kDemoToken);
-  }
-
-  void start() {
     Handler onCheckout = [this](const Request& r) { return handleCheckoutPort(world, r); };
-    asio::co_spawn(io, accept(checkout, onCheckout), asio::detached);
-    thread = std::thread([this] { io.run(); });
+    checkout.start([onCheckout](tcp::socket socket) { return serveHttp(std::move(socket), onCheckout); });
   }
 
-  // Once the thread is joined nothing runs on the context, so the coroutines it
-  // still holds are destroyed without touching the members that went before.
-  ~Running() {
-    io.stop();
-    if (thread.joinable()) thread.join();
-  }
+  // The checkout pages use the members below: they stop before those go.
+  ~Running() { checkout.stop(); }
 
-  asio::io_context io;
-  tcp::acceptor checkout;
+  // First, as the payments API links to its address.
+  LoopbackListener checkout;
   PaymentsApi payments;
   SmtpServer mails;
   World world;
-  std::thread thread;
 };
 
-StandIns::StandIns(const Certificates& certs) : running_(std::make_unique<Running>(certs)) { running_->start(); }
+StandIns::StandIns(const Certificates& certs) : running_(std::make_unique<Running>(certs)) {}
 
 StandIns::~StandIns() = default;
 
