@@ -58,7 +58,8 @@ struct ScriptedAnswer {
 struct PaymentsApiOptions {
   // The checkout link of payment <id> is this followed by <id>.
   std::string checkoutBase = "https://checkout.test/pay/";
-  // Told of each payment made or refused, one line each; unset: nobody is told.
+  // Told of each payment made or refused, one line each, on the stand-in's thread
+  // and under its lock (so it must not call back into it); unset: nobody is told.
   std::function<void(const std::string&)> log;
 };
 
