@@ -40,7 +40,7 @@ fuzz:
 # terminal, an interactive shell gives the demo a process group of its own in the
 # foreground, so that Ctrl-C ends only the demo, which stops quietly with 0.
 demo: deps-full build
-	@if [ -t 0 ]; then exec bash --norc --noprofile -ic demo/run-demo; else exec demo/run-demo; fi
+	@if [ -t 0 ]; then exec bash --norc --noprofile -ic scripts/run-demo; else exec scripts/run-demo; fi
 
 clean:
 	rm -rf build build-test build-fuzz

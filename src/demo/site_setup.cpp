@@ -30,7 +30,7 @@ void writeFile(const std::string& path, const std::string& text) {
 void writeSettings(const std::string& root, const std::string& publicUrl, unsigned short smtpPort) {
   writeFile(base::joinPath(root, "data/config/config.yaml"),
             "# Written by mirel-demo: the stand-ins on this machine.\n"
-            "mollie_token: " + std::string(kDemoToken) + "\n"
+            "mollie_token: " + std::string(standins::kDemoToken) + "\n"
             "mollie_testing: true\n"
             "mollie_webhook: " + publicUrl + "/preorder/webhook\n"
             "mollie_redirect_url: " + publicUrl + "/preorder/pending\n"
@@ -55,7 +55,7 @@ void addTheCd(const std::string& root) {
   insert.exec();
 }
 
-void writeReadyFile(const std::string& path, const Addresses& addresses) {
+void writeReadyFile(const std::string& path, const standins::Addresses& addresses) {
   nlohmann::ordered_json ready = {{"checkout", addresses.checkout},
                                   {"mails", addresses.checkout + "mail"},
                                   {"api", addresses.api},

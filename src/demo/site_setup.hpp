@@ -5,7 +5,7 @@
 // or SQLite::Exception) when it cannot write; files are replaced whole.
 #include <string>
 
-#include "demo/world.hpp"
+#include "standins/world.hpp"
 
 namespace demo {
 
@@ -16,6 +16,6 @@ void writeSettings(const std::string& root, const std::string& publicUrl, unsign
 void addTheCd(const std::string& root);
 
 // Writes the stand-ins' addresses to `path` as one line of JSON.
-void writeReadyFile(const std::string& path, const Addresses& addresses);
+void writeReadyFile(const std::string& path, const standins::Addresses& addresses);
 
 }  // namespace demo

@@ -4,7 +4,7 @@
 // folder. Every process started here is stopped by its pid, every wait is bounded.
 //
 // Environment (set by CTest):
-//   MIREL_SOURCE_DIR         the source tree (demo/run-demo, site/)
+//   MIREL_SOURCE_DIR         the source tree (scripts/run-demo, site/)
 //   MIREL_DEMO_BINARY        the built mirel-demo
 //   MIREL_BROWSER_DEPS       folder whose node_modules holds playwright-core
 //   MIREL_BROWSER_ARTIFACTS  folder for the screenshots
@@ -59,7 +59,7 @@ function alive(pid) {
 }
 
 // ---------------------------------------------------------------------------
-// The demo: demo/run-demo, as `make demo` runs it, in a work folder of our own.
+// The demo: scripts/run-demo, as `make demo` runs it, in a work folder of our own.
 
 const work = mkdtempSync(path.join(tmpdir(), 'mirel-browser-'));
 chmodSync(work, 0o755);  // nginx's workers run as another user when the test runs as root
@@ -76,15 +76,15 @@ function keepOutput(chunk) {
 }
 
 async function startDemo() {
-  demo = spawn('bash', [path.join(sourceDir, 'demo/run-demo'), '--binary', demoBinary,
+  demo = spawn('bash', [path.join(sourceDir, 'scripts/run-demo'), '--binary', demoBinary,
     '--work', path.join(work, 'demo'), '--ready', readyFile], { stdio: ['ignore', 'pipe', 'pipe'] });
   demo.stdout.on('data', keepOutput);
   demo.stderr.on('data', keepOutput);
   demo.on('exit', (code, signal) => { demoExit = code ?? signal; });
   const deadline = Date.now() + kDemoStartMs;
   while (!existsSync(readyFile)) {
-    if (demoExit !== null) throw new Error(`demo/run-demo ended (${demoExit}) before it was ready:\n${demoOutput}`);
-    if (Date.now() > deadline) throw new Error(`demo/run-demo not ready after ${kDemoStartMs} ms:\n${demoOutput}`);
+    if (demoExit !== null) throw new Error(`scripts/run-demo ended (${demoExit}) before it was ready:\n${demoOutput}`);
+    if (Date.now() > deadline) throw new Error(`scripts/run-demo not ready after ${kDemoStartMs} ms:\n${demoOutput}`);
     await sleep(100);
   }
   ready = JSON.parse(readFileSync(readyFile, 'utf8'));

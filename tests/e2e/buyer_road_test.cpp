@@ -134,7 +134,7 @@ TEST(BuyerRoad, PaymentThatCannotStartShowsAPageWhoseRetryWorks) {
   ShopSite shop;
   auto summary = shop.request("POST", "/preorder/bestellen", "product%5B2%5D=2");
   ASSERT_TRUE(summary);
-  shop.payments().queueAnswer(fakes::ScriptedAnswer::reply(503, "Service Unavailable", "{}"));
+  shop.payments().queueAnswer(standins::ScriptedAnswer::reply(503, "Service Unavailable", "{}"));
   testing::internal::CaptureStderr();
   auto failed = shop.request("POST", "/preorder", orderForm(tokenOf(summary->body)));
   testing::internal::GetCapturedStderr();
@@ -146,7 +146,7 @@ TEST(BuyerRoad, PaymentThatCannotStartShowsAPageWhoseRetryWorks) {
   std::string retryPath = "/preorder/retry/" + orderId;
   ASSERT_NE(failed->body.find("action=\"" + retryPath + "\""), std::string::npos);
 
-  shop.payments().queueAnswer(fakes::ScriptedAnswer::reply(502, "Bad Gateway", "{}"));
+  shop.payments().queueAnswer(standins::ScriptedAnswer::reply(502, "Bad Gateway", "{}"));
   auto failedAgain = shop.request("POST", retryPath);
   ASSERT_TRUE(failedAgain);
   EXPECT_EQ(failedAgain->status, 500);
@@ -223,7 +223,7 @@ TEST(BuyerRoad, DoubleClickOnTheSummaryStoresOneOrder) {
 TEST(BuyerRoad, SummarySentAgainAfterAFailedPaymentStartsThePaymentOfTheSameOrder) {
   ShopSite shop;
   const std::string form = orderForm(std::string(32, 'c'));
-  shop.payments().queueAnswer(fakes::ScriptedAnswer::reply(503, "Service Unavailable", "{}"));
+  shop.payments().queueAnswer(standins::ScriptedAnswer::reply(503, "Service Unavailable", "{}"));
   testing::internal::CaptureStderr();
   auto failed = shop.request("POST", "/preorder", form);
   testing::internal::GetCapturedStderr();

@@ -17,8 +17,8 @@ using testsupport::ShopSite;
 using Rows = std::vector<std::vector<std::string>>;
 using namespace std::chrono_literals;
 
-const std::map<fakes::SmtpStep, std::string> kRefusing{
-    {fakes::SmtpStep::kRcptTo, "451 try again later"}};
+const std::map<standins::SmtpStep, std::string> kRefusing{
+    {standins::SmtpStep::kRcptTo, "451 try again later"}};
 
 // Waits (bounded) until `done` holds; the site's threads do the work meanwhile.
 template <class Done>
@@ -87,7 +87,7 @@ TEST(ConfirmationMail, ProvidersRepeatDeliversARefusedMailOnceItIsDue) {
 TEST(ConfirmationMail, RetryLoopDeliversWithDoublingDelaysAndNoRepeatCall) {
   ShopSite shop({}, {.fastRetryLoop = true});
   paidWhileTheServerRefuses(shop);
-  shop.smtp().setRefusals({{fakes::SmtpStep::kRcptTo, "452 still busy"}});
+  shop.smtp().setRefusals({{standins::SmtpStep::kRcptTo, "452 still busy"}});
   shop.clock().advance(preorder::kFirstRetryDelay + 1s);
   ASSERT_TRUE(eventually([&] {
     return confirmationState(shop) == "2|0|mail number 1 could not be sent: 452 still busy\n";
@@ -163,7 +163,7 @@ TEST(ConfirmationMail, PaymentThatLeavesPaidAndComesBackIsConfirmedAgain) {
 // its webhook call waits on a mail server that never answers.
 TEST(ConfirmationMail, KilledBetweenPaidAndTheMailTheRestartedSiteSendsIt) {
   testsupport::TempRoot root;
-  testsupport::TestCa ca = testsupport::makeTestCa();
+  standins::Certificates ca = standins::makeCertificates("test-ca");
   int ports[2];
   int ready[2];
   ASSERT_EQ(::pipe(ports), 0);
@@ -189,10 +189,10 @@ TEST(ConfirmationMail, KilledBetweenPaidAndTheMailTheRestartedSiteSendsIt) {
     if (::write(ready[1], "r", 1) != 1) ::_exit(3);
     for (;;) ::pause();
   }
-  fakes::FakePaymentsApi payments(ca);
-  fakes::FakeSmtpOptions hung;
+  standins::PaymentsApi payments(ca);
+  standins::SmtpOptions hung;
   hung.silent = true;
-  fakes::FakeSmtpServer silent(hung);
+  standins::SmtpServer silent(hung);
   std::uint16_t silentPort = silent.port();
   std::string baseUrl = payments.baseUrl();
   ASSERT_EQ(::write(ports[1], &silentPort, sizeof silentPort),
@@ -222,7 +222,7 @@ TEST(ConfirmationMail, KilledBetweenPaidAndTheMailTheRestartedSiteSendsIt) {
   call.join();
   ASSERT_TRUE(waitingOnMail);
 
-  fakes::FakeSmtpServer accepting;
+  standins::SmtpServer accepting;
   testsupport::prepareShopRoot(root, accepting.port());
   testsupport::ShiftedClock clock;
   clock.advance(preorder::kAttemptLease + 1s);

@@ -29,7 +29,7 @@ TEST(OrderlyStop, OrdersInFlightFinishBeforeTheStoreCloses) {
   constexpr int kBuyers = 10;
   testsupport::ShopSite shop;
   for (int i = 0; i < kBuyers; ++i) {
-    shop.payments().queueAnswer(fakes::ScriptedAnswer::usualAfter(std::chrono::milliseconds(800)));
+    shop.payments().queueAnswer(standins::ScriptedAnswer::usualAfter(std::chrono::milliseconds(800)));
   }
   Buyers buyers(shop, kBuyers, 3);
   ASSERT_TRUE(shop.payments().waitForRequests(kBuyers, std::chrono::seconds(10)));
@@ -49,7 +49,7 @@ TEST(OrderlyStop, OrdersInFlightFinishBeforeTheStoreCloses) {
 
 TEST(OrderlyStop, RequestsOutlastingTheGraceAreAbandonedAndStillAnsweredOrClosed) {
   testsupport::ShopSite shop;
-  shop.payments().queueAnswer(fakes::ScriptedAnswer::usualAfter(std::chrono::seconds(2)));
+  shop.payments().queueAnswer(standins::ScriptedAnswer::usualAfter(std::chrono::seconds(2)));
   Buyers buyers(shop, 1, 1);
   ASSERT_TRUE(shop.payments().waitForRequests(1, std::chrono::seconds(10)));
   testing::internal::CaptureStderr();

@@ -102,7 +102,7 @@ TEST(PurchaseRoad, FromLandingPageToThankYou) {
 
 TEST(PurchaseRoad, ProviderRefusalAnswers500WithARetryAndKeepsTheOrderWithoutPayment) {
   ShopSite shop;
-  shop.payments().queueAnswer(fakes::ScriptedAnswer::reply(422, "Unprocessable Entity", "{}"));
+  shop.payments().queueAnswer(standins::ScriptedAnswer::reply(422, "Unprocessable Entity", "{}"));
   testing::internal::CaptureStderr();
   auto ordered = shop.placeOrder(1);
   std::string log = testing::internal::GetCapturedStderr();

@@ -33,7 +33,7 @@ void prepareShopRoot(const TempRoot& root, std::uint16_t smtpPort) {
                          smtpPort, kAdminEmail));
 }
 
-app::StartOptions shopStartOptions(const fakes::FakePaymentsApi& payments, const TestCa& ca,
+app::StartOptions shopStartOptions(const standins::PaymentsApi& payments, const standins::Certificates& ca,
                                    const base::Clock& clock, bool fastRetryLoop) {
   // The client must reach the fake directly, whatever proxy the machine names.
   for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
@@ -54,10 +54,10 @@ void addTheCd(const TempRoot& root) {
       kCdPrice));
 }
 
-ShopSite::ShopSite(fakes::FakeSmtpOptions smtpOptions, ShopSiteOptions siteOptions)
-    : ca_(makeTestCa()),
-      payments_(std::make_unique<fakes::FakePaymentsApi>(ca_)),
-      smtp_(std::make_unique<fakes::FakeSmtpServer>(std::move(smtpOptions))) {
+ShopSite::ShopSite(standins::SmtpOptions smtpOptions, ShopSiteOptions siteOptions)
+    : ca_(standins::makeCertificates("test-ca")),
+      payments_(std::make_unique<standins::PaymentsApi>(ca_)),
+      smtp_(std::make_unique<standins::SmtpServer>(std::move(smtpOptions))) {
   prepareShopRoot(root_, smtp_->port());
   site_ = std::make_unique<app::Site>(
       root_.path, web::Mode::Test, shopStartOptions(*payments_, ca_, clock_, siteOptions.fastRetryLoop));

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/site.hpp"
-#include "fakes/payments_api.hpp"
-#include "fakes/smtp_server.hpp"
+#include "standins/certificates.hpp"
+#include "standins/payments_api.hpp"
+#include "standins/smtp_server.hpp"
 #include "support/http_client.hpp"
 #include "support/temp_root.hpp"
-#include "support/test_ca.hpp"
 
 namespace testsupport {
 
@@ -38,7 +38,7 @@ class ShiftedClock final : public base::Clock {
 // that name the fake SMTP server on `smtpPort`.
 void prepareShopRoot(const TempRoot& root, std::uint16_t smtpPort);
 // The start options that point the site at the fake provider and `clock`.
-app::StartOptions shopStartOptions(const fakes::FakePaymentsApi& payments, const TestCa& ca,
+app::StartOptions shopStartOptions(const standins::PaymentsApi& payments, const standins::Certificates& ca,
                                    const base::Clock& clock, bool fastRetryLoop);
 // Enters the CD (product 2) into the site's database.
 void addTheCd(const TempRoot& root);
@@ -51,12 +51,12 @@ struct ShopSiteOptions {
 
 class ShopSite {
  public:
-  explicit ShopSite(fakes::FakeSmtpOptions smtpOptions = {}, ShopSiteOptions siteOptions = {});
+  explicit ShopSite(standins::SmtpOptions smtpOptions = {}, ShopSiteOptions siteOptions = {});
   ~ShopSite();
 
-  fakes::FakePaymentsApi& payments() { return *payments_; }
+  standins::PaymentsApi& payments() { return *payments_; }
   app::Site& site() { return *site_; }
-  fakes::FakeSmtpServer& smtp() { return *smtp_; }
+  standins::SmtpServer& smtp() { return *smtp_; }
   const TempRoot& root() const { return root_; }
   std::string socketPath() const { return site_->socketPath(); }
   ShiftedClock& clock() { return clock_; }
@@ -77,10 +77,10 @@ class ShopSite {
 
  private:
   TempRoot root_;
-  TestCa ca_;
+  standins::Certificates ca_;
   ShiftedClock clock_;
-  std::unique_ptr<fakes::FakePaymentsApi> payments_;
-  std::unique_ptr<fakes::FakeSmtpServer> smtp_;
+  std::unique_ptr<standins::PaymentsApi> payments_;
+  std::unique_ptr<standins::SmtpServer> smtp_;
   std::unique_ptr<app::Site> site_;
 };
 

@@ -14,7 +14,7 @@ constexpr auto kProviderDelay = std::chrono::seconds(4);
 TEST(SlowProvider, PublicPagesAnswerWhileBuyersWait) {
   testsupport::ShopSite shop;
   for (int i = 0; i < kWaitingBuyers; ++i) {
-    shop.payments().queueAnswer(fakes::ScriptedAnswer::usualAfter(kProviderDelay));
+    shop.payments().queueAnswer(standins::ScriptedAnswer::usualAfter(kProviderDelay));
   }
   std::atomic<int> done{0};
   std::vector<std::thread> buyers;

@@ -57,8 +57,8 @@ TEST(Webhook, IdInTheQueryStringCounts) {
 }
 
 TEST(Webhook, FailingMailClosesTheConnectionAfterStoringPaid) {
-  fakes::FakeSmtpOptions refusing;
-  refusing.refusals[fakes::SmtpStep::kRcptTo] = "550 no such user";
+  standins::SmtpOptions refusing;
+  refusing.refusals[standins::SmtpStep::kRcptTo] = "550 no such user";
   ShopSite shop(refusing);
   ASSERT_EQ(shop.placeOrder(1)->status, 302);
   shop.payments().setStatus("tr_1", "paid");

@@ -1,10 +1,10 @@
 #include "mail/smtp_client.hpp"
 
-#include "fakes/smtp_server.hpp"
 #include "mail/address.hpp"
 #include "mail/smtp_auth.hpp"
 #include "mail_test_util.hpp"
-#include "support/test_ca.hpp"
+#include "standins/certificates.hpp"
+#include "standins/smtp_server.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -17,10 +17,10 @@
 namespace mail {
 namespace {
 
-using fakes::FakeSmtpOptions;
-using fakes::FakeSmtpServer;
-using fakes::SmtpStep;
-using Tls = FakeSmtpOptions::Tls;
+using standins::SmtpOptions;
+using standins::SmtpServer;
+using standins::SmtpStep;
+using Tls = SmtpOptions::Tls;
 
 constexpr std::string_view kEnvelopeFailure = "mail number 1 could not be sent: ";
 
@@ -36,7 +36,7 @@ Message orderMail() {
 }
 
 // The client's lines of all connections, in order.
-std::vector<std::string> clientLines(const FakeSmtpServer& server) {
+std::vector<std::string> clientLines(const SmtpServer& server) {
   std::vector<std::string> out;
   for (const auto& session : server.sessions()) {
     for (const std::string& line : session.transcript) {
@@ -56,7 +56,7 @@ class SmtpClientTest : public ::testing::Test {
   SmtpClientTest() : clock_(mailtest::aprilFifth2022()) {}
 
   // Settings that reach `server` as the local loopback host on a submission port.
-  SmtpSettings plainSettings(const FakeSmtpServer& server) const {
+  SmtpSettings plainSettings(const SmtpServer& server) const {
     SmtpSettings s;
     s.host = "127.0.0.1";
     s.port = server.port();
@@ -66,7 +66,7 @@ class SmtpClientTest : public ::testing::Test {
   }
 
   // Settings naming `host`:`port` while connecting to `server`.
-  SmtpSettings redirectedSettings(const FakeSmtpServer& server, std::string host, int port) const {
+  SmtpSettings redirectedSettings(const SmtpServer& server, std::string host, int port) const {
     SmtpSettings s = plainSettings(server);
     s.host = std::move(host);
     s.port = port;
@@ -79,9 +79,9 @@ class SmtpClientTest : public ::testing::Test {
     return SmtpClient(settings, clock_).send(message);
   }
 
-  FakeSmtpOptions tlsOptions(Tls tls) {
-    if (ca_.dir.empty()) ca_ = testsupport::makeTestCa();
-    FakeSmtpOptions o;
+  SmtpOptions tlsOptions(Tls tls) {
+    if (ca_.dir.empty()) ca_ = standins::makeCertificates("test-ca");
+    SmtpOptions o;
     o.tls = tls;
     o.certFile = ca_.serverCertFile;
     o.keyFile = ca_.serverKeyFile;
@@ -89,11 +89,11 @@ class SmtpClientTest : public ::testing::Test {
   }
 
   mailtest::FixedClock clock_;
-  testsupport::TestCa ca_;
+  standins::Certificates ca_;
 };
 
 TEST_F(SmtpClientTest, PlainConversationSendsTheComposedMailToToAndBcc) {
-  FakeSmtpServer server;
+  SmtpServer server;
   SendResult result = send(plainSettings(server));
   ASSERT_TRUE(result.ok()) << result.error << "\n" << server.transcript();
   std::vector<std::string> expected = {"EHLO localhost",
@@ -126,10 +126,10 @@ TEST_F(SmtpClientTest, MailFromCarriesTheOfferedParameters) {
       {true, true, "<shop@mirel.example> BODY=8BITMIME SMTPUTF8"},
   };
   for (const Case& c : cases) {
-    FakeSmtpOptions o;
+    SmtpOptions o;
     o.offer8BitMime = c.eightBit;
     o.offerSmtpUtf8 = c.utf8;
-    FakeSmtpServer server(o);
+    SmtpServer server(o);
     SendResult result = send(plainSettings(server));
     ASSERT_TRUE(result.ok()) << result.error;
     ASSERT_EQ(server.mails().size(), 1u) << c.mailFrom;
@@ -138,7 +138,7 @@ TEST_F(SmtpClientTest, MailFromCarriesTheOfferedParameters) {
 }
 
 TEST_F(SmtpClientTest, BccEqualToTheBuyerGivesOneRecipient) {
-  FakeSmtpServer server;
+  SmtpServer server;
   Message m = orderMail();
   m.bcc = {formatAddress("admin", "zoe@example.nl")};
   ASSERT_TRUE(send(plainSettings(server), m).ok());
@@ -152,7 +152,7 @@ TEST_F(SmtpClientTest, BccEqualToTheBuyerGivesOneRecipient) {
 }
 
 TEST_F(SmtpClientTest, LinesStartingWithADotAreStuffed) {
-  FakeSmtpServer server;
+  SmtpServer server;
   Message m = orderMail();
   m.htmlBody = "first\n.hidden line\n.\n..two\n";
   ASSERT_TRUE(send(plainSettings(server), m).ok());
@@ -165,9 +165,9 @@ TEST_F(SmtpClientTest, LinesStartingWithADotAreStuffed) {
 }
 
 TEST_F(SmtpClientTest, RejectedEhloFallsBackToHelo) {
-  FakeSmtpOptions o;
+  SmtpOptions o;
   o.refusals[SmtpStep::kEhlo] = "502 command not implemented";
-  FakeSmtpServer server(o);
+  SmtpServer server(o);
   ASSERT_TRUE(send(plainSettings(server)).ok()) << server.transcript();
   std::vector<std::string> lines = clientLines(server);
   ASSERT_GE(lines.size(), 3u);
@@ -189,9 +189,9 @@ TEST_F(SmtpClientTest, AuthMechanismFollowsTheOffer) {
       {"PLAIN LOGIN CRAM-MD5", "CRAM-MD5"},
   };
   for (const Case& c : cases) {
-    FakeSmtpOptions o;
+    SmtpOptions o;
     o.authMechanisms = c.offer;
-    FakeSmtpServer server(o);
+    SmtpServer server(o);
     SendResult result = send(plainSettings(server));
     ASSERT_TRUE(result.ok()) << c.offer << ": " << result.error << "\n" << server.transcript();
     ASSERT_EQ(server.sessions().size(), 1u);
@@ -203,24 +203,24 @@ TEST_F(SmtpClientTest, AuthMechanismFollowsTheOffer) {
 }
 
 TEST_F(SmtpClientTest, NoUserOrNoAuthOfferMeansNoAuthentication) {
-  FakeSmtpOptions offered;
+  SmtpOptions offered;
   offered.authMechanisms = "PLAIN";
-  FakeSmtpServer withOffer(offered);
+  SmtpServer withOffer(offered);
   SmtpSettings anonymous = plainSettings(withOffer);
   anonymous.user.clear();
   ASSERT_TRUE(send(anonymous).ok());
   EXPECT_FALSE(saw(clientLines(withOffer), "AUTH"));
 
-  FakeSmtpServer withoutOffer;
+  SmtpServer withoutOffer;
   ASSERT_TRUE(send(plainSettings(withoutOffer)).ok());
   EXPECT_FALSE(saw(clientLines(withoutOffer), "AUTH"));
 }
 
 TEST_F(SmtpClientTest, WrongPasswordFailsWithTheServerReplyAndSendsNoEnvelope) {
   for (std::string offer : {"PLAIN", "LOGIN", "CRAM-MD5"}) {
-    FakeSmtpOptions o;
+    SmtpOptions o;
     o.authMechanisms = offer;
-    FakeSmtpServer server(o);
+    SmtpServer server(o);
     SmtpSettings s = plainSettings(server);
     s.password = "wrong";
     EXPECT_EQ(send(s).error, "535 5.7.8 authentication failed") << offer;
@@ -231,9 +231,9 @@ TEST_F(SmtpClientTest, WrongPasswordFailsWithTheServerReplyAndSendsNoEnvelope) {
 
 TEST_F(SmtpClientTest, PasswordNeverGoesUnencryptedToARemoteHost) {
   for (std::string offer : {"PLAIN", "LOGIN", "PLAIN LOGIN"}) {
-    FakeSmtpOptions o;
+    SmtpOptions o;
     o.authMechanisms = offer;
-    FakeSmtpServer server(o);
+    SmtpServer server(o);
     SendResult result = send(redirectedSettings(server, "mail.example.org", 587));
     EXPECT_EQ(result.error, "unencrypted connection") << offer;
     ASSERT_TRUE(server.waitForEndedSessions(1, std::chrono::seconds(10)));
@@ -247,18 +247,18 @@ TEST_F(SmtpClientTest, PasswordNeverGoesUnencryptedToARemoteHost) {
 }
 
 TEST_F(SmtpClientTest, CramMd5NeedsNoEncryption) {
-  FakeSmtpOptions o;
+  SmtpOptions o;
   o.authMechanisms = "PLAIN CRAM-MD5";
-  FakeSmtpServer server(o);
+  SmtpServer server(o);
   ASSERT_TRUE(send(redirectedSettings(server, "mail.example.org", 587)).ok()) << server.transcript();
   EXPECT_EQ(server.sessions()[0].authMechanism, "CRAM-MD5");
 }
 
 TEST_F(SmtpClientTest, LoginAnswersOnlyTheKnownChallenges) {
-  FakeSmtpOptions o;
+  SmtpOptions o;
   o.authMechanisms = "LOGIN";
   o.loginPasswordChallenge = "Passphrase:";
-  FakeSmtpServer server(o);
+  SmtpServer server(o);
   SendResult result = send(plainSettings(server));
   EXPECT_EQ(result.error, "unexpected server challenge \"Passphrase:\"");
   EXPECT_EQ(server.transcript().find(base64Encode("secret")), std::string::npos);
@@ -266,9 +266,9 @@ TEST_F(SmtpClientTest, LoginAnswersOnlyTheKnownChallenges) {
 }
 
 TEST_F(SmtpClientTest, StartTlsWhenOfferedThenGreetsAgain) {
-  FakeSmtpOptions o = tlsOptions(Tls::kStartTls);
+  SmtpOptions o = tlsOptions(Tls::kStartTls);
   o.authMechanisms = "PLAIN LOGIN";
-  FakeSmtpServer server(o);
+  SmtpServer server(o);
   SmtpSettings s = redirectedSettings(server, "localhost", 587);
   s.caFile = ca_.caCertFile;
   SendResult result = send(s);
@@ -290,9 +290,9 @@ TEST_F(SmtpClientTest, StartTlsWhenOfferedThenGreetsAgain) {
 }
 
 TEST_F(SmtpClientTest, ImplicitTlsOnPort465StartsWithTheHandshake) {
-  FakeSmtpOptions o = tlsOptions(Tls::kImplicit);
+  SmtpOptions o = tlsOptions(Tls::kImplicit);
   o.authMechanisms = "LOGIN";
-  FakeSmtpServer server(o);
+  SmtpServer server(o);
   SmtpSettings s = redirectedSettings(server, "localhost", 465);
   s.caFile = ca_.caCertFile;
   SendResult result = send(s);
@@ -307,7 +307,7 @@ TEST_F(SmtpClientTest, ImplicitTlsOnPort465StartsWithTheHandshake) {
 }
 
 TEST_F(SmtpClientTest, Port465AgainstAPlainServerFailsWithoutSpeakingSmtp) {
-  FakeSmtpServer server;
+  SmtpServer server;
   SendResult result = send(redirectedSettings(server, "localhost", 465));
   EXPECT_NE(result.error.find("tls handshake with localhost"), std::string::npos) << result.error;
   EXPECT_TRUE(clientLines(server).empty()) << server.transcript();
@@ -320,7 +320,7 @@ TEST_F(SmtpClientTest, CertificateMustMatchTheHostAndATrustedRoot) {
   };
   const std::vector<Case> cases = {{"mail.example.org", true}, {"localhost", false}};
   for (const Case& c : cases) {
-    FakeSmtpServer server(tlsOptions(Tls::kStartTls));
+    SmtpServer server(tlsOptions(Tls::kStartTls));
     SmtpSettings s = redirectedSettings(server, c.host, 587);
     if (c.trustTestCa) s.caFile = ca_.caCertFile;
     SendResult result = send(s);
@@ -332,18 +332,18 @@ TEST_F(SmtpClientTest, CertificateMustMatchTheHostAndATrustedRoot) {
 }
 
 TEST_F(SmtpClientTest, CertificateForAnIpAddressIsChecked) {
-  FakeSmtpOptions o = tlsOptions(Tls::kImplicit);
-  FakeSmtpServer server(o);
+  SmtpOptions o = tlsOptions(Tls::kImplicit);
+  SmtpServer server(o);
   SmtpSettings s = redirectedSettings(server, "127.0.0.1", 465);
   s.caFile = ca_.caCertFile;
   EXPECT_TRUE(send(s).ok()) << server.transcript();
 }
 
 TEST_F(SmtpClientTest, ADroppedConnectionBeforeMailFromIsReopenedOnce) {
-  FakeSmtpOptions o;
+  SmtpOptions o;
   o.authMechanisms = "PLAIN";
   o.dropsAtMailFrom = 1;
-  FakeSmtpServer server(o);
+  SmtpServer server(o);
   SendResult result = send(plainSettings(server));
   ASSERT_TRUE(result.ok()) << result.error << "\n" << server.transcript();
   auto sessions = server.sessions();
@@ -353,9 +353,9 @@ TEST_F(SmtpClientTest, ADroppedConnectionBeforeMailFromIsReopenedOnce) {
 }
 
 TEST_F(SmtpClientTest, ASecondDropFailsTheMail) {
-  FakeSmtpOptions o;
+  SmtpOptions o;
   o.dropsAtMailFrom = 2;
-  FakeSmtpServer server(o);
+  SmtpServer server(o);
   SendResult result = send(plainSettings(server));
   EXPECT_EQ(result.error, std::string(kEnvelopeFailure) + "connection closed by server");
   EXPECT_EQ(server.sessions().size(), 2u);
@@ -374,9 +374,9 @@ TEST_F(SmtpClientTest, RefusalsFromTheEnvelopeOnFailTheMailAndStillQuit) {
       {SmtpStep::kDataEnd, "554 5.6.0 message rejected"},
   };
   for (const Case& c : cases) {
-    FakeSmtpOptions o;
+    SmtpOptions o;
     o.refusals[c.step] = c.reply;
-    FakeSmtpServer server(o);
+    SmtpServer server(o);
     SendResult result = send(plainSettings(server));
     EXPECT_EQ(result.error, std::string(kEnvelopeFailure) + c.reply);
     EXPECT_TRUE(server.mails().empty()) << c.reply;
@@ -388,21 +388,21 @@ TEST_F(SmtpClientTest, RefusalsFromTheEnvelopeOnFailTheMailAndStillQuit) {
 
 TEST_F(SmtpClientTest, RefusalsBeforeTheEnvelopeFailWithTheReplyAndNoQuit) {
   struct Case {
-    FakeSmtpOptions options;
+    SmtpOptions options;
     std::string error;
   };
-  FakeSmtpOptions badGreeting;
+  SmtpOptions badGreeting;
   badGreeting.greeting = "554 5.3.2 not accepting mail";
-  FakeSmtpOptions noHello;
+  SmtpOptions noHello;
   noHello.refusals[SmtpStep::kEhlo] = "500 no";
   noHello.refusals[SmtpStep::kHelo] = "501 5.5.4 go away";
-  FakeSmtpOptions noTls = tlsOptions(Tls::kStartTls);
+  SmtpOptions noTls = tlsOptions(Tls::kStartTls);
   noTls.refusals[SmtpStep::kStartTls] = "454 4.7.0 TLS not available";
   const std::vector<Case> cases = {{badGreeting, "554 5.3.2 not accepting mail"},
                                    {noHello, "501 5.5.4 go away"},
                                    {noTls, "454 4.7.0 TLS not available"}};
   for (const Case& c : cases) {
-    FakeSmtpServer server(c.options);
+    SmtpServer server(c.options);
     SmtpSettings s = redirectedSettings(server, "localhost", 587);
     s.caFile = ca_.caCertFile;
     EXPECT_EQ(send(s).error, c.error);
@@ -422,9 +422,9 @@ TEST_F(SmtpClientTest, AnUnparsableAddressConnectsAndQuitsWithoutMailFrom) {
       {"zoe@example.nl", {formatAddress("admin", "")}, "\"\\\"admin\\\" <>\""},
   };
   for (const Case& c : cases) {
-    FakeSmtpOptions o;
+    SmtpOptions o;
     o.authMechanisms = "PLAIN";
-    FakeSmtpServer server(o);
+    SmtpServer server(o);
     Message m = orderMail();
     m.to = c.to;
     m.bcc = c.bcc;
@@ -442,7 +442,7 @@ TEST_F(SmtpClientTest, AnUnparsableAddressConnectsAndQuitsWithoutMailFrom) {
 TEST_F(SmtpClientTest, AClosedPortFailsTheConnect) {
   std::uint16_t port;
   {
-    FakeSmtpServer gone;
+    SmtpServer gone;
     port = gone.port();
   }
   SmtpSettings s;

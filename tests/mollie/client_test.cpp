@@ -8,16 +8,16 @@
 #include <stdexcept>
 #include <thread>
 
-#include "fakes/connect_proxy.hpp"
-#include "fakes/payments_api.hpp"
 #include "mollie/payment_json.hpp"
-#include "support/test_ca.hpp"
+#include "standins/certificates.hpp"
+#include "standins/connect_proxy.hpp"
+#include "standins/payments_api.hpp"
 
 namespace mollie {
 namespace {
 
 using namespace std::chrono_literals;
-using fakes::ScriptedAnswer;
+using standins::ScriptedAnswer;
 
 constexpr const char* kOrderId = "1b4e28ba-2fa1-41d2-883f-0016d3cca427";
 constexpr std::chrono::milliseconds kWait = 10s;
@@ -67,17 +67,17 @@ class ClientTest : public testing::Test {
     return Client(std::move(token), testing, options());
   }
 
-  fakes::RecordedRequest onlyRequest() const {
+  standins::RecordedRequest onlyRequest() const {
     const auto requests = api_.requests();
     EXPECT_EQ(requests.size(), 1u);
-    return requests.empty() ? fakes::RecordedRequest{} : requests.front();
+    return requests.empty() ? standins::RecordedRequest{} : requests.front();
   }
 
-  testsupport::TestCa ca_ = testsupport::makeTestCa();
-  fakes::FakePaymentsApi api_{ca_};
+  standins::Certificates ca_ = standins::makeCertificates("test-ca");
+  standins::PaymentsApi api_{ca_};
 };
 
-void expectProviderHeaders(const fakes::RecordedRequest& request, const std::string& token) {
+void expectProviderHeaders(const standins::RecordedRequest& request, const std::string& token) {
   EXPECT_NE(request.head.find("\r\nAuthorization: Bearer " + token + "\r\n"), std::string::npos)
       << request.head;
   EXPECT_NE(request.head.find("\r\nContent-Type: application/json\r\n"), std::string::npos)
@@ -94,7 +94,7 @@ TEST_F(ClientTest, CreateSendsBodyAndHeadersAndReadsPayment) {
   EXPECT_EQ(result.payment->Status, "open");
   EXPECT_EQ(result.payment->CheckoutURL, "https://checkout.test/pay/tr_1");
 
-  const fakes::RecordedRequest request = onlyRequest();
+  const standins::RecordedRequest request = onlyRequest();
   EXPECT_EQ(request.method, "POST");
   EXPECT_EQ(request.target, "/v2/payments");
   EXPECT_TRUE(request.head.starts_with("POST /v2/payments HTTP/1.1\r\n")) << request.head;
@@ -299,7 +299,7 @@ TEST_F(ClientTest, DroppedOrGarbledAnswerGivesTransportError) {
 }
 
 TEST_F(ClientTest, GoesThroughProxyFromEnvironment) {
-  fakes::ConnectProxy proxy;
+  standins::ConnectProxy proxy;
   setenv("https_proxy", proxy.url().c_str(), 1);
   const Client client = makeClient();
   ASSERT_TRUE(client.createPayment(sampleRequest()));

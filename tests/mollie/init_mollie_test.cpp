@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "base/output.hpp"
-#include "fakes/payments_api.hpp"
-#include "support/test_ca.hpp"
+#include "standins/certificates.hpp"
+#include "standins/payments_api.hpp"
 
 namespace mollie {
 namespace {
@@ -14,8 +14,8 @@ namespace {
 TEST(InitMollie, ConfiguredTokenReplacesEnvironmentAndIsSent) {
   for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
     unsetenv(name);
-  const testsupport::TestCa ca = testsupport::makeTestCa();
-  fakes::FakePaymentsApi api(ca);
+  const standins::Certificates ca = standins::makeCertificates("test-ca");
+  standins::PaymentsApi api(ca);
   api.requireToken("live_configured");
   setenv(kTokenVariable, "test_from_environment", 1);
 

@@ -1,0 +1,24 @@
+#pragma once
+// Reading a caught mail for the mail pages: its head and body, header values,
+// and the quoted-printable body as text. Pure functions.
+#include <string>
+#include <string_view>
+
+namespace standins {
+
+struct MailParts {
+  std::string head;
+  std::string body;
+};
+
+// Splits at the first empty line; a mail without one is all head.
+MailParts splitMail(const std::string& data);
+
+// The value of a header line of `head`, unfolded; empty when absent.
+std::string headerValue(const std::string& head, std::string_view name);
+
+// Undoes quoted-printable: "=XY" bytes and "=" soft line breaks. A "=" that
+// starts neither stays as it is.
+std::string decodeQuotedPrintable(std::string_view text);
+
+}  // namespace standins
