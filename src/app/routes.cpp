@@ -19,10 +19,10 @@ web::Handler shopHandler(const preorder::Shop* shop) {
 }  // namespace
 
 void registerRoutes(web::Router& router, const RouteContext& context) {
-  // The middleware owns the store, so it lives as long as the router; each
-  // request gets a plain pointer, which costs no allocation and no count.
+  // The site owns the store and closes it once nothing serves; each request
+  // gets a plain pointer, which costs no allocation and no count.
   router.use([db = context.db](web::Context& c) {
-    c.set(std::string(preorder::kDbKey), db.get());
+    c.set(std::string(preorder::kDbKey), db);
     c.next();
   });
   auto pages = std::make_shared<const PublicPages>(context.rootDir, *context.clock,

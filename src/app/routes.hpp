@@ -1,6 +1,5 @@
 #pragma once
 // The route table.
-#include <memory>
 #include <string>
 
 #include "base/time_format.hpp"
@@ -17,8 +16,8 @@ namespace app {
 struct RouteContext {
   std::string rootDir;
   const base::Clock* clock;
-  std::shared_ptr<db::Store> db;  // put into every request under "db"
-  const preorder::Shop* shop;     // must outlive the router
+  db::Store* db;               // put into every request under "db"; owned by the site
+  const preorder::Shop* shop;  // must outlive the router
 };
 
 // Installs the database middleware, then the routes in table order, then the

@@ -24,7 +24,9 @@ struct Site::Parts {
   std::string rootDir;
   std::unique_ptr<web::Router> router;
   tmpl::FuncMap pageFuncs;
-  std::shared_ptr<db::Store> db;
+  // The store's one owner: the router's middleware, the shop's handlers and the
+  // retry loop only borrow it, so closing it here closes the file.
+  std::unique_ptr<db::Store> db;
   std::unique_ptr<mollie::Client> mollieClient;
   std::unique_ptr<preorder::Shop> shop;
   std::unique_ptr<PageSet> pages;
@@ -47,11 +49,11 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
   p.pages = std::make_unique<PageSet>(base::joinPath(p.rootDir, "templates/*.html"), p.pageFuncs,
                                       mode == web::Mode::Debug);
   p.retry = std::make_unique<preorder::ConfirmationRetry>(
-      p.db, confirmationMailOptions(config, options.mail), p.rootDir, *options.clock, options.retry);
+      *p.db, confirmationMailOptions(config, options.mail), p.rootDir, *options.clock, options.retry);
   p.shop->setRetryLoop(p.retry.get());
   p.router->printLoadedTemplates(p.pages->loaded().names());
   p.router->setRenderer(p.pages.get());
-  registerRoutes(*p.router, RouteContext{p.rootDir, options.clock, p.db, p.shop.get()});
+  registerRoutes(*p.router, RouteContext{p.rootDir, options.clock, p.db.get(), p.shop.get()});
   int listenFd = createSocket(socketPath());
   p.server = std::make_unique<web::Server>(*p.router);
   p.retry->start();
@@ -60,7 +62,11 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
 }
 
 Site::~Site() {
-  if (parts_->server) parts_->server->stop();
+  Parts& p = *parts_;
+  if (p.server) p.server->stop();
+  // A mail attempt that outlived the stop's grace still reads the store; the
+  // store is then left to end with the process rather than freed under it.
+  if (p.retry && !p.retry->stop()) static_cast<void>(p.db.release());
 }
 
 const std::string& Site::rootDir() const { return parts_->rootDir; }
@@ -75,14 +81,21 @@ bool Site::stop(std::chrono::milliseconds grace) {
   } else {
     base::logf("Requests still running after {} ms of stopping are abandoned", grace.count());
   }
-  removeSocketAndCloseDatabase();
+  removeSocketAndClose(finished);
   return finished;
 }
 
 void Site::removeSocketAndCloseDatabase() {
+  if (parts_->server) parts_->server->stop();
+  removeSocketAndClose(true);
+}
+
+void Site::removeSocketAndClose(bool requestsEnded) {
   ::unlink(socketPath().c_str());
-  if (parts_->retry) parts_->retry->stop();
-  parts_->db.reset();
+  const bool retryEnded = !parts_->retry || parts_->retry->stop();
+  // Abandoned requests and a mail attempt in flight still use the store: it
+  // stays open for them and ends with the process.
+  if (requestsEnded && retryEnded) parts_->db.reset();
 }
 
 }  // namespace app

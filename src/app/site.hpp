@@ -28,14 +28,19 @@ class Site {
   std::string socketPath() const;
   // The orderly stop: no new connections; the requests being served get up to
   // `grace` to finish, those still running then are abandoned (and logged);
-  // then removeSocketAndCloseDatabase(). Returns false when requests were
-  // abandoned: their threads still run, so the caller ends the process.
+  // then the socket file is removed, the mail retry loop stopped and the
+  // database closed. Returns false when requests were abandoned: their threads
+  // still run and the database stays open for them, so the caller ends the
+  // process.
   bool stop(std::chrono::milliseconds grace);
-  // The orderly stop's clean-up: removes the socket file (a failure is ignored),
-  // stops the mail retry loop and closes the database.
+  // The stop without grace: stops serving once the requests being served have
+  // finished, removes the socket file (a failure is ignored), stops the mail
+  // retry loop and closes the database.
   void removeSocketAndCloseDatabase();
 
  private:
+  void removeSocketAndClose(bool requestsEnded);
+
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };

@@ -24,25 +24,25 @@ Store::Store(std::string path, std::unique_ptr<SQLite::Database> first, const St
       log_(options.statementSink, clock_),
       pool_(path_, std::move(first)) {}
 
-Result<std::shared_ptr<Store>> initDB(std::string_view rootDir, const StoreOptions& options) {
+Result<std::unique_ptr<Store>> initDB(std::string_view rootDir, const StoreOptions& options) {
   std::string path = base::joinPath(rootDir, kDatabaseFile);
   base::logf("Connect to DB on path: {}", path);
   try {
     auto first = ConnectionPool::open(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     checkConnection(*first);
-    return {std::make_shared<Store>(path, std::move(first), options), {}};
+    return {std::make_unique<Store>(path, std::move(first), options), {}};
   } catch (const SQLite::Exception& e) {
     return {nullptr, Error::failure(e.what())};
   }
 }
 
-std::shared_ptr<Store> GetDB(std::string_view rootDir, const StoreOptions& options,
+std::unique_ptr<Store> GetDB(std::string_view rootDir, const StoreOptions& options,
                              std::source_location where) {
-  auto [store, error] = initDB(rootDir, options);
-  if (error) throw base::StartupError("failed to connect database");
-  migrateShopTables(*store, where);
-  migrateOrderTokens(*store, where);
-  return store;
+  Result<std::unique_ptr<Store>> opened = initDB(rootDir, options);
+  if (opened.error) throw base::StartupError("failed to connect database");
+  migrateShopTables(*opened.value, where);
+  migrateOrderTokens(*opened.value, where);
+  return std::move(opened.value);
 }
 
 }  // namespace db

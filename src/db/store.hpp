@@ -1,7 +1,7 @@
 #pragma once
 // The database handle: the connection pool to ROOT_DIR/data/db/data.db, the
 // statement log and the clock the store's timestamps come from.
-// Safe for concurrent use; destroying the last reference closes the database.
+// Safe for concurrent use; destroying it closes the database.
 #include <memory>
 #include <source_location>
 #include <string>
@@ -50,12 +50,12 @@ class Store {
 // Opens rootDir/data/db/data.db read-write (created when missing; its folder must
 // exist), logs "Connect to DB on path: ...", checks the connection once. On failure
 // nothing stays open and the error is returned.
-Result<std::shared_ptr<Store>> initDB(std::string_view rootDir, const StoreOptions& options = {});
+Result<std::unique_ptr<Store>> initDB(std::string_view rootDir, const StoreOptions& options = {});
 
 // initDB, then the migration of products, items, pre_orders and mollie_payments;
 // migration errors are only logged. Throws base::StartupError("failed to connect
 // database") when initDB fails. `where` is the call site shown in the statement log.
-std::shared_ptr<Store> GetDB(std::string_view rootDir, const StoreOptions& options = {},
+std::unique_ptr<Store> GetDB(std::string_view rootDir, const StoreOptions& options = {},
                              std::source_location where = std::source_location::current());
 
 }  // namespace db

@@ -11,11 +11,11 @@
 namespace preorder {
 
 struct ConfirmationRetry::State {
-  State(std::shared_ptr<db::Store> s, ConfirmationMailOptions m, std::string root,
-        const base::Clock& k, RetryOptions o)
-      : store(std::move(s)), mail(std::move(m)), rootDir(std::move(root)), clock(k), options(o) {}
+  State(db::Store& s, ConfirmationMailOptions m, std::string root, const base::Clock& k,
+        RetryOptions o)
+      : store(s), mail(std::move(m)), rootDir(std::move(root)), clock(k), options(o) {}
 
-  std::shared_ptr<db::Store> store;
+  db::Store& store;
   const ConfirmationMailOptions mail;
   const std::string rootDir;
   const base::Clock& clock;
@@ -53,26 +53,26 @@ milliseconds attemptDue(State& state, const ConfirmationSender& sender, Unsent u
   for (db::ConfirmationMail& mail : unsent.value) {
     if (state.stopRequested()) break;
     if (!mail.DueAt) continue;  // given up
-    db::DateTime now = state.store->now();
+    db::DateTime now = state.store.now();
     if (mail.DueAt->instant() <= now.instant()) {
       db::Result<db::MolliePayment> payment =
-          db::findPaymentWithOrderByKey(*state.store, mail.PaymentID);
+          db::findPaymentWithOrderByKey(state.store, mail.PaymentID);
       std::string failure;
       sender.attemptIfDue(mail, payment.value, failure);
     }
-    if (mail.DueAt && !mail.SentAt) wait = std::min(wait, until(*mail.DueAt, state.store->now()));
+    if (mail.DueAt && !mail.SentAt) wait = std::min(wait, until(*mail.DueAt, state.store.now()));
   }
   return wait;
 }
 
 void runLoop(std::shared_ptr<State> state, Unsent firstLook) {
-  ConfirmationSender sender(*state->store, state->mail, state->rootDir, state->clock);
+  ConfirmationSender sender(state->store, state->mail, state->rootDir, state->clock);
   std::unique_lock lock(state->mutex);
   bool first = true;
   while (!state->stopping) {
     state->woken = false;
     lock.unlock();
-    Unsent unsent = first ? std::move(firstLook) : db::loadUnsentConfirmations(*state->store);
+    Unsent unsent = first ? std::move(firstLook) : db::loadUnsentConfirmations(state->store);
     first = false;
     milliseconds wait = attemptDue(*state, sender, std::move(unsent));
     lock.lock();
@@ -84,17 +84,16 @@ void runLoop(std::shared_ptr<State> state, Unsent firstLook) {
 
 }  // namespace
 
-ConfirmationRetry::ConfirmationRetry(std::shared_ptr<db::Store> store,
-                                     ConfirmationMailOptions mail, std::string rootDir,
-                                     const base::Clock& clock, RetryOptions options)
-    : state_(std::make_shared<State>(std::move(store), std::move(mail), std::move(rootDir), clock,
-                                     options)) {}
+ConfirmationRetry::ConfirmationRetry(db::Store& store, ConfirmationMailOptions mail,
+                                     std::string rootDir, const base::Clock& clock,
+                                     RetryOptions options)
+    : state_(std::make_shared<State>(store, std::move(mail), std::move(rootDir), clock, options)) {}
 
 ConfirmationRetry::~ConfirmationRetry() { stop(); }
 
 void ConfirmationRetry::start() {
   if (thread_.joinable()) return;
-  thread_ = std::thread(runLoop, state_, db::loadUnsentConfirmations(*state_->store));
+  thread_ = std::thread(runLoop, state_, db::loadUnsentConfirmations(state_->store));
 }
 
 void ConfirmationRetry::wake() {
@@ -105,20 +104,21 @@ void ConfirmationRetry::wake() {
   state_->changed.notify_all();
 }
 
-void ConfirmationRetry::stop() {
+bool ConfirmationRetry::stop() {
   std::unique_lock lock(state_->mutex);
   state_->stopping = true;
   state_->changed.notify_all();
-  if (!thread_.joinable()) return;
+  if (!thread_.joinable()) return !detached_ || state_->done;
   bool ended = state_->changed.wait_for(lock, kRetryStopGrace, [&] { return state_->done; });
   lock.unlock();
   if (!ended) {
     base::logLine("The confirmation mail in flight is left to end with the process");
     thread_.detach();
-    return;
+    detached_ = true;
+    return false;
   }
   thread_.join();
-  state_->store.reset();
+  return true;
 }
 
 }  // namespace preorder

@@ -28,8 +28,9 @@ struct RetryOptions {
 
 class ConfirmationRetry {
  public:
-  // Copies what it needs; `clock` must outlive the loop. Does not start it.
-  ConfirmationRetry(std::shared_ptr<db::Store> store, ConfirmationMailOptions mail,
+  // Copies what it needs; `store` and `clock` must outlive the loop's thread
+  // (stop() tells whether it still runs). Does not start it.
+  ConfirmationRetry(db::Store& store, ConfirmationMailOptions mail,
                     std::string rootDir, const base::Clock& clock, RetryOptions options = {});
   // stop().
   ~ConfirmationRetry();
@@ -42,15 +43,17 @@ class ConfirmationRetry {
   // Makes the loop look at the store now. Safe from any thread, also after stop().
   void wake();
   // Ends the loop: no new attempt starts; an attempt in flight gets up to
-  // kRetryStopGrace to finish. Afterwards the loop no longer holds the store
-  // (unless an attempt outlived the grace). Safe to call more than once.
-  void stop();
+  // kRetryStopGrace to finish. True when the loop's thread no longer runs, so
+  // that the store may close; false while an attempt that outlived the grace
+  // still uses it. Safe to call more than once.
+  bool stop();
 
   struct State;
 
  private:
   std::shared_ptr<State> state_;
   std::thread thread_;
+  bool detached_ = false;
 };
 
 }  // namespace preorder

@@ -10,6 +10,7 @@
 #include "preorder/payment.hpp"
 #include "preorder/shop.hpp"
 #include "preorder/views.hpp"
+#include "web/abandon.hpp"
 #include "web/form.hpp"
 
 namespace preorder {
@@ -54,7 +55,11 @@ Shop::Shop(ShopOptions options, const mollie::PaymentsApi& payments, std::string
       clock_(clock) {}
 
 db::Store& storeOf(const web::Context& context) {
-  return **context.getAs<db::Store*>(kDbKey);
+  db::Store* const* store = context.getAs<db::Store*>(kDbKey);
+  if (store == nullptr || *store == nullptr) {
+    throw web::AbandonRequest("the request carries no database handle");
+  }
+  return **store;
 }
 
 void Shop::preorderIndex(web::Context& context) const {

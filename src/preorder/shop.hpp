@@ -81,7 +81,9 @@ class Shop {
   ConfirmationRetry* retry_ = nullptr;
 };
 
-// The database handle the middleware stored in the request.
+// The database handle the middleware stored in the request. A request that
+// carries none (a route installed without the middleware) is abandoned with
+// web::AbandonRequest rather than served without a store.
 db::Store& storeOf(const web::Context& context);
 
 }  // namespace preorder

@@ -22,6 +22,8 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -164,7 +166,22 @@ inline Owner ownerOf(std::shared_ptr<const void> shared) {
   return Owner(new Held<std::shared_ptr<const void>>(std::move(shared)));
 }
 
+// Reading a value as another kind than it holds reads the wrong part of its
+// payload. The checked build (MIREL_CHECKED, the test build) stops there; the
+// release build leaves the engine's hot path without the test.
+[[noreturn]] inline void wrongKind(const char* expected) noexcept {
+  std::fprintf(stderr, "a template value was read as %s, which it does not hold\n", expected);
+  std::abort();
+}
+
 }  // namespace detail
+
+#ifdef MIREL_CHECKED
+#define MIREL_EXPECT_KIND(expected) \
+  (kind_ == (expected) ? static_cast<void>(0) : ::tmpl::detail::wrongKind(#expected))
+#else
+#define MIREL_EXPECT_KIND(expected) static_cast<void>(0)
+#endif
 
 class Value {
  public:
@@ -232,10 +249,21 @@ class Value {
   Kind kind() const noexcept { return kind_; }
   bool isNil() const noexcept { return kind_ == Kind::Nil; }
 
-  // Accessors of one kind; calling one on a value of another kind is a caller bug.
-  bool boolean() const noexcept { return first_ != 0; }
-  std::int64_t integer() const noexcept { return static_cast<std::int64_t>(first_); }
-  std::string_view text() const noexcept { return {reinterpret_cast<const char*>(first_), second_}; }
+  // Accessors of one kind; calling one on a value of another kind is a caller
+  // bug, which the checked (test) build stops at. Values from outside the engine
+  // reach them only after a kind test.
+  bool boolean() const noexcept {
+    MIREL_EXPECT_KIND(Kind::Bool);
+    return first_ != 0;
+  }
+  std::int64_t integer() const noexcept {
+    MIREL_EXPECT_KIND(Kind::Int);
+    return static_cast<std::int64_t>(first_);
+  }
+  std::string_view text() const noexcept {
+    MIREL_EXPECT_KIND(Kind::Text);
+    return {reinterpret_cast<const char*>(first_), second_};
+  }
 
   // false, 0, nil, empty texts, lists and maps are false; everything else is true.
   bool truthy() const noexcept;
@@ -278,15 +306,18 @@ class Value {
 
   // Records: the description and the reading of one member. May throw ValueError.
   const RecordType& recordType() const noexcept {
+    MIREL_EXPECT_KIND(Kind::Record);
     return *reinterpret_cast<const RecordType*>(second_);
   }
   Value readMember(const RecordMember& member, std::span<const Value> args) const {
+    MIREL_EXPECT_KIND(Kind::Record);
     Value result = member.read(member, object(), args);
     inherit(result);
     return result;
   }
   // A text method's text appended to `out` (member.write must be set).
   void writeMember(const RecordMember& member, std::string& out) const {
+    MIREL_EXPECT_KIND(Kind::Record);
     member.write(member, object(), out);
   }
 
@@ -303,8 +334,14 @@ class Value {
     v.owner_ = std::move(owner);
     return v;
   }
-  const ListOps* listOps() const noexcept { return reinterpret_cast<const ListOps*>(second_); }
-  const MapOps* mapOps() const noexcept { return reinterpret_cast<const MapOps*>(second_); }
+  const ListOps* listOps() const noexcept {
+    MIREL_EXPECT_KIND(Kind::List);
+    return reinterpret_cast<const ListOps*>(second_);
+  }
+  const MapOps* mapOps() const noexcept {
+    MIREL_EXPECT_KIND(Kind::Map);
+    return reinterpret_cast<const MapOps*>(second_);
+  }
 
   // A piece read from this value keeps this value's owner alive when it has none.
   void inherit(Value& piece) const {

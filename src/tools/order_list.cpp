@@ -24,11 +24,11 @@ namespace {
 // gives creation order even for rows whose times were written with another offset.
 const db::Condition kInsertionOrder{"", {}, "rowid"};
 
-std::shared_ptr<db::Store> openReadOnly(const std::string& path) {
+std::unique_ptr<db::Store> openReadOnly(const std::string& path) {
   auto connection = db::ConnectionPool::open(path, SQLite::OPEN_READONLY);
   db::StoreOptions quiet;
   quiet.statementSink = nullptr;  // the listing is this tool's only output
-  return std::make_shared<db::Store>(path, std::move(connection), quiet);
+  return std::make_unique<db::Store>(path, std::move(connection), quiet);
 }
 
 db::Error loadOrdersWithItems(db::Store& store, std::vector<db::PreOrder>& orders) {
@@ -90,7 +90,7 @@ OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
     return listing;
   }
   try {
-    std::shared_ptr<db::Store> store = openReadOnly(databasePath);
+    std::unique_ptr<db::Store> store = openReadOnly(databasePath);
     std::vector<db::PreOrder> orders;
     if (db::Error error = loadOrdersWithItems(*store, orders)) {
       listing.error = error.message();
@@ -126,7 +126,7 @@ UnsentListing listUnsent(const std::string& databasePath) {
     return listing;
   }
   try {
-    std::shared_ptr<db::Store> store = openReadOnly(databasePath);
+    std::unique_ptr<db::Store> store = openReadOnly(databasePath);
     if (!hasTable(*store, db::confirmationMailsTable().name)) return listing;
     auto unsent = db::loadUnsentConfirmations(*store);
     if (unsent.error) {

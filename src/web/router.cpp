@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <stdexcept>
+
 #include "web/forwarded_prefix.hpp"
 #include "web/url.hpp"
 
@@ -30,6 +32,9 @@ std::vector<Handler> Router::chainWith(Handler handler) const {
 }
 
 void Router::use(Handler middleware) {
+  if (!routes_.empty() || noRouteHandler_) {
+    throw std::logic_error("a middleware must be installed before the routes it should run in");
+  }
   middleware_.push_back(std::move(middleware));
   noRoute_.chain = chainWith(noRouteHandler_);
 }

@@ -33,7 +33,8 @@ class Router {
   const AnswerSettings& answerSettings() const { return settings_; }
 
   // The middleware runs first in every route's chain and in the no-route chain.
-  // Routes registered before it do not get it.
+  // Installed before any route and the no-route handler, so that none can miss
+  // it: afterwards it throws std::logic_error.
   void use(Handler middleware);
   // Registers a route; `handlerName` is shown in the debug route line. Throws
   // std::invalid_argument for a malformed or conflicting pattern.

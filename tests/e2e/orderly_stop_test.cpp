@@ -9,6 +9,18 @@
 
 namespace {
 
+// How many of this process's descriptors are open on files whose path begins
+// with `prefix` (the database and SQLite's journal beside it).
+int openDescriptorsOn(const std::string& prefix) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string().starts_with(prefix)) ++count;
+  }
+  return count;
+}
+
 struct Buyers {
   std::vector<std::thread> threads;
   std::vector<std::optional<testsupport::HttpAnswer>> answers;
@@ -45,6 +57,15 @@ TEST(OrderlyStop, OrdersInFlightFinishBeforeTheStoreCloses) {
             (std::vector<std::vector<std::string>>{{std::to_string(kBuyers)}}));
   EXPECT_EQ(shop.query("SELECT count(*) FROM items"),
             (std::vector<std::vector<std::string>>{{std::to_string(3 * kBuyers)}}));
+}
+
+TEST(OrderlyStop, TheDatabaseFileIsClosedOnceTheStopEnds) {
+  testsupport::ShopSite shop;
+  ASSERT_EQ(shop.request("GET", "/preorder")->status, 200);
+  const std::string database = std::filesystem::canonical(shop.root().file("data/db/data.db"));
+  ASSERT_GT(openDescriptorsOn(database), 0) << "the running site keeps its database open";
+  EXPECT_TRUE(shop.site().stop(std::chrono::seconds(5)));
+  EXPECT_EQ(openDescriptorsOn(database), 0);
 }
 
 TEST(OrderlyStop, RequestsOutlastingTheGraceAreAbandonedAndStillAnsweredOrClosed) {

@@ -165,6 +165,23 @@ TEST(Startup, InterruptStopsInOrderAndRemovesTheSocket) {
   EXPECT_TRUE(halfway.waitForClose());
 }
 
+TEST(Startup, OnlyDebugModeShowsAnEditedTemplateOnTheNextPage) {
+  for (const auto& [mode, showsEdit] : {std::pair{"debug", true}, std::pair{"release", false}}) {
+    TempRoot root = startableRoot();
+    Process process(testsupport::siteBinary(), {root.path}, {{"MIREL_MODE", mode}});
+    ASSERT_TRUE(testsupport::waitFor([&] { return process.out().find("Running...") != std::string::npos; }))
+        << mode << "\n" << process.err();
+    const std::string socket = root.file("run/mirel.sock");
+    auto before = testsupport::HttpClient(socket).request("GET", "/nothing");
+    ASSERT_TRUE(before) << mode;
+    EXPECT_EQ(before->body, "<p>niet gevonden</p>") << mode;
+    root.write("templates/404.html", "<p>verhuisd</p>");
+    auto after = testsupport::HttpClient(socket).request("GET", "/nothing");
+    ASSERT_TRUE(after) << mode;
+    EXPECT_EQ(after->body, showsEdit ? "<p>verhuisd</p>" : "<p>niet gevonden</p>") << mode;
+  }
+}
+
 TEST(Startup, TerminationKeepsItsDefaultActionAndLeavesTheSocket) {
   for (int sig : {SIGTERM, SIGHUP}) {
     TempRoot root = startableRoot();

@@ -7,17 +7,16 @@
 
 namespace {
 
-TEST(ConfirmationRetry, StopEndsTheLoopAndLetsGoOfTheStore) {
+TEST(ConfirmationRetry, StopEndsTheLoopSoThatTheStoreMayClose) {
   testsupport::TempRoot root;
   db::StoreOptions quiet;
   quiet.statementSink = nullptr;
-  std::shared_ptr<db::Store> store = db::GetDB(root.path, quiet);
-  preorder::ConfirmationRetry loop(store, {}, root.path, base::systemClock());
+  std::unique_ptr<db::Store> store = db::GetDB(root.path, quiet);
+  preorder::ConfirmationRetry loop(*store, {}, root.path, base::systemClock());
   loop.start();
   loop.wake();
-  loop.stop();
-  EXPECT_EQ(store.use_count(), 1) << "the database closes with the site's own handle";
-  loop.stop();
+  EXPECT_TRUE(loop.stop());
+  EXPECT_TRUE(loop.stop());
   loop.wake();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "records.hpp"
 #include "tmpl/reflect.hpp"
 
@@ -70,6 +72,26 @@ TEST(Value, MapFindsEveryKeyAndOnlyThose) {
     Value missing;
     EXPECT_FALSE(v.mapFind("k1", missing)) << size;
     EXPECT_FALSE(v.mapFind("k", missing)) << size;
+  }
+}
+
+// Reading a value as another kind than it holds is a caller bug that the checked
+// build stops at once, instead of reading the wrong part of the payload.
+TEST(ValueDeathTest, AccessorOfAnotherKindIsStopped) {
+#ifndef MIREL_CHECKED
+  GTEST_SKIP() << "built without the kind checks";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::pair<const char*, std::function<void()>> misuses[] = {
+      {"integer of a text", [] { static_cast<void>(Value("7").integer()); }},
+      {"text of an integer", [] { static_cast<void>(Value(7).text()); }},
+      {"boolean of nil", [] { static_cast<void>(Value().boolean()); }},
+      {"list size of a map", [] { static_cast<void>(Value(Map{}).listSize()); }},
+      {"map size of a list", [] { static_cast<void>(Value(List{}).mapSize()); }},
+      {"record type of a text", [] { static_cast<void>(Value("x").recordType()); }},
+  };
+  for (const auto& [name, misuse] : misuses) {
+    EXPECT_DEATH(misuse(), "read as Kind::") << name;
   }
 }
 

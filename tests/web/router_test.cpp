@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "site_routes.hpp"
 #include "web/answer_bytes.hpp"
 
@@ -157,6 +159,34 @@ TEST(RouterPatterns, ConflictingOrMalformedPatternsAreRejected) {
   router.get("/a/:x", "h", [](web::Context&) {});
   for (const char* pattern : {"/a/b", "/a/:y", "/a/:x", "nope", "/b/:", "/c:d"}) {
     EXPECT_THROW(router.get(pattern, "h", [](web::Context&) {}), std::invalid_argument) << pattern;
+  }
+}
+
+TEST(RouterChain, MiddlewareAfterARouteOrTheNoRouteHandlerIsRefused) {
+  const std::vector<std::function<void(web::Router&)>> registrations = {
+      [](web::Router& r) { r.get("/", "h", [](web::Context&) {}); },
+      [](web::Router& r) { r.post("/p", "h", [](web::Context&) {}); },
+      [](web::Router& r) { r.setNoRoute([](web::Context&) {}); },
+  };
+  for (std::size_t i = 0; i < registrations.size(); ++i) {
+    web::Router router(web::Mode::Release);
+    registrations[i](router);
+    EXPECT_THROW(router.use([](web::Context& c) { c.next(); }), std::logic_error) << i;
+  }
+}
+
+TEST(RouterChain, MiddlewareRunsBeforeEveryRouteAndTheNoRouteHandler) {
+  web::Router router(web::Mode::Release);
+  router.use([](web::Context& c) {
+    c.set("seen", 1);
+    c.next();
+  });
+  router.get("/", "h", [](web::Context& c) { c.setStatus(c.getAs<int>("seen") ? 204 : 500); });
+  router.setNoRoute([](web::Context& c) { c.setStatus(c.getAs<int>("seen") ? 202 : 500); });
+  for (const auto& [path, status] : std::vector<std::pair<std::string, int>>{{"/", 204}, {"/x", 202}}) {
+    web::Context context({"GET", path, "", {}, {}}, router.answerSettings());
+    router.serve(context);
+    EXPECT_EQ(context.status(), status) << path;
   }
 }
 

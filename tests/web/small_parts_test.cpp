@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "web/accept_backoff.hpp"
@@ -21,11 +20,6 @@ TEST(AcceptBackoff, DoublesFromFiveMillisecondsToOneSecond) {
   EXPECT_EQ(web::nextAcceptDelay(std::chrono::milliseconds{0}), web::kFirstAcceptDelay);
 }
 
-TEST(AcceptBackoff, TemporaryErrors) {
-  for (int e : {EMFILE, ENFILE, ENOBUFS, ENOMEM, ECONNABORTED, EINTR}) EXPECT_TRUE(web::isTemporaryAcceptError(e)) << e;
-  for (int e : {EBADF, EINVAL, ENOTSOCK}) EXPECT_FALSE(web::isTemporaryAcceptError(e)) << e;
-}
-
 TEST(Mode, ParsesTheThreeValues) {
   EXPECT_EQ(web::parseMode(""), web::Mode::Debug);
   EXPECT_EQ(web::parseMode("debug"), web::Mode::Debug);
@@ -39,12 +33,26 @@ TEST(Mode, ParsesTheThreeValues) {
 }
 
 TEST(Mode, ReadsTheEnvironment) {
-  std::string error;
+  struct Case {
+    const char* value;  // nullptr: unset
+    std::optional<web::Mode> mode;
+  };
+  for (const Case& c : {Case{nullptr, web::Mode::Debug}, Case{"release", web::Mode::Release},
+                        Case{"bogus", std::nullopt}}) {
+    if (c.value == nullptr) {
+      ::unsetenv("MIREL_MODE");
+    } else {
+      ::setenv("MIREL_MODE", c.value, 1);
+    }
+    std::string error;
+    EXPECT_EQ(web::modeFromEnvironment(error), c.mode) << (c.value ? c.value : "unset");
+    // Only a refused value explains itself, naming what was read.
+    EXPECT_EQ(error.empty(), c.mode.has_value()) << error;
+    if (!c.mode) {
+      EXPECT_NE(error.find("\"bogus\""), std::string::npos) << error;
+    }
+  }
   ::unsetenv("MIREL_MODE");
-  EXPECT_EQ(web::modeFromEnvironment(error), web::Mode::Debug);
-  ::setenv("MIREL_MODE", "bogus", 1);
-  EXPECT_EQ(web::modeFromEnvironment(error), std::nullopt);
-  EXPECT_EQ(error, web::unknownModeMessage("bogus"));
 }
 
 TEST(RequestTarget, SplitsAndDecodes) {

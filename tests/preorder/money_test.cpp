@@ -1,0 +1,79 @@
+#include "preorder/money.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "preorder/messages.hpp"
+#include "preorder/order_form.hpp"
+
+namespace {
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kCd = 1500;
+
+TEST(OrderAmounts, PriceTimesCopiesThenShippingOnce) {
+  struct Case {
+    std::int64_t price, count;
+    std::optional<preorder::OrderAmounts> amounts;
+  };
+  const Case cases[] = {
+      {kCd, 1, preorder::OrderAmounts{1500, 1750}},
+      {kCd, 3, preorder::OrderAmounts{4500, 4750}},
+      {kCd, preorder::kMaxCopies, preorder::OrderAmounts{150000, 150250}},
+      {0, 2, preorder::OrderAmounts{0, preorder::kShippingCents}},
+      {kMax - preorder::kShippingCents, 1, preorder::OrderAmounts{kMax - preorder::kShippingCents, kMax}},
+      {kMax - preorder::kShippingCents + 1, 1, std::nullopt},  // the shipping leaves 64 bits
+      {kMax / 2 + 1, 2, std::nullopt},                         // the product leaves 64 bits
+      {kCd, kMax, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<preorder::OrderAmounts> amounts = preorder::orderAmounts(c.price, c.count);
+    ASSERT_EQ(amounts.has_value(), c.amounts.has_value()) << c.price << " x " << c.count;
+    if (!amounts) continue;
+    EXPECT_EQ(amounts->subtotal, c.amounts->subtotal) << c.price << " x " << c.count;
+    EXPECT_EQ(amounts->total, c.amounts->total) << c.price << " x " << c.count;
+  }
+}
+
+db::PreOrder orderOf(std::vector<std::int64_t> prices) {
+  db::PreOrder order;
+  for (std::int64_t price : prices) {
+    db::Item item;
+    item.Product.Price = price;
+    order.Items.push_back(item);
+  }
+  return order;
+}
+
+TEST(AmountToPay, EveryItemsPricePlusShippingOnce) {
+  const std::pair<std::vector<std::int64_t>, std::optional<std::int64_t>> cases[] = {
+      {{}, preorder::kShippingCents},  // an order whose items could not be loaded
+      {{kCd}, 1750},
+      {{kCd, kCd, kCd}, 4750},
+      {{kCd, 999}, 2749},
+      {{kMax - preorder::kShippingCents}, kMax},
+      {{kMax - preorder::kShippingCents, 1}, std::nullopt},
+      {{kMax / 2, kMax / 2}, std::nullopt},
+  };
+  for (const auto& [prices, total] : cases) {
+    EXPECT_EQ(preorder::amountToPay(orderOf(prices)), total) << prices.size() << " items";
+  }
+}
+
+TEST(CopiesBounds, OnlyOneToTheMostCopiesMayBeOrdered) {
+  const std::pair<std::int64_t, std::string_view> cases[] = {
+      {std::numeric_limits<std::int64_t>::min(), preorder::kTooFewCopies},
+      {-1, preorder::kTooFewCopies},
+      {0, preorder::kTooFewCopies},
+      {1, ""},
+      {preorder::kMaxCopies, ""},
+      {preorder::kMaxCopies + 1, preorder::kTooManyCopies},
+      {kMax, preorder::kTooManyCopies},
+  };
+  for (const auto& [count, message] : cases) {
+    EXPECT_EQ(preorder::countRefusal(count).message, message) << count;
+  }
+}
+
+}  // namespace

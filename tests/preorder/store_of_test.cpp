@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include <any>
+#include <functional>
+
+#include "preorder/shop.hpp"
+#include "web/abandon.hpp"
+
+namespace {
+
+// A route installed without the database middleware, or a middleware that put
+// something else under the key, abandons the request instead of reading a store
+// that is not there.
+TEST(StoreOf, RequestWithoutADatabaseHandleIsAbandoned) {
+  const std::vector<std::function<void(web::Context&)>> setups = {
+      [](web::Context&) {},
+      [](web::Context& c) { c.set(std::string(preorder::kDbKey), std::string("database")); },
+      [](web::Context& c) { c.set(std::string(preorder::kDbKey), static_cast<db::Store*>(nullptr)); },
+  };
+  web::AnswerSettings settings;
+  for (std::size_t i = 0; i < setups.size(); ++i) {
+    web::Context context({"GET", "/preorder", "", {}, {}}, settings);
+    setups[i](context);
+    EXPECT_THROW(preorder::storeOf(context), web::AbandonRequest) << i;
+  }
+}
+
+}  // namespace
