@@ -87,8 +87,6 @@ std::optional<DateError> MyTime::ParseDate(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<DateError> MyTime::UnmarshalJSON(std::string_view json) { return ParseDate(json); }
-
 void MyTime::appendFormat(std::string& out) const {
   const year_month_day date = localDate(instant_, utcOffset_);
   appendPadded(static_cast<int>(static_cast<unsigned>(date.day())), 2, out);
@@ -115,12 +113,6 @@ std::string MyTime::Title() const {
   std::string text;
   appendTitle(text);
   return text;
-}
-
-std::string MyTime::MarshalJSON() const {
-  const year_month_day date = localDate(instant_, utcOffset_);
-  return fmt::format("\"{:04}-{:02}-{:02}\"", static_cast<int>(date.year()),
-                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
 }
 
 MyTime ParseDate(std::string_view text) {

@@ -32,8 +32,6 @@ class MyTime {
   // Reads "YYYY-MM-DD" (double quotes at either end stripped) as midnight UTC.
   // On failure returns the error and leaves the value unchanged.
   std::optional<DateError> ParseDate(std::string_view text);
-  // The JSON form read back: the raw value, quotes included. Same as ParseDate.
-  std::optional<DateError> UnmarshalJSON(std::string_view json);
 
   // "05 Mrt 2022": two-digit day, short month name, four-digit year, in the value's offset.
   std::string Format() const;
@@ -42,9 +40,6 @@ class MyTime {
   // Format and Title appended to `out`, for printing without a text of their own.
   void appendFormat(std::string& out) const;
   void appendTitle(std::string& out) const;
-  // The quoted day in the value's offset, "\"2022-03-05\"", which UnmarshalJSON
-  // reads back to the same date (years 0 to 9999).
-  std::string MarshalJSON() const;
 
   friend auto operator<=>(const MyTime&, const MyTime&) = default;
 

@@ -53,8 +53,6 @@ class WorkerPool {
   // logged why) when the queue is full or a needed thread cannot be started.
   // The task must not throw.
   [[nodiscard]] bool submit(std::function<void()> task);
-  // The threads running now.
-  std::size_t threadCount() const;
 
  private:
   void work();
