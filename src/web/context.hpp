@@ -145,9 +145,6 @@ class Context {
   std::size_t index_ = static_cast<std::size_t>(-1);
 };
 
-// Case-insensitive comparison of header names.
-bool headerNameEquals(std::string_view a, std::string_view b);
-
 // Prints a line behind the router's debug prefix on standard output.
 void debugLine(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "web/multipart.hpp"
 
+#include "base/ascii.hpp"
 #include "web/context.hpp"
 #include "web/media_type.hpp"
 
@@ -22,13 +23,12 @@ bool readPartHeaders(std::string_view head, Part& part) {
     head = eol == std::string_view::npos ? std::string_view{} : head.substr(eol + 2);
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return false;
-    if (!headerNameEquals(line.substr(0, colon), "Content-Disposition")) continue;
+    if (!base::equalsIgnoringAsciiCase(line.substr(0, colon), "Content-Disposition")) continue;
     std::string_view value = line.substr(colon + 1);
     if (mediaTypeOf(value) != "form-data") continue;
     part.name = mediaParameter(value, "name");
     // A filename parameter marks a file even when it is empty.
-    std::string lowered(value);
-    for (char& c : lowered) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const std::string lowered = base::asciiLowered(value);
     part.isFile = lowered.find("filename=") != std::string::npos ||
                   lowered.find("filename*=") != std::string::npos;
   }
