@@ -144,15 +144,13 @@ void Context::redirect(int status, std::string_view target) {
   committed_ = true;
 }
 
-void Context::error(int status, std::string_view error) {
+void Context::error(int status) {
   setStatus(status);
   committed_ = true;
-  recordError(std::string(error));
   abort();
 }
 
-void Context::errorPage(int status, std::string_view error, std::string_view templateName,
-                        const tmpl::Value& data) {
+void Context::errorPage(int status, std::string_view templateName, const tmpl::Value& data) {
   std::string page;
   if (settings_->renderer != nullptr) {
     try {
@@ -167,7 +165,7 @@ void Context::errorPage(int status, std::string_view error, std::string_view tem
     setHeader("Content-Type", std::string(kHtmlType));
     response_.body += page;
   }
-  this->error(status, error);
+  error(status);
 }
 
 void Context::setChain(std::span<const Handler> chain) {

@@ -75,7 +75,6 @@ TEST(BindForm, IntegerFieldRules) {
     EXPECT_EQ(context.status(), c.status) << label;
     EXPECT_EQ(failure.has_value(), c.status == 400) << label;
     EXPECT_EQ(context.committed(), c.status == 400) << label;
-    EXPECT_EQ(context.errors().size(), c.status == 400 ? 1u : 0u) << label;
   }
 }
 
@@ -83,7 +82,9 @@ TEST(BindForm, FirstFailureStopsTheFilling) {
   web::Context context = post(kUrlEncoded, "name=Ada&count=x&email=a%40b.nl&city=+Delft+");
   std::string name, email, city;
   std::int64_t count = 0;
-  web::bindForm(context, {{"name", "Name", &name}, {"count", "Count", &count}, {"email", "Email", &email}});
+  auto failure =
+      web::bindForm(context, {{"name", "Name", &name}, {"count", "Count", &count}, {"email", "Email", &email}});
+  EXPECT_EQ(failure, "form field count: \"x\" is not a whole number");
   EXPECT_EQ(name, "Ada");
   EXPECT_EQ(email, "");
   EXPECT_EQ(context.status(), 400);
