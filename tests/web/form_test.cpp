@@ -55,6 +55,11 @@ TEST(BindForm, IntegerFieldRules) {
       {"application/json", "{\"Count\": \"11\"}", "", 0, 400},
       {"application/json", "{\"Count\": 1.5}", "", 0, 400},
       {"application/json", "{\"Count\": null}", "", 0, 200},
+      {"application/json", "{\"Count\": 9223372036854775807}", "", INT64_MAX, 200},
+      {"application/json", "{\"Count\": 9223372036854775808}", "", 0, 400},
+      {"application/json", "{\"Count\": -3}", "", -3, 200},
+      {"application/json", "{\"count\": 4, \"COUNT\": 5}", "", 4, 200},  // the first match counts
+      {"application/json", "{\"Count\": 2} x", "", 0, 400},
       {"application/json", "[1]", "", 0, 400},
       {"application/json", "", "", 0, 400},
       {"application/xml", "<Count>3</Count>", "", 0, 400},
@@ -76,6 +81,21 @@ TEST(BindForm, IntegerFieldRules) {
     EXPECT_EQ(failure.has_value(), c.status == 400) << label;
     EXPECT_EQ(context.committed(), c.status == 400) << label;
   }
+}
+
+TEST(BindForm, JsonNestedBeyondTheBoundIsRefused) {
+  auto nested = [](int levels) {
+    return "{\"Count\": 3, \"x\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+  };
+  std::int64_t count = 0;
+  web::Context deepest = post("application/json", nested(32));
+  EXPECT_EQ(web::bindForm(deepest, {{"product[2]", "Count", &count}}), std::nullopt);
+  EXPECT_EQ(count, 3);
+  count = 0;
+  web::Context tooDeep = post("application/json", nested(33));
+  EXPECT_NE(web::bindForm(tooDeep, {{"product[2]", "Count", &count}}), std::nullopt);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(tooDeep.status(), 400);
 }
 
 TEST(BindForm, FirstFailureStopsTheFilling) {
