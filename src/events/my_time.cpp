@@ -103,18 +103,6 @@ void MyTime::appendTitle(std::string& out) const {
   appendPadded(static_cast<int>(date.year()), 4, out);
 }
 
-std::string MyTime::Format() const {
-  std::string text;
-  appendFormat(text);
-  return text;
-}
-
-std::string MyTime::Title() const {
-  std::string text;
-  appendTitle(text);
-  return text;
-}
-
 MyTime ParseDate(std::string_view text) {
   MyTime date;
   date.ParseDate(text);  // a refused text leaves the zero value, which is the answer

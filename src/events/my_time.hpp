@@ -33,12 +33,11 @@ class MyTime {
   // On failure returns the error and leaves the value unchanged.
   std::optional<DateError> ParseDate(std::string_view text);
 
-  // "05 Mrt 2022": two-digit day, short month name, four-digit year, in the value's offset.
-  std::string Format() const;
-  // "Maart 2022": long month name and four-digit year, in the value's offset.
-  std::string Title() const;
-  // Format and Title appended to `out`, for printing without a text of their own.
+  // The two display forms, appended to `out` (the templates' Format and Title),
+  // both in the value's offset:
+  // "05 Mrt 2022": two-digit day, short month name, four-digit year;
   void appendFormat(std::string& out) const;
+  // "Maart 2022": long month name and four-digit year.
   void appendTitle(std::string& out) const;
 
   friend auto operator<=>(const MyTime&, const MyTime&) = default;

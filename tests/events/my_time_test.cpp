@@ -17,6 +17,18 @@ std::string oneLine(std::string_view text) {
 using namespace std::chrono;
 using events::MyTime;
 
+std::string format(const MyTime& date) {
+  std::string text;
+  date.appendFormat(text);
+  return text;
+}
+
+std::string title(const MyTime& date) {
+  std::string text;
+  date.appendTitle(text);
+  return text;
+}
+
 sys_seconds midnight(int y, unsigned m, unsigned d) {
   return sys_days{year{y} / month{m} / day{d}};
 }
@@ -45,8 +57,8 @@ class DisplayForms : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(DisplayForms, FormatAndTitleOfTheParsedDate) {
   const MyTime date = events::ParseDate(GetParam().text);
-  EXPECT_EQ(date.Format(), GetParam().format) << "date: " << GetParam().text;
-  EXPECT_EQ(date.Title(), GetParam().title) << "date: " << GetParam().text;
+  EXPECT_EQ(format(date), GetParam().format) << "date: " << GetParam().text;
+  EXPECT_EQ(title(date), GetParam().title) << "date: " << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,8 +140,8 @@ TEST(MyTime, FailedMethodsLeaveTheEarlierValue) {
 
 TEST(MyTime, DisplayUsesTheValuesOwnOffset) {
   const MyTime evening(midnight(2022, 12, 31) + hours{23} + minutes{30}, hours{1});
-  EXPECT_EQ(evening.Format(), "01 Jan 2023");
-  EXPECT_EQ(evening.Title(), "Januari 2023");
+  EXPECT_EQ(format(evening), "01 Jan 2023");
+  EXPECT_EQ(title(evening), "Januari 2023");
 }
 
 }  // namespace
