@@ -9,7 +9,7 @@
 
 namespace events {
 
-// Why a date text was refused, e.g. `parsing date "2022-02-29": day out of range`.
+// Why a date text was refused, e.g. `date "2022-02-29": no such day in that month`.
 struct DateError {
   std::string text;
 };
