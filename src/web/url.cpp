@@ -77,11 +77,11 @@ std::string parseUrlEncoded(std::string_view text, FormValues& out) {
     std::string key;
     std::string value;
     if (!percentDecode(rawKey, key, true)) {
-      if (firstError.empty()) firstError = fmt::format("invalid URL escape \"{}\"", badEscape(rawKey));
+      if (firstError.empty()) firstError = fmt::format("bad percent-escape \"{}\"", badEscape(rawKey));
       continue;
     }
     if (!percentDecode(rawValue, value, true)) {
-      if (firstError.empty()) firstError = fmt::format("invalid URL escape \"{}\"", badEscape(rawValue));
+      if (firstError.empty()) firstError = fmt::format("bad percent-escape \"{}\"", badEscape(rawValue));
       continue;
     }
     out.emplace_back(std::move(key), std::move(value));

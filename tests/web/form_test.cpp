@@ -151,12 +151,12 @@ TEST(FormValue, SourcesInOrder) {
 TEST(UrlEncoded, StrictParsingReportsTheFirstFailure) {
   web::FormValues values;
   EXPECT_EQ(web::parseUrlEncoded("a=1&&b=x+y&c&d=%41%zz&e=2;f=3&g=%C3%A9", values),
-            "invalid URL escape \"%zz\"");
+            "bad percent-escape \"%zz\"");
   web::FormValues expected = {{"a", "1"}, {"b", "x y"}, {"c", ""}, {"g", "\xC3\xA9"}};
   EXPECT_EQ(values, expected);
   values.clear();
   EXPECT_EQ(web::parseUrlEncoded("a=1;b=2", values), "invalid semicolon separator in query");
-  EXPECT_EQ(web::parseUrlEncoded("a=%4", values), "invalid URL escape \"%4\"");
+  EXPECT_EQ(web::parseUrlEncoded("a=%4", values), "bad percent-escape \"%4\"");
 }
 
 }  // namespace
