@@ -61,7 +61,7 @@ class WorkerPool {
 
   const WorkerLimits limits_;
   const ThreadStarter starter_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   std::size_t idle_ = 0;
