@@ -31,7 +31,7 @@ void placeOrder(db::Store& store, int n, std::int64_t copies) {
   db::loadOrderWithItems(store, order);
   db::MolliePayment payment;
   payment.MolliePaymentID = "tr_" + std::to_string(n);
-  payment.Amount = order.CalcTotal() + 250;
+  payment.Amount = 250;  // shipping alone: the items refer to no stored product
   payment.Status = "open";
   payment.PreOrderID = order.ID;
   db::insertPayment(store, payment);

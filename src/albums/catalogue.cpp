@@ -65,20 +65,22 @@ const AlbumList& getAlbums(std::string_view rootDir) {
   return albums;
 }
 
-std::shared_ptr<const Album> getAlbum(const AlbumList& list, std::string_view value) {
-  const std::string wanted = base::toLowerUtf8(value);
-  for (const auto& album : list) {
-    if (album->Path == wanted) return album;
+SongPlace findSong(const AlbumList& list, std::string_view albumValue, std::string_view songValue) {
+  SongPlace place;
+  const std::string album = base::toLowerUtf8(albumValue);
+  for (; place.albumIndex < list.size(); ++place.albumIndex) {
+    if (list[place.albumIndex]->Path == album) break;
   }
-  return nullptr;
-}
-
-std::optional<Song> getSong(const Album& album, std::string_view value) {
-  const std::string wanted = base::toLowerUtf8(value);
-  for (const Song& song : album.Songs) {
-    if (song.Path == wanted) return song;
+  if (place.albumIndex == list.size()) return place;
+  place.album = list[place.albumIndex].get();
+  const std::string song = base::toLowerUtf8(songValue);
+  for (; place.songIndex < place.album->Songs.size(); ++place.songIndex) {
+    if (place.album->Songs[place.songIndex].Path == song) {
+      place.song = &place.album->Songs[place.songIndex];
+      break;
+    }
   }
-  return std::nullopt;
+  return place;
 }
 
 std::size_t catalogueListings() { return listings.load(std::memory_order_relaxed); }

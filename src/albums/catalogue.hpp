@@ -7,7 +7,6 @@
 // changed and are read without a lock.
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "albums/album.hpp"
@@ -29,12 +28,18 @@ AlbumList loadAlbumTree(std::string_view rootDir, const SkipLog& skipped);
 // over is logged, each line once for the life of the process.
 const AlbumList& getAlbums(std::string_view rootDir);
 
-// The first album whose Path equals `value` lower-cased; nullptr when none does.
-std::shared_ptr<const Album> getAlbum(const AlbumList& list, std::string_view value);
+// A song of the catalogue by its place: album and song index.
+struct SongPlace {
+  const Album* album = nullptr;
+  const Song* song = nullptr;
+  std::size_t albumIndex = 0;
+  std::size_t songIndex = 0;
+};
 
-// A copy of the first song of `album` whose Path equals `value` lower-cased;
-// nullopt when none does.
-std::optional<Song> getSong(const Album& album, std::string_view value);
+// The first album whose Path equals `albumValue` lower-cased and in it the first
+// song whose Path equals `songValue` lower-cased. Without such an album both
+// pointers are null; with the album but no such song, only the song is.
+SongPlace findSong(const AlbumList& list, std::string_view albumValue, std::string_view songValue);
 
 // How many times the albums folder has been listed by getAlbums; for diagnostics
 // and for tests of the load-once rule.

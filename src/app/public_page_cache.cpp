@@ -2,7 +2,7 @@
 
 namespace app {
 
-CachedPage<int>& SongPages::at(const albums::AlbumList& list, const SongPlace& place) {
+CachedPage<int>& SongPages::at(const albums::AlbumList& list, const albums::SongPlace& place) {
   std::call_once(built_, [&] {
     for (const auto& album : list) {
       firstSlot_.push_back(slotCount_);

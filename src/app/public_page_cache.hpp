@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "albums/album.hpp"
+#include "albums/catalogue.hpp"
 #include "app/cached_page.hpp"
 #include "base/time_format.hpp"
 
@@ -30,19 +31,11 @@ struct HomeKey {
   }
 };
 
-// A song of the catalogue by its place: album and song index.
-struct SongPlace {
-  const albums::Album* album = nullptr;
-  const albums::Song* song = nullptr;
-  std::size_t albumIndex = 0;
-  std::size_t songIndex = 0;
-};
-
 class SongPages {
  public:
   // The page of the song at `place` in the loaded catalogue `list`, which never
   // changes once loaded.
-  CachedPage<int>& at(const albums::AlbumList& list, const SongPlace& place);
+  CachedPage<int>& at(const albums::AlbumList& list, const albums::SongPlace& place);
   // The number of song pages held. Not to be called while pages are served.
   std::size_t storedCount() const;
 

@@ -6,7 +6,6 @@
 #include "app/content_views.hpp"
 #include "app/local_year.hpp"
 #include "app/public_page_cache.hpp"
-#include "base/unicode.hpp"
 #include "events/tour.hpp"
 
 namespace app {
@@ -18,26 +17,6 @@ const tmpl::Value& emptyMap() {
 }
 
 std::string yearText(int year) { return fmt::format("{:04}", year); }
-
-// The song named by the route values, matched as getAlbum and getSong match
-// them; no album or song when none fits.
-SongPlace findSong(const albums::AlbumList& list, std::string_view albumValue, std::string_view songValue) {
-  SongPlace place;
-  const std::string album = base::toLowerUtf8(albumValue);
-  for (; place.albumIndex < list.size(); ++place.albumIndex) {
-    if (list[place.albumIndex]->Path == album) break;
-  }
-  if (place.albumIndex == list.size()) return place;
-  place.album = list[place.albumIndex].get();
-  const std::string song = base::toLowerUtf8(songValue);
-  for (; place.songIndex < place.album->Songs.size(); ++place.songIndex) {
-    if (place.album->Songs[place.songIndex].Path == song) {
-      place.song = &place.album->Songs[place.songIndex];
-      break;
-    }
-  }
-  return place;
-}
 
 // Serves `slot`'s page when it was rendered for a key that `fits`; otherwise
 // renders with `render` and keeps the result under `key()`.
@@ -99,7 +78,7 @@ void PublicPages::albumsHandler(web::Context& context) const {
 void PublicPages::songsHandler(web::Context& context) const {
   const albums::AlbumList& list = albums::getAlbums(rootDir_);
   std::string_view albumValue = context.param("album");
-  const SongPlace place = findSong(list, albumValue, context.param("song"));
+  const albums::SongPlace place = albums::findSong(list, albumValue, context.param("song"));
   if (place.song == nullptr) {
     notFound(context, 404);
     return;

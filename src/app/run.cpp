@@ -9,11 +9,11 @@
 #include "app/open_file_limit.hpp"
 #include "app/site.hpp"
 #include "base/output.hpp"
+#include "base/path.hpp"
 
 namespace app {
 namespace {
 
-constexpr const char* kDefaultRoot = "/var/www/mirelnew";
 // How long the requests being served at an interrupt may take to finish: an
 // order waits on the provider and a webhook on the mail server, each bounded
 // by their own time-outs; what takes longer is abandoned.
@@ -40,7 +40,7 @@ int run(int argc, char** argv, const StartOptions& options) {
   raiseOpenFileLimit();
   std::unique_ptr<Site> site;
   try {
-    site = std::make_unique<Site>(argc > 1 ? argv[1] : kDefaultRoot, *mode, options);
+    site = std::make_unique<Site>(argc > 1 ? argv[1] : base::kDefaultRoot, *mode, options);
   } catch (const base::StartupError& e) {
     base::writePanic(e.what());
     return 2;

@@ -5,11 +5,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "base/os_error.hpp"
 #include "base/output.hpp"
 
 namespace app {
@@ -19,9 +19,7 @@ constexpr int kListenBacklog = SOMAXCONN;
 
 [[noreturn]] void fail(int fd, const std::string& what, int error) {
   if (fd >= 0) ::close(fd);
-  std::string cause = std::error_code(error, std::system_category()).message();
-  if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
-  throw base::StartupError(what + ": " + cause);
+  throw base::StartupError(what + ": " + base::causeText({error, std::system_category()}));
 }
 
 }  // namespace

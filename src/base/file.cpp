@@ -3,18 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
+
+#include "base/os_error.hpp"
 
 namespace base {
 
 std::string FileError::text(const std::string& path) const {
-  std::string message = cause.message();
-  // Causes read as part of a sentence: "open x: no such file or directory".
-  if (!message.empty()) {
-    message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
-  }
-  return std::string(operation) + " " + path + ": " + message;
+  return std::string(operation) + " " + path + ": " + causeText(cause);
 }
 
 FileError readWholeFile(const std::string& path, std::string& out) {

@@ -5,6 +5,10 @@
 
 namespace base {
 
+// The site's root folder when the command line names none: where the
+// installation puts it.
+inline constexpr char kDefaultRoot[] = "/var/www/mirelnew";
+
 // The shortest lexically equal path: doubled "/" collapse, "." segments vanish,
 // ".." removes the segment before it (and vanishes at the root), a trailing "/"
 // goes. An empty result is ".".

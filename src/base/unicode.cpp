@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "base/ascii.hpp"
+
 namespace base {
 namespace {
 
@@ -240,6 +242,9 @@ Decoded decodeOne(std::string_view text, std::size_t pos) {
   return {value, length};
 }
 
+
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -257,8 +262,6 @@ void appendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-}  // namespace
 
 char32_t simpleLower(char32_t codePoint) {
   if (codePoint < 0x80) {
@@ -281,7 +284,7 @@ std::string toLowerUtf8(std::string_view text) {
   while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte < 0x80) {
-      out += (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte + ('a' - 'A')) : text[pos];
+      out += asciiLower(text[pos]);
       ++pos;
       continue;
     }

@@ -15,4 +15,7 @@ char32_t simpleLower(char32_t codePoint);
 // bytes, overlong forms, surrogates, values past U+10FFFF) are copied unchanged.
 std::string toLowerUtf8(std::string_view text);
 
+// Appends the UTF-8 form of `codePoint`, which must be at most U+10FFFF.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 }  // namespace base

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
+#include "base/ascii.hpp"
+
 namespace base {
 namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
 
 // Positions of the "-" separators in the 36-character form.
 constexpr bool isDashPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
@@ -32,8 +32,8 @@ std::string Uuid::text() const {
   out.reserve(36);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 0x0F];
+    out += kHexDigitsLower[bytes[i] >> 4];
+    out += kHexDigitsLower[bytes[i] & 0x0F];
   }
   return out;
 }

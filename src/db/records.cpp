@@ -9,10 +9,4 @@ std::error_code PreOrder::BeforeCreate() {
   return {};
 }
 
-std::int64_t PreOrder::CalcTotal() const {
-  std::int64_t total = 0;
-  for (const Item& item : Items) total += item.Product.Price;
-  return total;
-}
-
 }  // namespace db

@@ -48,8 +48,6 @@ struct PreOrder {
   // The insert hook: a new random order id. On failure the record is unchanged
   // and the random source's error is returned.
   std::error_code BeforeCreate();
-  // Sum of Items[i].Product.Price in cents, shipping excluded; 0 without items.
-  std::int64_t CalcTotal() const;
 };
 
 struct Item : Model {

@@ -22,8 +22,6 @@ class StatementLog {
   // An empty sink drops every entry (benchmarks). `clock` must outlive the log.
   StatementLog(LogSink sink, const base::Clock& clock);
 
-  bool enabled() const { return static_cast<bool>(sink_); }
-
   void statement(const std::source_location& where, std::chrono::nanoseconds took,
                  std::string_view sql, const Values& values, std::int64_t rows);
   void error(const std::source_location& where, std::string_view message);

@@ -35,18 +35,18 @@ std::string_view stripQuotes(std::string_view text) {
 }
 
 DateError failure(std::string_view text, std::string_view cause) {
-  return {fmt::format("parsing date \"{}\": {}", text, cause)};
+  return {fmt::format("date \"{}\": {}", text, cause)};
 }
 
 std::optional<DateError> parseMidnightUtc(std::string_view raw, sys_seconds& out) {
   const std::string_view text = stripQuotes(raw);
-  if (!hasDateShape(text)) return failure(raw, "want YYYY-MM-DD");
+  if (!hasDateShape(text)) return failure(raw, "not written as YYYY-MM-DD");
   const year y{digitsValue(text.substr(0, 4))};
   const month m{static_cast<unsigned>(digitsValue(text.substr(5, 2)))};
   const day d{static_cast<unsigned>(digitsValue(text.substr(8, 2)))};
-  if (!m.ok()) return failure(raw, "month out of range");
+  if (!m.ok()) return failure(raw, "no such month");
   const year_month_day date{y, m, d};
-  if (!date.ok()) return failure(raw, "day out of range");
+  if (!date.ok()) return failure(raw, "no such day in that month");
   out = sys_days{date};
   return std::nullopt;
 }
@@ -87,8 +87,6 @@ std::optional<DateError> MyTime::ParseDate(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<DateError> MyTime::UnmarshalJSON(std::string_view json) { return ParseDate(json); }
-
 void MyTime::appendFormat(std::string& out) const {
   const year_month_day date = localDate(instant_, utcOffset_);
   appendPadded(static_cast<int>(static_cast<unsigned>(date.day())), 2, out);
@@ -103,24 +101,6 @@ void MyTime::appendTitle(std::string& out) const {
   out += monthName(kLongMonthNames, date.month());
   out += ' ';
   appendPadded(static_cast<int>(date.year()), 4, out);
-}
-
-std::string MyTime::Format() const {
-  std::string text;
-  appendFormat(text);
-  return text;
-}
-
-std::string MyTime::Title() const {
-  std::string text;
-  appendTitle(text);
-  return text;
-}
-
-std::string MyTime::MarshalJSON() const {
-  const year_month_day date = localDate(instant_, utcOffset_);
-  return fmt::format("\"{:04}-{:02}-{:02}\"", static_cast<int>(date.year()),
-                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
 }
 
 MyTime ParseDate(std::string_view text) {

@@ -9,7 +9,7 @@
 
 namespace events {
 
-// Why a date text was refused, e.g. `parsing date "2022-02-29": day out of range`.
+// Why a date text was refused, e.g. `date "2022-02-29": no such day in that month`.
 struct DateError {
   std::string text;
 };
@@ -32,19 +32,13 @@ class MyTime {
   // Reads "YYYY-MM-DD" (double quotes at either end stripped) as midnight UTC.
   // On failure returns the error and leaves the value unchanged.
   std::optional<DateError> ParseDate(std::string_view text);
-  // The JSON form read back: the raw value, quotes included. Same as ParseDate.
-  std::optional<DateError> UnmarshalJSON(std::string_view json);
 
-  // "05 Mrt 2022": two-digit day, short month name, four-digit year, in the value's offset.
-  std::string Format() const;
-  // "Maart 2022": long month name and four-digit year, in the value's offset.
-  std::string Title() const;
-  // Format and Title appended to `out`, for printing without a text of their own.
+  // The two display forms, appended to `out` (the templates' Format and Title),
+  // both in the value's offset:
+  // "05 Mrt 2022": two-digit day, short month name, four-digit year;
   void appendFormat(std::string& out) const;
+  // "Maart 2022": long month name and four-digit year.
   void appendTitle(std::string& out) const;
-  // The quoted day in the value's offset, "\"2022-03-05\"", which UnmarshalJSON
-  // reads back to the same date (years 0 to 9999).
-  std::string MarshalJSON() const;
 
   friend auto operator<=>(const MyTime&, const MyTime&) = default;
 

@@ -23,7 +23,7 @@ class Parser {
   AddressResult parse() {
     AddressResult result;
     skipCfws();
-    if (atEnd()) return fail("no address");
+    if (atEnd()) return fail("no address given");
     std::size_t start = pos_;
     std::string specError;
     if (auto bare = addrSpec()) {
@@ -31,7 +31,7 @@ class Parser {
         result.value.address = *bare;
         return result;
       }
-      specError = "expected single address";
+      specError = "more than one address";
     } else {
       specError = error_;
     }
@@ -42,12 +42,12 @@ class Parser {
     if (!consume('<')) {
       // Without an angle-addr the text was meant as a bare address: say what is wrong with it.
       bool meantAsAddrSpec = text_.find('@') != std::string_view::npos;
-      return fail(meantAsAddrSpec ? specError : "missing '@' or angle-addr");
+      return fail(meantAsAddrSpec ? specError : "neither an @ nor an address in <>");
     }
     auto bare = addrSpec();
     if (!bare) return fail(error_);
-    if (!consume('>')) return fail("unclosed angle-addr");
-    if (!endsHere()) return fail("expected single address");
+    if (!consume('>')) return fail("a < without its >");
+    if (!endsHere()) return fail("more than one address");
     result.value = Address{name, *bare};
     return result;
   }
@@ -101,7 +101,7 @@ class Parser {
         break;
       }
     }
-    error_ = "unclosed comment";
+    error_ = "a ( without its )";
     return false;
   }
 
@@ -123,16 +123,16 @@ class Parser {
         c = text_[pos_++];
       }
       if (static_cast<unsigned char>(c) < 0x20 && !isBlank(c)) {
-        error_ = "invalid character in quoted-string";
+        error_ = "a character quoted text may not hold";
         return std::nullopt;
       }
       if (c == 0x7F) {
-        error_ = "invalid character in quoted-string";
+        error_ = "a character quoted text may not hold";
         return std::nullopt;
       }
       out += c;
     }
-    error_ = "unclosed quoted-string";
+    error_ = "a quote without its closing quote";
     return std::nullopt;
   }
 
@@ -156,11 +156,11 @@ class Parser {
     }
     std::string local = atom(true);
     if (local.empty()) {
-      error_ = "missing local part";
+      error_ = "nothing before the @";
       return std::nullopt;
     }
     if (!validDotAtom(local)) {
-      error_ = "invalid dots in local part";
+      error_ = "a dot at the start or end of the part before the @, or two in a row";
       return std::nullopt;
     }
     return local;
@@ -175,7 +175,7 @@ class Parser {
         if (c < 0x21 || c == 0x7F || c == '\\') literal.clear();
       }
       if (literal.empty()) {
-        error_ = "invalid domain literal";
+        error_ = "a bracketed domain that is not well formed";
         return std::nullopt;
       }
       pos_ = close + 1;
@@ -183,7 +183,7 @@ class Parser {
     }
     std::string name = atom(true);
     if (!validDotAtom(name)) {
-      error_ = name.empty() ? "missing domain" : "invalid dots in domain";
+      error_ = name.empty() ? "nothing after the @" : "a dot at the start or end of the domain, or two in a row";
       return std::nullopt;
     }
     return name;
@@ -194,7 +194,7 @@ class Parser {
     if (!local) return std::nullopt;
     skipCfws();
     if (peek() != '@') {
-      error_ = "missing '@' in address";
+      error_ = "no @ between the name and the domain";
       return std::nullopt;
     }
     ++pos_;

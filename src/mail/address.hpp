@@ -13,7 +13,7 @@ struct Address {
 
 struct AddressResult {
   Address value;
-  std::string error;  // empty on success, else a short reason ("missing '@' or angle-addr")
+  std::string error;  // empty on success, else a short reason ("neither an @ nor an address in <>")
   bool ok() const { return error.empty(); }
 };
 

@@ -14,7 +14,7 @@ struct Envelope {
 
 struct EnvelopeResult {
   Envelope value;
-  // Empty on success, else e.g. `invalid address "bareword": missing '@' or angle-addr`.
+  // Empty on success, else e.g. `invalid address "bareword": neither an @ nor an address in <>`.
   std::string error;
   bool ok() const { return error.empty(); }
 };

@@ -13,15 +13,6 @@ AuthMechanism chooseAuthMechanism(std::string_view offered) {
   return AuthMechanism::kPlain;
 }
 
-std::string_view mechanismName(AuthMechanism mechanism) {
-  switch (mechanism) {
-    case AuthMechanism::kCramMd5: return "CRAM-MD5";
-    case AuthMechanism::kLogin: return "LOGIN";
-    case AuthMechanism::kPlain: return "PLAIN";
-  }
-  return "PLAIN";
-}
-
 bool sendsPassword(AuthMechanism mechanism) { return mechanism != AuthMechanism::kCramMd5; }
 
 std::string plainResponse(std::string_view user, std::string_view password) {

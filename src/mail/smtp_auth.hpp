@@ -12,9 +12,6 @@ enum class AuthMechanism { kCramMd5, kLogin, kPlain };
 // it appears and PLAIN does not; PLAIN otherwise.
 AuthMechanism chooseAuthMechanism(std::string_view offered);
 
-// "CRAM-MD5", "LOGIN", "PLAIN".
-std::string_view mechanismName(AuthMechanism mechanism);
-
 // True for the mechanisms that put the password itself on the wire.
 bool sendsPassword(AuthMechanism mechanism);
 

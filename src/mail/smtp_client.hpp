@@ -1,15 +1,23 @@
 #pragma once
 // Submits one message per call over SMTP: implicit TLS on port 465, otherwise
 // STARTTLS when offered; CRAM-MD5, LOGIN or PLAIN authentication; QUIT at the end.
+#include <string>
+
 #include "base/time_format.hpp"
-#include "mail/sender.hpp"
+#include "mail/message.hpp"
 #include "mail/smtp_settings.hpp"
 
 namespace mail {
 
+struct SendResult {
+  // Empty when the server accepted the message; else why not.
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
 // Safe for concurrent use: each send() opens, uses and closes its own connection.
 // `clock` (the Date header) must outlive the client.
-class SmtpClient final : public Sender {
+class SmtpClient {
  public:
   explicit SmtpClient(SmtpSettings settings, const base::Clock& clock = base::systemClock());
 
@@ -19,7 +27,7 @@ class SmtpClient final : public Sender {
   // refused MAIL FROM, RCPT TO or DATA, a lost connection) as "mail number 1 could not
   // be sent: " and the cause, after a QUIT. A server that drops the connection before
   // answering MAIL FROM gets one new connection.
-  SendResult send(const Message& message) const override;
+  SendResult send(const Message& message) const;
 
   const SmtpSettings& settings() const { return settings_; }
 

@@ -116,7 +116,7 @@ std::string SmtpSession::authLogin() {
     if (answer == nullptr) {
       // Cancel the exchange (RFC 4954) rather than guess what the server wants.
       command("*", reply);
-      return "unexpected server challenge " + quotedText(challenge.value_or(text));
+      return "the server asked " + quotedText(challenge.value_or(text)) + " during LOGIN, neither for the user nor the password";
     }
     status = command(base64Encode(*answer), reply);
   }

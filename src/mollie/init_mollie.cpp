@@ -9,11 +9,11 @@
 namespace mollie {
 
 std::unique_ptr<Client> initMollie(std::string_view token, bool testing, ClientOptions options) {
-  (void)setenv(kTokenVariable, std::string(token).c_str(), 1);
-  const char* configured = std::getenv(kTokenVariable);
+  const std::string configured(token);
+  // Only for whatever else in the process looks there; the client is given the token itself.
+  (void)setenv(kTokenVariable, configured.c_str(), 1);
   try {
-    return std::make_unique<Client>(configured != nullptr ? configured : "", testing,
-                                    std::move(options));
+    return std::make_unique<Client>(configured, testing, std::move(options));
   } catch (const std::exception& e) {
     throw base::StartupError(e.what());
   }

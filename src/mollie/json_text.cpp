@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "base/ascii.hpp"
+
 namespace mollie {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+using base::kHexDigitsLower;
 
 // Length of the well-formed UTF-8 sequence at the start of `text`, 0 when the
 // bytes there are not one (stray continuation, overlong form, surrogate, > U+10FFFF).
@@ -37,7 +39,7 @@ std::size_t utf8SequenceLength(std::string_view text) {
 
 void appendUnicodeEscape(std::string& out, unsigned code) {
   out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(code >> shift) & 0xF];
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigitsLower[(code >> shift) & 0xF];
 }
 
 // Escapes for the ASCII range; nullptr where the byte stands for itself.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "mollie/payment_json.hpp"
 
 namespace mollie {
@@ -17,7 +18,6 @@ bool isKeptInSegment(char c) {
 }  // namespace
 
 std::string escapePathSegment(std::string_view segment) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(segment.size());
   for (char c : segment) {
@@ -27,8 +27,8 @@ std::string escapePathSegment(std::string_view segment) {
     }
     const auto byte = static_cast<unsigned char>(c);
     out += '%';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xF];
+    out += base::kHexDigitsUpper[byte >> 4];
+    out += base::kHexDigitsUpper[byte & 0xF];
   }
   return out;
 }

@@ -50,8 +50,7 @@ void forEachMember(const json& object, std::string_view name,
 }
 
 std::string typeError(const json& value, std::string_view path, std::string_view wanted) {
-  return fmt::format("json: cannot unmarshal {} into member \"{}\" of type {}", value.type_name(),
-                     path, wanted);
+  return fmt::format("json: member \"{}\" is {}, not {}", path, value.type_name(), wanted);
 }
 
 // Reads the string members called `name` of `object` into `target`; a null leaves it unchanged.
@@ -140,7 +139,7 @@ PaymentResult decodePayment(std::string_view body) {
   }
   if (!resource.is_object()) {
     return PaymentResult::failure(
-        fmt::format("json: cannot unmarshal {} into a payment resource", resource.type_name()));
+        fmt::format("json: the payment resource is {}, not object", resource.type_name()));
   }
   Payment payment;
   if (auto error = readPayment(resource, payment)) return PaymentResult::failure(*error);

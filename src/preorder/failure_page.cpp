@@ -4,9 +4,8 @@
 
 namespace preorder {
 
-void failurePage(web::Context& context, int status, std::string_view error, Failure failure,
-                 std::string_view orderId) {
-  context.errorPage(status, error, kFailureTemplate, failurePageData(failure, orderId));
+void failurePage(web::Context& context, int status, Failure failure, std::string_view orderId) {
+  context.errorPage(status, kFailureTemplate, failurePageData(failure, orderId));
 }
 
 }  // namespace preorder

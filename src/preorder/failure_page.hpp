@@ -18,9 +18,8 @@ enum class Failure {
   StillPlacing,  // "busy": the same summary was sent again while its order is being placed
 };
 
-// The error answer `status` with `error` recorded and the page as body. With an
-// order id the page offers to try the payment again; without, the order form.
-void failurePage(web::Context& context, int status, std::string_view error, Failure failure,
-                 std::string_view orderId = {});
+// The error answer `status` with the page as body. With an order id the page
+// offers to try the payment again; without, the order form.
+void failurePage(web::Context& context, int status, Failure failure, std::string_view orderId = {});
 
 }  // namespace preorder

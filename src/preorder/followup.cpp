@@ -9,7 +9,6 @@
 #include "preorder/confirmation_mail.hpp"
 #include "preorder/confirmation_retry.hpp"
 #include "preorder/confirmation_sender.hpp"
-#include "preorder/messages.hpp"
 #include "preorder/shop.hpp"
 #include "preorder/views.hpp"
 #include "web/abandon.hpp"
@@ -31,7 +30,7 @@ void Shop::postMollieWebhook(web::Context& context) const {
   mollie::PaymentResult fetched = payments_.getPayment(id);
   if (!fetched) {
     base::logf("Error get payment from mollie; {}; {}", base::loggable(fetched.error), base::loggable(id));
-    context.error(500, kUnknownOrder);
+    context.error(500);
     return;
   }
   ConfirmationSender sender(store, options_.mail, rootDir_, clock_);
@@ -39,7 +38,7 @@ void Shop::postMollieWebhook(web::Context& context) const {
     db::Result<db::MolliePayment> stored = db::findPaymentWithOrder(store, id);
     if (stored.error) {
       base::logf("Error get payment from db; {}; {}", stored.error.message(), id);
-      context.error(500, kUnknownOrder);
+      context.error(500);
       return;
     }
     db::MolliePayment& payment = stored.value;
@@ -62,7 +61,7 @@ void Shop::postMollieWebhook(web::Context& context) const {
       // Unsaved, the change would be seen (and mailed) again on every call; the
       // provider repeats a failed call, so the change is handled once it can be kept.
       base::logf("Error save payment; {}; {}", error.message(), id);
-      context.error(500, kUnknownOrder);
+      context.error(500);
       return;
     }
     if (paid) {
@@ -73,7 +72,7 @@ void Shop::postMollieWebhook(web::Context& context) const {
     return;
   }
   base::logf("Error save payment; the stored status keeps changing; {}", id);
-  context.error(500, kUnknownOrder);
+  context.error(500);
 }
 
 void Shop::sendDueConfirmations(db::Store& store, const ConfirmationSender& sender,
@@ -95,7 +94,7 @@ void Shop::getPendingOrder(web::Context& context) const {
   db::Result<std::vector<db::MolliePayment>> payments =
       db::loadPaymentsNewestFirst(storeOf(context), orderId);
   if (payments.error) {
-    failurePage(context, 500, kUnknownOrder, Failure::UnknownOrder);
+    failurePage(context, 500, Failure::UnknownOrder);
     return;
   }
   if (payments.value.empty()) {

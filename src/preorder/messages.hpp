@@ -1,13 +1,9 @@
 #pragma once
-// The shop's texts. The errors of error answers are recorded on the request and
-// never shown or logged, but they say why each answer is a failure; the
-// refusals are shown to the buyer on the summary page, beside the field at fault.
+// The shop's refusals, shown to the buyer on the summary page beside the field
+// at fault.
 namespace preorder {
 
 inline constexpr char kAllFieldsRequired[] = "Alle velden zijn verplicht";
-inline constexpr char kSomethingWentWrong[] = "Er is iets fout gegaan...";
-inline constexpr char kUnknownOrder[] = "Deze bestelling is onbekend";
-inline constexpr char kStillBeingPlaced[] = "Deze bestelling wordt nog geplaatst";
 
 inline constexpr char kNameMissing[] = "Vul je naam in.";
 inline constexpr char kEmailMissing[] = "Vul je e-mailadres in.";

@@ -24,7 +24,7 @@ struct OrderAmounts {
 // price × count and that plus shipping; nullopt when either leaves 64 bits.
 std::optional<OrderAmounts> orderAmounts(std::int64_t price, std::int64_t count);
 
-// CalcTotal of the order plus shipping; nullopt when the sum leaves 64 bits.
+// The prices of the order's items plus shipping; nullopt when the sum leaves 64 bits.
 std::optional<std::int64_t> amountToPay(const db::PreOrder& order);
 
 }  // namespace preorder

@@ -3,13 +3,14 @@
 #include <array>
 #include <cstdint>
 
+#include "base/ascii.hpp"
 #include "base/uuid.hpp"
 
 namespace preorder {
 namespace {
 
 constexpr std::size_t kTokenBytes = 16;
-constexpr char kHexDigits[] = "0123456789abcdef";
+using base::kHexDigitsLower;
 
 }  // namespace
 
@@ -19,15 +20,15 @@ std::optional<std::string> newOrderToken() {
   std::string token;
   token.reserve(2 * kTokenBytes);
   for (std::uint8_t byte : bytes) {
-    token += kHexDigits[byte >> 4];
-    token += kHexDigits[byte & 0xF];
+    token += kHexDigitsLower[byte >> 4];
+    token += kHexDigitsLower[byte & 0xF];
   }
   return token;
 }
 
 bool isOrderToken(std::string_view text) {
   return text.size() == 2 * kTokenBytes &&
-         text.find_first_not_of(kHexDigits) == std::string_view::npos;
+         text.find_first_not_of(kHexDigitsLower) == std::string_view::npos;
 }
 
 }  // namespace preorder

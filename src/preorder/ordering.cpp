@@ -3,7 +3,6 @@
 #include "db/order_tokens.hpp"
 #include "db/shop.hpp"
 #include "preorder/failure_page.hpp"
-#include "preorder/messages.hpp"
 #include "preorder/money.hpp"
 #include "preorder/order_token.hpp"
 #include "preorder/page_data.hpp"
@@ -105,7 +104,7 @@ void Shop::postCreateOrder(web::Context& context) const {
   if (!form.token.empty()) {
     db::Result<bool> claimed = db::claimOrderToken(store, form.token);
     if (claimed.error) {
-      failurePage(context, 500, kSomethingWentWrong, Failure::Store);
+      failurePage(context, 500, Failure::Store);
       return;
     }
     if (!claimed.value) {
@@ -117,7 +116,7 @@ void Shop::postCreateOrder(web::Context& context) const {
   if (!storeOrder(store, order, form.count)) {
     // The summary may be sent again once the store works.
     if (!form.token.empty()) db::releaseOrderToken(store, form.token);
-    failurePage(context, 500, kSomethingWentWrong, Failure::Store);
+    failurePage(context, 500, Failure::Store);
     return;
   }
   // Unbound, the token only loses its guard against a second order; the store logs why.
@@ -129,14 +128,14 @@ void Shop::postOrderRetry(web::Context& context) const {
   db::Store& store = storeOf(context);
   db::Result<db::PreOrder> order = db::findOrderWithItems(store, context.param("orderid"));
   if (order.error) {
-    failurePage(context, 500, kUnknownOrder, Failure::UnknownOrder);
+    failurePage(context, 500, Failure::UnknownOrder);
     return;
   }
   const std::string orderId = order.value.ID.text();
   db::Result<std::vector<db::MolliePayment>> payments = db::loadPaymentsNewestFirst(store, orderId);
   if (payments.error) {
     // Whether it is paid cannot be told, and a paid order must not be asked to pay again.
-    failurePage(context, 500, kSomethingWentWrong, Failure::Payment, orderId);
+    failurePage(context, 500, Failure::Payment, orderId);
     return;
   }
   if (hasPaidPayment(payments.value)) {
@@ -151,7 +150,7 @@ void Shop::startPayment(web::Context& context, db::Store& store, const db::PreOr
   mollie::PaymentResult created = createMolliePayment(payments_, options_.payment, order);
   if (!created) {
     if (logFailure) base::logf("[err] createMolliePayment: {}", created.error);
-    failurePage(context, 500, kSomethingWentWrong, Failure::Payment, order.ID.text());
+    failurePage(context, 500, Failure::Payment, order.ID.text());
     return;
   }
   db::MolliePayment payment;

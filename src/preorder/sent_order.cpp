@@ -6,7 +6,6 @@
 #include "db/order_tokens.hpp"
 #include "db/shop.hpp"
 #include "preorder/failure_page.hpp"
-#include "preorder/messages.hpp"
 #include "preorder/shop.hpp"
 
 namespace preorder {
@@ -39,14 +38,14 @@ void Shop::followSentOrder(web::Context& context, db::Store& store,
                            const std::string& token) const {
   std::optional<base::Uuid> orderId = waitForOrderOf(store, token);
   if (!orderId) {
-    failurePage(context, 409, kStillBeingPlaced, Failure::StillPlacing);
+    failurePage(context, 409, Failure::StillPlacing);
     return;
   }
   const std::string id = orderId->text();
   db::Result<std::vector<db::MolliePayment>> payments = db::loadPaymentsNewestFirst(store, id);
   if (payments.error) {
     // Whether it is paid cannot be told; the retry form asks again.
-    failurePage(context, 500, kSomethingWentWrong, Failure::Payment, id);
+    failurePage(context, 500, Failure::Payment, id);
     return;
   }
   if (!payments.value.empty()) {
@@ -57,7 +56,7 @@ void Shop::followSentOrder(web::Context& context, db::Store& store,
   // Its payment was never started: start one, as a retry would.
   db::Result<db::PreOrder> order = db::findOrderWithItems(store, id);
   if (order.error) {
-    failurePage(context, 500, kUnknownOrder, Failure::UnknownOrder);
+    failurePage(context, 500, Failure::UnknownOrder);
     return;
   }
   startPayment(context, store, order.value, false);

@@ -2,7 +2,6 @@
 // What the shop's templates see of the stored records: every field by its name.
 // Order ids print as their 36-character text, date-times as
 // "2026-12-20 05:20:23 +0100" in their own zone, a missing DeletedAt as nil.
-// CalcTotal is not offered.
 #include "db/records.hpp"
 #include "tmpl/reflect.hpp"
 

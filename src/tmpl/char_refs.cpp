@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+
 namespace tmpl {
 namespace {
 
@@ -28,29 +31,9 @@ constexpr Named kNamed[] = {
     {"Hat", "^"},      {"Tab", "\t"},    {"NewLine", "\n"},  {"nbsp", "\xC2\xA0"},
 };
 
-void appendUtf8(std::uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 int digitValue(char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  if (hex) return base::hexDigitValue(c);
+  return c >= '0' && c <= '9' ? c - '0' : -1;
 }
 
 // A numeric reference at text[at] ("&#..."): its length, with the character appended; 0 if none.
@@ -68,7 +51,7 @@ std::size_t numeric(std::string_view text, std::size_t at, std::string& out) {
   }
   if (i == digitsAt || code == 0 || code > kMaxCodePoint || (code >= 0xD800 && code <= 0xDFFF)) return 0;
   if (i < text.size() && text[i] == ';') ++i;
-  appendUtf8(code, out);
+  base::appendUtf8(out, code);
   return i - at;
 }
 

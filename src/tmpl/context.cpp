@@ -1,5 +1,6 @@
 #include "tmpl/context.hpp"
 
+#include "base/ascii.hpp"
 #include "tmpl/char_refs.hpp"
 #include "tmpl/escape.hpp"
 
@@ -12,11 +13,10 @@ using Delim = Context::Delim;
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isNameChar(char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == ':' || c == '_'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string lowered(std::string_view s) {
   std::string out;
-  for (char c : s) out += lower(c);
+  for (char c : s) out += base::asciiLower(c);
   return out;
 }
 

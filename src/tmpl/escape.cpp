@@ -8,13 +8,15 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/ascii.hpp"
+
 namespace tmpl {
 namespace {
 
 constexpr std::string_view kBlockedUrl = "about:invalid#blocked";
 constexpr std::string_view kInvalid = "invalid";
-constexpr char kHex[] = "0123456789ABCDEF";
-constexpr char kLowerHex[] = "0123456789abcdef";
+using base::kHexDigitsLower;
+using base::kHexDigitsUpper;
 
 using Table = std::array<std::string_view, 256>;
 
@@ -132,13 +134,13 @@ void replaceBytes(std::string_view text, const Table& table, Next next, std::str
 
 void percent(unsigned char c, std::string& out) {
   out += '%';
-  out += kHex[c >> 4];
-  out += kHex[c & 0xF];
+  out += kHexDigitsUpper[c >> 4];
+  out += kHexDigitsUpper[c & 0xF];
 }
 
 void uEscape(std::uint32_t code, std::string& out) {
   out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kLowerHex[(code >> shift) & 0xF];
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigitsLower[(code >> shift) & 0xF];
 }
 
 // Is the URL's scheme one we let through? A URL without a scheme is relative and fine.
@@ -146,8 +148,7 @@ bool allowedScheme(std::string_view url) {
   std::size_t colon = url.find(':');
   if (colon == std::string_view::npos) return true;
   if (url.substr(0, colon).find_first_of("/?#") != std::string_view::npos) return true;
-  std::string scheme;
-  for (char c : url.substr(0, colon)) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string scheme = base::asciiLowered(url.substr(0, colon));
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
 }
 
@@ -298,8 +299,8 @@ void escapeCssString(std::string_view text, std::string& out) {
       continue;
     }
     out += '\\';
-    if (c >= 0x10) out += kLowerHex[c >> 4];
-    out += kLowerHex[c & 0xF];
+    if (c >= 0x10) out += kHexDigitsLower[c >> 4];
+    out += kHexDigitsLower[c & 0xF];
     out += ' ';
   }
 }
@@ -321,7 +322,7 @@ void filterAttrName(std::string_view text, std::string& out) {
       out += kInvalid;
       return;
     }
-    lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    lower += base::asciiLower(c);
   }
   if (lower.empty() || lower.starts_with("on") || lower == "style" || isUrlAttribute(lower)) {
     out += kInvalid;

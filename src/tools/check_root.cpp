@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/output.hpp"
+#include "base/path.hpp"
 #include "tools/check_albums.hpp"
 #include "tools/check_database.hpp"
 #include "tools/check_product.hpp"
@@ -54,7 +55,7 @@ Report checkRoot(const std::string& rootDir) {
 }
 
 int runCheckCommand(int argc, char** argv) {
-  std::string root = kDefaultRoot;
+  std::string root = base::kDefaultRoot;
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     base::plainText(kUsage);
     return kServerWouldRun;

@@ -8,9 +8,6 @@
 
 namespace tools {
 
-// The server's default root, used when none is given.
-inline constexpr char kDefaultRoot[] = "/var/www/mirelnew";
-
 // Settings, socket folder, page and mail templates (loaded, then rendered with
 // the root's content), the product's image, album tree, tour file and
 // database, in that order; every finding of each. A rootDir that is no folder

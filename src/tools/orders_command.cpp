@@ -28,7 +28,7 @@ constexpr char kUsage[] =
     "  --csv     CSV (RFC 4180, UTF-8, CRLF) instead of a table\n";
 
 struct Options {
-  std::string root = kDefaultRoot;
+  std::string root = base::kDefaultRoot;
   bool paidOnly = false;
   bool unsent = false;
   bool csv = false;

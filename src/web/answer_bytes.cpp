@@ -5,6 +5,7 @@
 #include <charconv>
 #include <ctime>
 
+#include "base/ascii.hpp"
 #include "web/sniff.hpp"
 #include "web/status_text.hpp"
 
@@ -47,7 +48,7 @@ void appendAnswerHead(const Response& response, bool keepAlive, bool http10, std
   head += "\r\n";
   bool hasType = false;
   for (const auto& [name, value] : response.headers) {
-    if (headerNameEquals(name, "Content-Type")) hasType = true;
+    if (base::equalsIgnoringAsciiCase(name, "Content-Type")) hasType = true;
     head += name;
     head += ": ";
     head += value;

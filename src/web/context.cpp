@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "base/ascii.hpp"
 #include "base/output.hpp"
 #include "web/abandon.hpp"
 #include "web/page_renderer.hpp"
@@ -19,18 +20,6 @@ constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
 
 }  // namespace
 
-bool headerNameEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 void debugLine(std::string_view text) {
   std::string line(kDebugPrefix);
   line += text;
@@ -43,7 +32,7 @@ Context::Context(Request request, const AnswerSettings& settings)
 
 std::string_view Context::header(std::string_view name) const {
   for (const auto& [key, value] : request_.headers) {
-    if (headerNameEquals(key, name)) return value;
+    if (base::equalsIgnoringAsciiCase(key, name)) return value;
   }
   return {};
 }
@@ -87,7 +76,7 @@ void Context::setStatus(int status) {
 void Context::setHeader(std::string_view name, std::string value) {
   if (committed_) return;
   for (auto& entry : response_.headers) {
-    if (headerNameEquals(entry.first, name)) {
+    if (base::equalsIgnoringAsciiCase(entry.first, name)) {
       entry.second = std::move(value);
       return;
     }
@@ -97,7 +86,7 @@ void Context::setHeader(std::string_view name, std::string value) {
 
 std::string_view Context::responseHeader(std::string_view name) const {
   for (const auto& [key, value] : response_.headers) {
-    if (headerNameEquals(key, name)) return value;
+    if (base::equalsIgnoringAsciiCase(key, name)) return value;
   }
   return {};
 }
@@ -155,15 +144,13 @@ void Context::redirect(int status, std::string_view target) {
   committed_ = true;
 }
 
-void Context::error(int status, std::string_view error) {
+void Context::error(int status) {
   setStatus(status);
   committed_ = true;
-  recordError(std::string(error));
   abort();
 }
 
-void Context::errorPage(int status, std::string_view error, std::string_view templateName,
-                        const tmpl::Value& data) {
+void Context::errorPage(int status, std::string_view templateName, const tmpl::Value& data) {
   std::string page;
   if (settings_->renderer != nullptr) {
     try {
@@ -178,7 +165,7 @@ void Context::errorPage(int status, std::string_view error, std::string_view tem
     setHeader("Content-Type", std::string(kHtmlType));
     response_.body += page;
   }
-  this->error(status, error);
+  error(status);
 }
 
 void Context::setChain(std::span<const Handler> chain) {

@@ -88,9 +88,6 @@ class Context {
   bool committed() const { return committed_; }
   void setStatus(int status);
   void commit() { committed_ = true; }
-  // Errors of error answers and binding failures: kept, never shown or logged.
-  void recordError(std::string error) { errors_.push_back(std::move(error)); }
-  const std::vector<std::string>& errors() const { return errors_; }
   // Replaces a response header; ignored once committed.
   void setHeader(std::string_view name, std::string value);
   // The response header of that name (any letter case); empty when absent.
@@ -111,13 +108,13 @@ class Context {
   // Redirect answer: path targets cleaned, full addresses unchanged; GET gets a
   // one-line HTML body, other methods none.
   void redirect(int status, std::string_view target);
-  // Error answer: status committed at once, `error` recorded, rest of the chain skipped.
-  void error(int status, std::string_view error);
+  // Error answer: status committed at once, rest of the chain skipped. Why it
+  // failed is the caller's to log; the answer never tells.
+  void error(int status);
   // Error answer with a page as its body: as error(), with the template rendered
   // under `status`. When the template is missing or fails, the body stays empty
   // and the answer is the bare status.
-  void errorPage(int status, std::string_view error, std::string_view templateName,
-                 const tmpl::Value& data);
+  void errorPage(int status, std::string_view templateName, const tmpl::Value& data);
   // Bare status answer: the status, with an empty body at the end of the chain.
   void sendStatus(int status) { setStatus(status); }
 
@@ -135,7 +132,6 @@ class Context {
   const AnswerSettings* settings_;
   Params params_;
   std::vector<std::pair<std::string, std::any>> values_;
-  std::vector<std::string> errors_;
   void declareHtml();
   std::string& ownBody();
 
@@ -144,9 +140,6 @@ class Context {
   std::span<const Handler> chain_;
   std::size_t index_ = static_cast<std::size_t>(-1);
 };
-
-// Case-insensitive comparison of header names.
-bool headerNameEquals(std::string_view a, std::string_view b);
 
 // Prints a line behind the router's debug prefix on standard output.
 void debugLine(std::string_view text);

@@ -50,16 +50,15 @@ std::string fillFields(const FormValues& values, std::initializer_list<FormField
       continue;
     }
     std::optional<std::int64_t> number = parseFormInteger(*value);
-    if (!number) return fmt::format("strconv.ParseInt: parsing \"{}\": invalid syntax", *value);
+    if (!number) return fmt::format("form field {}: \"{}\" is not a whole number", field.key, *value);
     *std::get<std::int64_t*>(field.target) = *number;
   }
   return {};
 }
 
-void failBinding(Context& context, std::string failure) {
+void failBinding(Context& context) {
   context.setStatus(kBindingFailureStatus);
   context.commit();
-  context.recordError(std::move(failure));
   context.abort();
 }
 
@@ -99,7 +98,7 @@ std::optional<std::string> bindForm(Context& context, std::initializer_list<Form
     if (failure.empty()) failure = fillFields(values, fields);
   }
   if (failure.empty()) return std::nullopt;
-  failBinding(context, failure);
+  failBinding(context);
   return failure;
 }
 

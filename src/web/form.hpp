@@ -10,8 +10,8 @@
 //    "unsupported media type ..." (no page of the site sends them);
 //  - anything else: the query string and, for application/x-www-form-urlencoded,
 //    the body (up to kMaxUrlEncodedBody), body values first.
-// A binding failure commits status 400, records the failure on the context and
-// skips the rest of the chain; the handler goes on with what the record holds.
+// A binding failure commits status 400 and skips the rest of the chain; the
+// handler goes on with what the record holds. Its text goes back to the caller.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>

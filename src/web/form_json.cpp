@@ -1,55 +1,73 @@
 #include "web/form_json.hpp"
 
-#include <boost/json.hpp>
-#include <boost/json/src.hpp>
 #include <fmt/format.h>
+
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "base/ascii.hpp"
 
 namespace web {
 namespace {
 
-namespace json = boost::json;
+// Members keep the body's order, so that of several members matching a field
+// name in letter case only, the first one counts.
+using Json = nlohmann::ordered_json;
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
+// Nesting deeper than this is no form a page sends; refusing it bounds the work.
+constexpr int kMaxJsonDepth = 32;
+
+struct TooDeep {};
+
+bool refuseDeepNesting(int depth, Json::parse_event_t event, Json&) {
+  const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+  if (opens && depth >= kMaxJsonDepth) throw TooDeep{};
   return true;
 }
 
-const json::value* memberFor(const json::object& object, std::string_view name) {
-  if (auto it = object.find(name); it != object.end()) return &it->value();
-  for (const auto& member : object) {
-    if (equalsIgnoringCase(member.key(), name)) return &member.value();
+const Json* memberFor(const Json& object, std::string_view name) {
+  if (auto it = object.find(name); it != object.end()) return &*it;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (base::equalsIgnoringAsciiCase(it.key(), name)) return &*it;
   }
   return nullptr;
 }
 
-std::string fill(const FormField& field, const json::value& value) {
+bool isInt64(const Json& value) {
+  if (value.is_number_unsigned()) {
+    return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  }
+  return value.is_number_integer();
+}
+
+std::string fill(const FormField& field, const Json& value) {
   if (value.is_null()) return {};
   if (auto* text = std::get_if<std::string*>(&field.target)) {
     if (!value.is_string()) return fmt::format("json: field {} needs a string", field.name);
-    **text = std::string(value.get_string());
+    **text = value.get<std::string>();
     return {};
   }
-  if (!value.is_int64()) return fmt::format("json: field {} needs an integer", field.name);
-  *std::get<std::int64_t*>(field.target) = value.get_int64();
+  if (!isInt64(value)) return fmt::format("json: field {} needs an integer", field.name);
+  *std::get<std::int64_t*>(field.target) = value.get<std::int64_t>();
   return {};
 }
 
 }  // namespace
 
 std::string bindJson(std::string_view body, std::initializer_list<FormField> fields) {
-  if (body.empty()) return "EOF";
-  boost::system::error_code ec;
-  json::value document = json::parse(body, ec);
-  if (ec) return "json: " + ec.message();
+  if (body.empty()) return "json: the body is empty";
+  Json document;
+  try {
+    document = Json::parse(body, refuseDeepNesting, false);
+  } catch (const TooDeep&) {
+    return fmt::format("json: nested deeper than {} levels", kMaxJsonDepth);
+  }
+  if (document.is_discarded()) return "json: the body is not valid JSON";
   if (document.is_null()) return {};
   if (!document.is_object()) return "json: cannot bind a value that is not an object";
-  const json::object& object = document.get_object();
   for (const FormField& field : fields) {
-    const json::value* value = memberFor(object, field.name);
+    const Json* value = memberFor(document, field.name);
     if (value == nullptr) continue;
     if (std::string failure = fill(field, *value); !failure.empty()) return failure;
   }

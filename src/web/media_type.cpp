@@ -1,5 +1,7 @@
 #include "web/media_type.hpp"
 
+#include "base/ascii.hpp"
+
 namespace web {
 namespace {
 
@@ -7,14 +9,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
 }
 
 // A quoted-string value with its backslash escapes resolved.
@@ -31,7 +25,7 @@ std::string unquote(std::string_view value) {
 }  // namespace
 
 std::string mediaTypeOf(std::string_view contentType) {
-  return lower(trim(contentType.substr(0, contentType.find(';'))));
+  return base::asciiLowered(trim(contentType.substr(0, contentType.find(';'))));
 }
 
 std::string mediaParameter(std::string_view contentType, std::string_view name) {
@@ -48,7 +42,7 @@ std::string mediaParameter(std::string_view contentType, std::string_view name) 
     }
     std::string_view parameter = trim(rest.substr(0, end));
     std::size_t eq = parameter.find('=');
-    if (eq != std::string_view::npos && lower(trim(parameter.substr(0, eq))) == lower(name)) {
+    if (eq != std::string_view::npos && base::equalsIgnoringAsciiCase(trim(parameter.substr(0, eq)), name)) {
       return unquote(trim(parameter.substr(eq + 1)));
     }
     pos = end < rest.size() ? pos + 1 + end : std::string_view::npos;

@@ -1,5 +1,6 @@
 #include "web/multipart.hpp"
 
+#include "base/ascii.hpp"
 #include "web/context.hpp"
 #include "web/media_type.hpp"
 
@@ -7,6 +8,8 @@ namespace web {
 namespace {
 
 constexpr std::string_view kTooLarge = "multipart: message too large";
+// A boundary missing, out of place or not followed by a whole part.
+constexpr char kBrokenPart[] = "multipart: the body's boundaries do not frame whole parts";
 
 struct Part {
   std::string name;
@@ -22,13 +25,12 @@ bool readPartHeaders(std::string_view head, Part& part) {
     head = eol == std::string_view::npos ? std::string_view{} : head.substr(eol + 2);
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return false;
-    if (!headerNameEquals(line.substr(0, colon), "Content-Disposition")) continue;
+    if (!base::equalsIgnoringAsciiCase(line.substr(0, colon), "Content-Disposition")) continue;
     std::string_view value = line.substr(colon + 1);
     if (mediaTypeOf(value) != "form-data") continue;
     part.name = mediaParameter(value, "name");
     // A filename parameter marks a file even when it is empty.
-    std::string lowered(value);
-    for (char& c : lowered) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const std::string lowered = base::asciiLowered(value);
     part.isFile = lowered.find("filename=") != std::string::npos ||
                   lowered.find("filename*=") != std::string::npos;
   }
@@ -39,7 +41,7 @@ bool readPartHeaders(std::string_view head, Part& part) {
 
 std::string parseMultipart(std::string_view body, std::string_view boundary, FormValues& out,
                            std::size_t maxValueBytes) {
-  if (boundary.empty()) return "no multipart boundary param in Content-Type";
+  if (boundary.empty()) return "multipart: the Content-Type names no boundary";
   const std::string dashBoundary = "--" + std::string(boundary);
   const std::string delimiter = "\r\n" + dashBoundary;
   // The preamble before the first boundary is ignored.
@@ -48,7 +50,7 @@ std::string parseMultipart(std::string_view body, std::string_view boundary, For
     pos = dashBoundary.size();
   } else {
     std::size_t first = body.find(delimiter);
-    if (first == std::string_view::npos) return "multipart: NextPart: EOF";
+    if (first == std::string_view::npos) return kBrokenPart;
     pos = first + delimiter.size();
   }
   std::size_t valueBytes = 0;
@@ -58,16 +60,16 @@ std::string parseMultipart(std::string_view body, std::string_view boundary, For
     // Transport padding after the boundary, then its line break.
     std::size_t lineEnd = rest.find("\r\n");
     if (lineEnd == std::string_view::npos || rest.substr(0, lineEnd).find_first_not_of(" \t") != std::string_view::npos) {
-      return "multipart: NextPart: EOF";
+      return kBrokenPart;
     }
     rest.remove_prefix(lineEnd + 2);
     std::size_t headEnd = rest.starts_with("\r\n") ? 0 : rest.find("\r\n\r\n");
-    if (headEnd == std::string_view::npos) return "multipart: NextPart: EOF";
+    if (headEnd == std::string_view::npos) return kBrokenPart;
     Part part;
-    if (!readPartHeaders(rest.substr(0, headEnd), part)) return "malformed MIME header line";
+    if (!readPartHeaders(rest.substr(0, headEnd), part)) return "multipart: a part's header line has no colon";
     std::size_t contentStart = headEnd + (headEnd == 0 ? 2 : 4);
     std::size_t contentEnd = rest.find(delimiter, contentStart);
-    if (contentEnd == std::string_view::npos) return "multipart: NextPart: EOF";
+    if (contentEnd == std::string_view::npos) return kBrokenPart;
     part.content = rest.substr(contentStart, contentEnd - contentStart);
     if (!part.name.empty() && !part.isFile) {
       valueBytes += part.content.size();

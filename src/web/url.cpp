@@ -2,22 +2,17 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
+
 namespace web {
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+using base::kHexDigitsUpper;
 
 void appendEscaped(std::string& out, unsigned char byte) {
   out += '%';
-  out += kHexDigits[byte >> 4];
-  out += kHexDigits[byte & 0xF];
+  out += kHexDigitsUpper[byte >> 4];
+  out += kHexDigitsUpper[byte & 0xF];
 }
 
 // Unreserved characters, sub-delimiters, ":", "@" and "/" stand in a path as they are.
@@ -38,7 +33,7 @@ std::string_view badEscape(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') continue;
     if (i + 2 >= text.size()) return text.substr(i);
-    if (hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0) return text.substr(i, 3);
+    if (base::hexDigitValue(text[i + 1]) < 0 || base::hexDigitValue(text[i + 2]) < 0) return text.substr(i, 3);
   }
   return text;
 }
@@ -51,8 +46,8 @@ bool percentDecode(std::string_view in, std::string& out, bool plusIsSpace) {
     char c = in[i];
     if (c == '%') {
       if (i + 2 >= in.size()) return false;
-      int high = hexValue(in[i + 1]);
-      int low = hexValue(in[i + 2]);
+      int high = base::hexDigitValue(in[i + 1]);
+      int low = base::hexDigitValue(in[i + 2]);
       if (high < 0 || low < 0) return false;
       out += static_cast<char>(high * 16 + low);
       i += 2;
@@ -82,11 +77,11 @@ std::string parseUrlEncoded(std::string_view text, FormValues& out) {
     std::string key;
     std::string value;
     if (!percentDecode(rawKey, key, true)) {
-      if (firstError.empty()) firstError = fmt::format("invalid URL escape \"{}\"", badEscape(rawKey));
+      if (firstError.empty()) firstError = fmt::format("bad percent-escape \"{}\"", badEscape(rawKey));
       continue;
     }
     if (!percentDecode(rawValue, value, true)) {
-      if (firstError.empty()) firstError = fmt::format("invalid URL escape \"{}\"", badEscape(rawValue));
+      if (firstError.empty()) firstError = fmt::format("bad percent-escape \"{}\"", badEscape(rawValue));
       continue;
     }
     out.emplace_back(std::move(key), std::move(value));

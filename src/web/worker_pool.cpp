@@ -58,11 +58,6 @@ void WorkerPool::joinEnded() {
   ended_.clear();
 }
 
-std::size_t WorkerPool::threadCount() const {
-  std::lock_guard lock(mutex_);
-  return live_;
-}
-
 void WorkerPool::work() {
   std::unique_lock lock(mutex_);
   for (;;) {

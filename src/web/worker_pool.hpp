@@ -53,8 +53,6 @@ class WorkerPool {
   // logged why) when the queue is full or a needed thread cannot be started.
   // The task must not throw.
   [[nodiscard]] bool submit(std::function<void()> task);
-  // The threads running now.
-  std::size_t threadCount() const;
 
  private:
   void work();
@@ -63,7 +61,7 @@ class WorkerPool {
 
   const WorkerLimits limits_;
   const ThreadStarter starter_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   std::size_t idle_ = 0;

@@ -76,24 +76,28 @@ TEST(Catalogue, LookupsLowerCaseTheValue) {
   tree.addAlbum("Live", {"01.lyric"});
   const albums::AlbumList& list = albums::getAlbums(tree.root.path);
 
-  const auto rood = albums::getAlbum(list, "Rood-Licht");
-  ASSERT_NE(rood, nullptr);
-  EXPECT_EQ(rood->Name, "Rood Licht");
-  const auto song = albums::getSong(*rood, "Zonder-JOU");
-  ASSERT_TRUE(song.has_value());
-  EXPECT_EQ(song->Title, "Zonder Jou");
-  EXPECT_FALSE(albums::getSong(*rood, "zonder jou").has_value());
+  const albums::SongPlace rood = albums::findSong(list, "Rood-Licht", "Zonder-JOU");
+  ASSERT_NE(rood.album, nullptr);
+  EXPECT_EQ(rood.album->Name, "Rood Licht");
+  ASSERT_NE(rood.song, nullptr);
+  EXPECT_EQ(rood.song->Title, "Zonder Jou");
+  EXPECT_EQ(list.at(rood.albumIndex).get(), rood.album);
+  EXPECT_EQ(&rood.album->Songs.at(rood.songIndex), rood.song);
+  const albums::SongPlace unknownSong = albums::findSong(list, "rood-licht", "zonder jou");
+  EXPECT_EQ(unknownSong.album, rood.album);
+  EXPECT_EQ(unknownSong.song, nullptr);
 
-  const auto olfjall = albums::getAlbum(list, "ÖLFJÄLL");
-  ASSERT_NE(olfjall, nullptr);
-  EXPECT_TRUE(albums::getSong(*olfjall, "ÉÉN").has_value());
+  EXPECT_NE(albums::findSong(list, "ÖLFJÄLL", "ÉÉN").song, nullptr);
 
-  EXPECT_EQ(albums::getAlbum(list, "Caps-Path"), nullptr);  // capitals in a slug are unreachable
-  EXPECT_EQ(albums::getAlbum(list, "onbekend"), nullptr);
-  const auto live = albums::getAlbum(list, "");
-  ASSERT_NE(live, nullptr);
-  EXPECT_EQ(live->Release, "Live");
-  EXPECT_TRUE(albums::getSong(*live, "").has_value());
+  // Capitals in a slug are unreachable.
+  EXPECT_EQ(albums::findSong(list, "Caps-Path", "").album, nullptr);
+  const albums::SongPlace unknownAlbum = albums::findSong(list, "onbekend", "");
+  EXPECT_EQ(unknownAlbum.album, nullptr);
+  EXPECT_EQ(unknownAlbum.song, nullptr);
+  const albums::SongPlace live = albums::findSong(list, "", "");
+  ASSERT_NE(live.album, nullptr);
+  EXPECT_EQ(live.album->Release, "Live");
+  EXPECT_NE(live.song, nullptr);
 }
 
 TEST(Catalogue, EmptyFolderIsListedAgainUntilAnAlbumLoads) {

@@ -13,10 +13,11 @@ using dbtest::StoreTest;
 constexpr int kBuyers = 8;
 constexpr int kOrdersEach = 50;
 constexpr int kCopies = 3;
+constexpr std::int64_t kPrice = 1500;
 
 TEST_F(StoreTest, ConcurrentOrdersAreAllStoredWithoutBusyErrors) {
   auto store = open();
-  addShopProduct(1500);
+  addShopProduct(kPrice);
   std::atomic<int> failures{0};
   std::vector<std::string> firstFailure(kBuyers);
   auto buyer = [&](int who) {
@@ -34,7 +35,7 @@ TEST_F(StoreTest, ConcurrentOrdersAreAllStoredWithoutBusyErrors) {
       errors.push_back(db::loadOrderWithItems(*store, order));
       db::MolliePayment payment;
       payment.MolliePaymentID = "tr_" + std::to_string(who) + "_" + std::to_string(n);
-      payment.Amount = order.CalcTotal() + 250;
+      payment.Amount = kCopies * kPrice + 250;
       payment.PreOrderID = order.ID;
       errors.push_back(db::insertPayment(*store, payment));
       for (const db::Error& error : errors) {

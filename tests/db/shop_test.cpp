@@ -29,6 +29,13 @@ bool isCanonicalVersionFour(const std::string& id) {
 
 std::string orderText(const db::PreOrder& order) { return order.ID.text(); }
 
+// The prices of the loaded items' products: 0 unless each item came with its product.
+std::int64_t itemPrices(const db::PreOrder& order) {
+  std::int64_t total = 0;
+  for (const db::Item& item : order.Items) total += item.Product.Price;
+  return total;
+}
+
 TEST_F(StoreTest, OrderIdIsTheSameCanonicalTextInAllThreePlaces) {
   auto store = open();
   addShopProduct(kPrice);
@@ -75,7 +82,7 @@ TEST_F(StoreTest, OrderWithoutItemsReadsNoProducts) {
   clearLog();
   EXPECT_FALSE(db::loadOrderWithItems(*store, order));
   EXPECT_TRUE(order.Items.empty());
-  EXPECT_EQ(order.CalcTotal(), 0);
+  EXPECT_EQ(itemPrices(order), 0);
   std::string id = "'" + orderText(order) + "'";
   EXPECT_EQ(statements(),
             (std::vector<std::string>{
@@ -97,7 +104,7 @@ TEST_F(StoreTest, OrderWithThreeItemsReadsTheProductOnce) {
   EXPECT_EQ(order.Name, "Anna de Vries");
   EXPECT_EQ(order.CreatedAt.instant(), placed.CreatedAt.instant());
   EXPECT_EQ(order.Items[0].Product.Name, "CD");
-  EXPECT_EQ(order.CalcTotal(), 3 * kPrice);
+  EXPECT_EQ(itemPrices(order), 3 * kPrice);
   auto log = statements();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[2],
@@ -122,7 +129,7 @@ TEST_F(StoreTest, FindOrderMatchesTheIdTextExactly) {
   auto [found, error] = db::findOrderWithItems(*store, id);
   ASSERT_FALSE(error);
   EXPECT_EQ(found.ID, placed.ID);
-  EXPECT_EQ(found.CalcTotal(), 2 * kPrice);
+  EXPECT_EQ(itemPrices(found), 2 * kPrice);
   std::string upper = id;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const std::string& variant : {upper, "{" + id + "}", " " + id, id + " ", std::string()}) {
@@ -247,7 +254,7 @@ TEST_F(StoreTest, RowsMarkedDeletedAreInvisibleToEveryRead) {
   exec("UPDATE items SET deleted_at = '2026-01-01 00:00:00+00:00' WHERE id = 1");
   auto [reloaded, error] = db::findOrderWithItems(*store, orderText(order));
   ASSERT_FALSE(error);
-  EXPECT_EQ(reloaded.CalcTotal(), 2 * kPrice);
+  EXPECT_EQ(itemPrices(reloaded), 2 * kPrice);
 
   exec("UPDATE mollie_payments SET deleted_at = '2026-01-01 00:00:00+00:00'");
   EXPECT_TRUE(db::findPaymentWithOrder(*store, "tr_1").error.isRecordNotFound());

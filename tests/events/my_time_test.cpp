@@ -17,6 +17,18 @@ std::string oneLine(std::string_view text) {
 using namespace std::chrono;
 using events::MyTime;
 
+std::string format(const MyTime& date) {
+  std::string text;
+  date.appendFormat(text);
+  return text;
+}
+
+std::string title(const MyTime& date) {
+  std::string text;
+  date.appendTitle(text);
+  return text;
+}
+
 sys_seconds midnight(int y, unsigned m, unsigned d) {
   return sys_days{year{y} / month{m} / day{d}};
 }
@@ -45,8 +57,8 @@ class DisplayForms : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(DisplayForms, FormatAndTitleOfTheParsedDate) {
   const MyTime date = events::ParseDate(GetParam().text);
-  EXPECT_EQ(date.Format(), GetParam().format) << "date: " << GetParam().text;
-  EXPECT_EQ(date.Title(), GetParam().title) << "date: " << GetParam().text;
+  EXPECT_EQ(format(date), GetParam().format) << "date: " << GetParam().text;
+  EXPECT_EQ(title(date), GetParam().title) << "date: " << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DisplayCase{"2022-11-05", "05 Nov 2022", "November 2022"},
                     DisplayCase{"2022-12-01", "01 Dec 2022", "December 2022"},
                     DisplayCase{"0999-12-01", "01 Dec 0999", "December 0999"},
+                    DisplayCase{"9999-12-31", "31 Dec 9999", "December 9999"},
                     DisplayCase{"not a date", "01 Jan 0001", "Januari 0001"}));
 
 struct ParseCase {
@@ -119,27 +132,16 @@ TEST(MyTime, FailedParseGivesZeroBeforeEveryRealDate) {
 TEST(MyTime, FailedMethodsLeaveTheEarlierValue) {
   MyTime date = events::ParseDate("2022-07-09");
   EXPECT_TRUE(date.ParseDate("2022-7-9").has_value());
-  EXPECT_TRUE(date.UnmarshalJSON("null").has_value());
+  EXPECT_TRUE(date.ParseDate("null").has_value());
   EXPECT_EQ(date.instant(), midnight(2022, 7, 9));
-  EXPECT_FALSE(date.UnmarshalJSON("\"2023-09-30\"").has_value());
+  EXPECT_FALSE(date.ParseDate("\"2023-09-30\"").has_value());
   EXPECT_EQ(date.instant(), midnight(2023, 9, 30));
-}
-
-TEST(MyTime, MarshalJsonRoundTrips) {
-  for (const char* text : {"2022-03-05", "0001-01-01", "9999-12-31"}) {
-    const MyTime date = events::ParseDate(text);
-    EXPECT_EQ(date.MarshalJSON(), std::string("\"") + text + "\"");
-    MyTime back;
-    EXPECT_FALSE(back.UnmarshalJSON(date.MarshalJSON()).has_value()) << text;
-    EXPECT_EQ(back, date) << text;
-  }
 }
 
 TEST(MyTime, DisplayUsesTheValuesOwnOffset) {
   const MyTime evening(midnight(2022, 12, 31) + hours{23} + minutes{30}, hours{1});
-  EXPECT_EQ(evening.Format(), "01 Jan 2023");
-  EXPECT_EQ(evening.Title(), "Januari 2023");
-  EXPECT_EQ(evening.MarshalJSON(), "\"2023-01-01\"");
+  EXPECT_EQ(format(evening), "01 Jan 2023");
+  EXPECT_EQ(title(evening), "Januari 2023");
 }
 
 }  // namespace

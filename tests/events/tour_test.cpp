@@ -21,7 +21,7 @@ std::vector<std::vector<std::string>> shownDates(const events::EventGroups& grou
   std::vector<std::vector<std::string>> shown;
   for (const auto& group : groups) {
     auto& dates = shown.emplace_back();
-    for (const auto& event : group) dates.push_back(event.Date.Format());
+    for (const auto& event : group) event.Date.appendFormat(dates.emplace_back());
   }
   return shown;
 }

@@ -46,23 +46,23 @@ TEST(ParseAddress, RejectsWithAReason) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"", "no address"},
-      {"   ", "no address"},
-      {"bareword", "missing '@' or angle-addr"},
-      {"Zoë de Vries", "missing '@' or angle-addr"},
-      {"\"admin\" <>", "missing local part"},
-      {"\"admin\" <\"Shop\" <shop@mirel.example>>", "missing '@' in address"},
-      {"zoe@", "missing domain"},
-      {"@example.nl", "missing local part"},
-      {"zoe@example..nl", "invalid dots in domain"},
-      {".zoe@example.nl", "invalid dots in local part"},
-      {"zoe@example.nl, ann@example.nl", "expected single address"},
-      {"Zoë <zoe@example.nl", "unclosed angle-addr"},
-      {"\"Zoë <zoe@example.nl>", "unclosed quoted-string"},
-      {"zoe@example.nl\r\nBcc: evil@example.com", "expected single address"},
-      {"zoe\n@example.nl", "missing '@' in address"},
-      {"\"Zo\r\ne\" <zoe@example.nl>", "invalid character in quoted-string"},
-      {"Zoë (open <zoe@example.nl>", "unclosed comment"},
+      {"", "no address given"},
+      {"   ", "no address given"},
+      {"bareword", "neither an @ nor an address in <>"},
+      {"Zoë de Vries", "neither an @ nor an address in <>"},
+      {"\"admin\" <>", "nothing before the @"},
+      {"\"admin\" <\"Shop\" <shop@mirel.example>>", "no @ between the name and the domain"},
+      {"zoe@", "nothing after the @"},
+      {"@example.nl", "nothing before the @"},
+      {"zoe@example..nl", "a dot at the start or end of the domain, or two in a row"},
+      {".zoe@example.nl", "a dot at the start or end of the part before the @, or two in a row"},
+      {"zoe@example.nl, ann@example.nl", "more than one address"},
+      {"Zoë <zoe@example.nl", "a < without its >"},
+      {"\"Zoë <zoe@example.nl>", "a quote without its closing quote"},
+      {"zoe@example.nl\r\nBcc: evil@example.com", "more than one address"},
+      {"zoe\n@example.nl", "no @ between the name and the domain"},
+      {"\"Zo\r\ne\" <zoe@example.nl>", "a character quoted text may not hold"},
+      {"Zoë (open <zoe@example.nl>", "a ( without its )"},
   };
   for (const Case& c : cases) {
     AddressResult r = parseAddress(c.text);
@@ -101,14 +101,14 @@ TEST(Envelope, SenderAndRecipientsInOrderEachOnce) {
 
 TEST(Envelope, AnUnparsableValueIsNamedInQuotes) {
   EXPECT_EQ(envelopeOf(mailTo("bareword", {})).error,
-            "invalid address \"bareword\": missing '@' or angle-addr");
+            "invalid address \"bareword\": neither an @ nor an address in <>");
   EXPECT_EQ(envelopeOf(mailTo("zoe@example.nl", {"\"admin\" <>"})).error,
-            "invalid address \"\\\"admin\\\" <>\": missing local part");
+            "invalid address \"\\\"admin\\\" <>\": nothing before the @");
   EXPECT_EQ(envelopeOf(mailTo("zoe@example.nl\r\nBcc: x@y.nl", {})).error,
-            "invalid address \"zoe@example.nl\\r\\nBcc: x@y.nl\": expected single address");
+            "invalid address \"zoe@example.nl\\r\\nBcc: x@y.nl\": more than one address");
   Message badFrom = mailTo("zoe@example.nl", {});
   badFrom.from = "shop";
-  EXPECT_EQ(envelopeOf(badFrom).error, "invalid address \"shop\": missing '@' or angle-addr");
+  EXPECT_EQ(envelopeOf(badFrom).error, "invalid address \"shop\": neither an @ nor an address in <>");
 }
 
 }  // namespace

@@ -260,7 +260,7 @@ TEST_F(SmtpClientTest, LoginAnswersOnlyTheKnownChallenges) {
   o.loginPasswordChallenge = "Passphrase:";
   SmtpServer server(o);
   SendResult result = send(plainSettings(server));
-  EXPECT_EQ(result.error, "unexpected server challenge \"Passphrase:\"");
+  EXPECT_EQ(result.error, "the server asked \"Passphrase:\" during LOGIN, neither for the user nor the password");
   EXPECT_EQ(server.transcript().find(base64Encode("secret")), std::string::npos);
   EXPECT_TRUE(server.mails().empty());
 }

@@ -26,7 +26,7 @@ TEST(ChooseAuthMechanism, FollowsTheOfferText) {
       {"XOAUTH2", AuthMechanism::kPlain},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(mechanismName(chooseAuthMechanism(c.offer)), mechanismName(c.expected)) << c.offer;
+    EXPECT_EQ(chooseAuthMechanism(c.offer), c.expected) << c.offer;
   }
 }
 

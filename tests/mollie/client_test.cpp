@@ -189,7 +189,7 @@ TEST_F(ClientTest, AnswersThatAreNotAPaymentGiveTheirErrors) {
       {ScriptedAnswer::reply(200, "OK", "<html>maintenance</html>"),
        "[json.exception.parse_error.101]", true},
       {ScriptedAnswer::reply(201, "Created", R"({"id":17,"status":"open"})"),
-       R"(json: cannot unmarshal number into member "id" of type string)", false},
+       R"(json: member "id" is number, not string)", false},
       {ScriptedAnswer::reply(200, "OK", bigBody),
        "POST " + api_.baseUrl() + "v2/payments: response body larger than", true},
   };

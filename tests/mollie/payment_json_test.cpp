@@ -134,15 +134,15 @@ TEST(DecodePayment, RejectsWithDecoderMessage) {
       {"<html>Bad gateway</html>", "parse error"},
       {R"({"id":"tr_1")", "parse error"},
       {R"({"id":"tr_1"} trailing)", "parse error"},
-      {"[]", "cannot unmarshal array into a payment resource"},
-      {"null", "cannot unmarshal null into a payment resource"},
-      {R"({"id":42})", R"(cannot unmarshal number into member "id" of type string)"},
-      {R"({"status":true})", R"(cannot unmarshal boolean into member "status" of type string)"},
-      {R"({"_links":"x"})", R"(cannot unmarshal string into member "_links" of type object)"},
+      {"[]", "the payment resource is array, not object"},
+      {"null", "the payment resource is null, not object"},
+      {R"({"id":42})", R"(member "id" is number, not string)"},
+      {R"({"status":true})", R"(member "status" is boolean, not string)"},
+      {R"({"_links":"x"})", R"(member "_links" is string, not object)"},
       {R"({"_links":{"checkout":[]}})",
-       R"(cannot unmarshal array into member "_links.checkout" of type object)"},
+       R"(member "_links.checkout" is array, not object)"},
       {R"({"_links":{"checkout":{"href":{}}}})",
-       R"(cannot unmarshal object into member "_links.checkout.href" of type string)"},
+       R"(member "_links.checkout.href" is object, not string)"},
       {R"({"amount":1E400})", "number overflow"}};
   for (const DecodeErrorCase& c : cases) {
     const PaymentResult result = decodePayment(c.body);

@@ -220,7 +220,7 @@ TEST(CheckProgram, SilentSlipsAreWarningsWithTheirLineAndExitZero) {
   EXPECT_THAT(run.out, HasSubstr(root + "/data/albums/2016_Rood_Licht/info.json: warning: not valid JSON"));
   EXPECT_THAT(run.out, HasSubstr(root + "/data/albums/2023_Sola_Mira/info.json: warning: member \"Nmae\""));
   EXPECT_THAT(run.out, HasSubstr("warning: link \"Web\" is a number"));
-  EXPECT_THAT(run.out, HasSubstr(root + "/data/solamira_tour.csv:2: warning: parsing date"));
+  EXPECT_THAT(run.out, HasSubstr(root + "/data/solamira_tour.csv:2: warning: date \""));
   EXPECT_THAT(run.out, HasSubstr(root + "/data/solamira_tour.csv:3: warning: unknown flag \" sold out\""));
   EXPECT_THAT(run.out, HasSubstr(root + "/data/albums/notes.txt: warning: not an album folder"));
   EXPECT_THAT(run.out, HasSubstr("0 problems, 6 warnings"));

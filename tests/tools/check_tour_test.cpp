@@ -52,9 +52,9 @@ TEST(CheckTourText, EveryFaultyRecordIsReportedAndTheRestStillChecked) {
 
 TEST(CheckTourText, SilentDropsAreWarnings) {
   const std::pair<std::string, std::string> cases[] = {
-      {"Date;Hoorn;Zaal;;\n", "tour.csv:2: warning: parsing date \"Date\""},
-      {" 2035-09-14;Hoorn;Zaal;;\n", "tour.csv:2: warning: parsing date"},
-      {"2035-02-30;Hoorn;Zaal;;\n", "tour.csv:2: warning: parsing date"},
+      {"Date;Hoorn;Zaal;;\n", "tour.csv:2: warning: date \"Date\": not written as YYYY-MM-DD"},
+      {" 2035-09-14;Hoorn;Zaal;;\n", "tour.csv:2: warning: date \" 2035-09-14\""},
+      {"2035-02-30;Hoorn;Zaal;;\n", "tour.csv:2: warning: date \"2035-02-30\": no such day in that month"},
       {"2035-09-14;Hoorn;Zaal;;sold out\n", "tour.csv:2: warning: unknown flag \"sold out\""},
   };
   for (const auto& [body, expected] : cases) {

@@ -85,13 +85,11 @@ TEST(RedirectTarget, PathsAreCleanedFullAddressesKept) {
 
 TEST_F(AnswerTest, ErrorAnswerHasEmptyBodyAndNoType) {
   web::Context c = make("GET");
-  c.error(500, "secret database text");
+  c.error(500);
   c.page(200, "index.html", tmpl::Value{});  // a handler that goes on cannot change the status
   EXPECT_EQ(c.status(), 500);
-  ASSERT_EQ(c.errors().size(), 1u);
-  EXPECT_EQ(c.errors()[0], "secret database text");
   web::Context bare = make("GET");
-  bare.error(500, "secret database text");
+  bare.error(500);
   EXPECT_EQ(web::answerHead(bare.response(), true, false),
             "HTTP/1.1 500 Internal Server Error\r\nDate: " + std::string(web::currentHttpDate()) +
                 "\r\nContent-Length: 0\r\n\r\n");
@@ -109,11 +107,10 @@ class HalfwayRenderer : public web::PageRenderer {
 
 TEST_F(AnswerTest, ErrorPageIsTheRenderedPageUnderTheErrorStatusOrElseTheBareStatus) {
   web::Context shown = make("POST");
-  shown.errorPage(500, "secret database text", "preorder_error.html", tmpl::Value{});
+  shown.errorPage(500, "preorder_error.html", tmpl::Value{});
   EXPECT_EQ(shown.status(), 500);
   EXPECT_EQ(shown.responseHeader("Content-Type"), "text/html; charset=utf-8");
   EXPECT_EQ(shown.response().body, "<!DOCTYPE html><p>preorder_error.html</p>\n");
-  EXPECT_EQ(shown.errors(), std::vector<std::string>{"secret database text"});
   EXPECT_TRUE(shown.aborted());
 
   HalfwayRenderer halfway;
@@ -122,7 +119,7 @@ TEST_F(AnswerTest, ErrorPageIsTheRenderedPageUnderTheErrorStatusOrElseTheBareSta
       {&failing, "preorder_error.html"}, {&settings_, "missing.html"}};
   for (const auto& [settings, name] : failures) {
     web::Context bare({"POST", "/preorder", "", {}, {}}, *settings);
-    bare.errorPage(500, "secret database text", name, tmpl::Value{});
+    bare.errorPage(500, name, tmpl::Value{});
     EXPECT_EQ(web::answerHead(bare.response(), true, false),
               "HTTP/1.1 500 Internal Server Error\r\nDate: " + std::string(web::currentHttpDate()) +
                   "\r\nContent-Length: 0\r\n\r\n");

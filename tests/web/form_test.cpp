@@ -55,6 +55,11 @@ TEST(BindForm, IntegerFieldRules) {
       {"application/json", "{\"Count\": \"11\"}", "", 0, 400},
       {"application/json", "{\"Count\": 1.5}", "", 0, 400},
       {"application/json", "{\"Count\": null}", "", 0, 200},
+      {"application/json", "{\"Count\": 9223372036854775807}", "", INT64_MAX, 200},
+      {"application/json", "{\"Count\": 9223372036854775808}", "", 0, 400},
+      {"application/json", "{\"Count\": -3}", "", -3, 200},
+      {"application/json", "{\"count\": 4, \"COUNT\": 5}", "", 4, 200},  // the first match counts
+      {"application/json", "{\"Count\": 2} x", "", 0, 400},
       {"application/json", "[1]", "", 0, 400},
       {"application/json", "", "", 0, 400},
       {"application/xml", "<Count>3</Count>", "", 0, 400},
@@ -75,15 +80,31 @@ TEST(BindForm, IntegerFieldRules) {
     EXPECT_EQ(context.status(), c.status) << label;
     EXPECT_EQ(failure.has_value(), c.status == 400) << label;
     EXPECT_EQ(context.committed(), c.status == 400) << label;
-    EXPECT_EQ(context.errors().size(), c.status == 400 ? 1u : 0u) << label;
   }
+}
+
+TEST(BindForm, JsonNestedBeyondTheBoundIsRefused) {
+  auto nested = [](int levels) {
+    return "{\"Count\": 3, \"x\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+  };
+  std::int64_t count = 0;
+  web::Context deepest = post("application/json", nested(32));
+  EXPECT_EQ(web::bindForm(deepest, {{"product[2]", "Count", &count}}), std::nullopt);
+  EXPECT_EQ(count, 3);
+  count = 0;
+  web::Context tooDeep = post("application/json", nested(33));
+  EXPECT_NE(web::bindForm(tooDeep, {{"product[2]", "Count", &count}}), std::nullopt);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(tooDeep.status(), 400);
 }
 
 TEST(BindForm, FirstFailureStopsTheFilling) {
   web::Context context = post(kUrlEncoded, "name=Ada&count=x&email=a%40b.nl&city=+Delft+");
   std::string name, email, city;
   std::int64_t count = 0;
-  web::bindForm(context, {{"name", "Name", &name}, {"count", "Count", &count}, {"email", "Email", &email}});
+  auto failure =
+      web::bindForm(context, {{"name", "Name", &name}, {"count", "Count", &count}, {"email", "Email", &email}});
+  EXPECT_EQ(failure, "form field count: \"x\" is not a whole number");
   EXPECT_EQ(name, "Ada");
   EXPECT_EQ(email, "");
   EXPECT_EQ(context.status(), 400);
@@ -130,12 +151,12 @@ TEST(FormValue, SourcesInOrder) {
 TEST(UrlEncoded, StrictParsingReportsTheFirstFailure) {
   web::FormValues values;
   EXPECT_EQ(web::parseUrlEncoded("a=1&&b=x+y&c&d=%41%zz&e=2;f=3&g=%C3%A9", values),
-            "invalid URL escape \"%zz\"");
+            "bad percent-escape \"%zz\"");
   web::FormValues expected = {{"a", "1"}, {"b", "x y"}, {"c", ""}, {"g", "\xC3\xA9"}};
   EXPECT_EQ(values, expected);
   values.clear();
   EXPECT_EQ(web::parseUrlEncoded("a=1;b=2", values), "invalid semicolon separator in query");
-  EXPECT_EQ(web::parseUrlEncoded("a=%4", values), "invalid URL escape \"%4\"");
+  EXPECT_EQ(web::parseUrlEncoded("a=%4", values), "bad percent-escape \"%4\"");
 }
 
 }  // namespace

@@ -235,13 +235,13 @@ TEST(RouterChain, NoRouteWithoutHandlerKeepsThePresetNotFound) {
 TEST(RouterChain, ErrorAnswerSkipsTheRestOfTheChain) {
   web::Router router(web::Mode::Release);
   bool handlerRan = false;
-  router.use([](web::Context& c) { c.error(500, "no database"); });
+  router.use([](web::Context& c) { c.error(500); });
   router.get("/", "h", [&](web::Context&) { handlerRan = true; });
   web::Context context({"GET", "/", "", {}, {}}, router.answerSettings());
   router.serve(context);
   EXPECT_FALSE(handlerRan);
   EXPECT_EQ(context.status(), 500);
-  ASSERT_EQ(context.errors().size(), 1u);
+  EXPECT_TRUE(context.committed());
 }
 
 }  // namespace

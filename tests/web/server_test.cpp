@@ -124,7 +124,7 @@ TEST_F(ServerTest, AbandonedRequestIsLogged) {
     ASSERT_TRUE(client.waitForClose());
   }
   std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("http: panic serving @: html/template: \"missing.html\" is undefined\n"
+  EXPECT_NE(log.find("http: panic serving @: test pages: no template \"missing.html\"\n"
                      "web::AbandonRequest while serving \"GET /broken?a=1 HTTP/1.1\"\n"),
             std::string::npos)
       << log;

@@ -18,7 +18,7 @@ class FakeRenderer : public web::PageRenderer {
 };
 
 inline void FakeRenderer::render(std::string_view name, const tmpl::Value&, std::string& out) const {
-  if (name == "missing.html") throw web::AbandonRequest("html/template: \"missing.html\" is undefined");
+  if (name == "missing.html") throw web::AbandonRequest("test pages: no template \"missing.html\"");
   out += "<!DOCTYPE html><p>";
   out += name;
   out += "</p>\n";

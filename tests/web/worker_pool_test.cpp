@@ -14,7 +14,16 @@ TEST(WorkerPool, GrowsToTheBoundThenShrinksToTheCoreWhenIdle) {
   limits.coreThreads = 2;
   limits.maxQueued = 10;
   limits.idleLinger = std::chrono::milliseconds(20);
-  web::WorkerPool pool(limits);
+  // The threads alive, counted where the pool starts them and where they end.
+  std::atomic<int> alive{0};
+  auto countingStarter = [&alive](std::function<void()> body) {
+    ++alive;
+    return std::thread([&alive, body = std::move(body)] {
+      body();
+      --alive;
+    });
+  };
+  web::WorkerPool pool(limits, countingStarter);
   std::atomic<bool> release{false};
   std::atomic<int> running{0}, done{0};
   for (int i = 0; i < 8; ++i) {
@@ -25,10 +34,10 @@ TEST(WorkerPool, GrowsToTheBoundThenShrinksToTheCoreWhenIdle) {
     }));
   }
   ASSERT_TRUE(testsupport::waitFor([&] { return running.load() == 6; }));
-  EXPECT_EQ(pool.threadCount(), 6u) << "two tasks wait in the queue";
+  EXPECT_EQ(alive.load(), 6) << "two tasks wait in the queue";
   release = true;
   ASSERT_TRUE(testsupport::waitFor([&] { return done.load() == 8; }));
-  EXPECT_TRUE(testsupport::waitFor([&] { return pool.threadCount() == 2; })) << pool.threadCount();
+  EXPECT_TRUE(testsupport::waitFor([&] { return alive.load() == 2; })) << alive.load();
   // The threads that ended are replaced when work comes again.
   std::atomic<int> later{0};
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(pool.submit([&] { ++later; }));
