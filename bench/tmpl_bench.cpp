@@ -258,8 +258,9 @@ int main(int argc, char** argv) {
   const handpages::HandPages hand(kTemplates);
   const ExampleSite example;
   const GeneratedSite generated;
-  const albums::Album& exampleAlbum = *albums::getAlbum(example.albums, "rood-licht");
-  const albums::Song exampleSong = *albums::getSong(exampleAlbum, "zonder-jou");
+  const albums::SongPlace examplePlace = albums::findSong(example.albums, "rood-licht", "zonder-jou");
+  const albums::Album& exampleAlbum = *examplePlace.album;
+  const albums::Song exampleSong = *examplePlace.song;
   const albums::Album& bigAlbum = *generated.albums.front();
 
   std::vector<Page> pages;

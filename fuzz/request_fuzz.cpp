@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "property.hpp"
 #include "web/answer_bytes.hpp"
 #include "web/request_parser.hpp"
@@ -38,7 +39,7 @@ const web::Router& siteRouter() {
     r->get("/preorder/bedankt", "thanks", [](web::Context& c) { named(c, "thanks"); });
     r->post("/preorder/retry/:orderid", "retry",
             [](web::Context& c) { c.redirect(302, "/preorder/pending/" + std::string(c.param("orderid"))); });
-    r->get("/preorder/pending/:orderid", "pending", [](web::Context& c) { c.error(500, "no such order"); });
+    r->get("/preorder/pending/:orderid", "pending", [](web::Context& c) { c.error(500); });
     r->setNoRoute([](web::Context& c) { named(c, "404"); });
     return r;
   }();
@@ -64,7 +65,7 @@ void checkHead(const std::string& head, const web::Response& response) {
   fuzz::require(head.ends_with("\r\n\r\n") && head.find("\r\n\r\n") == head.size() - 4,
                 "answer head ends at its one blank line", head);
   for (const auto& [name, value] : response.headers) {
-    if (!web::headerNameEquals(name, "Location") || response.status == 302) continue;
+    if (!base::equalsIgnoringAsciiCase(name, "Location") || response.status == 302) continue;
     fuzz::require(value.starts_with("/") && !value.starts_with("//") && !value.starts_with("/\\"),
                   "trailing-slash redirect leaves the host", value);
   }
