@@ -177,7 +177,7 @@ asio::awaitable<std::exception_ptr> answer(const Router& router, WorkerPool& wor
 }  // namespace
 
 asio::awaitable<void> serveConnection(Socket socket, const Router& router, WorkerPool& workers,
-                                      InFlight& requests) {
+                                      InFlight& requests, std::size_t loopSlot) {
   beast::flat_buffer buffer;
   AnswerQueue answers;
   for (;;) {
@@ -191,7 +191,7 @@ asio::awaitable<void> serveConnection(Socket socket, const Router& router, Worke
       co_await sendAndClose(socket, answers);
       co_return;
     }
-    InFlight::Guard counted(requests);
+    InFlight::Guard counted(requests, loopSlot);
     if (!counted.admitted()) {
       answers.addBytes(serverOwnAnswer(kNoWorkerStatus));
       co_await sendAndClose(socket, answers);

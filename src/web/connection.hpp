@@ -3,6 +3,7 @@
 // server's own sources include this header.
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
+#include <cstddef>
 
 namespace web {
 
@@ -14,6 +15,7 @@ class WorkerPool;
 // abandoned. Each request is counted in `requests` while it is served; once the
 // server stops, a new request gets 503 and an answer closes the connection.
 boost::asio::awaitable<void> serveConnection(boost::asio::local::stream_protocol::socket socket,
-                                             const Router& router, WorkerPool& workers, InFlight& requests);
+                                             const Router& router, WorkerPool& workers, InFlight& requests,
+                                             std::size_t loopSlot);
 
 }  // namespace web

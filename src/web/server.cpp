@@ -63,15 +63,15 @@ struct Server::Impl {
   std::atomic<bool> stopping{false};
 
   Impl(const Router& r, const ServerOptions& options)
-      : router(r), workers(options.workers, options.startWorker) {
-    const unsigned n = ioThreadCount(options.ioThreads);
-    for (unsigned i = 0; i < n; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+      : router(r), workers(options.workers, options.startWorker), requests(ioThreadCount(options.ioThreads)) {
+    for (std::size_t i = 0; i < requests.slots(); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
   }
 
-  asio::io_context& takeNextLoop() {
-    asio::io_context& loop = *loops[nextLoop];
+  // The index of the loop that serves the next connection, in turn.
+  std::size_t takeNextLoop() {
+    const std::size_t index = nextLoop;
     nextLoop = (nextLoop + 1) % loops.size();
-    return loop;
+    return index;
   }
 
   asio::awaitable<void> acceptLoop();
@@ -81,7 +81,8 @@ asio::awaitable<void> Server::Impl::acceptLoop() {
   std::chrono::milliseconds delay{0};
   asio::steady_timer pause(acceptor->get_executor());
   for (;;) {
-    asio::io_context& loop = takeNextLoop();
+    const std::size_t index = takeNextLoop();
+    asio::io_context& loop = *loops[index];
     auto [ec, socket] = co_await acceptor->async_accept(loop, asio::as_tuple(asio::use_awaitable));
     if (stopping.load() || requests.stopping()) co_return;
     if (ec) {
@@ -93,7 +94,7 @@ asio::awaitable<void> Server::Impl::acceptLoop() {
       continue;
     }
     delay = std::chrono::milliseconds{0};
-    asio::co_spawn(loop, serveConnection(std::move(socket), router, workers, requests), asio::detached);
+    asio::co_spawn(loop, serveConnection(std::move(socket), router, workers, requests, index), asio::detached);
   }
 }
 
