@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fmt/format.h>
 #include <memory>
 
 #include "db/confirmations.hpp"
@@ -81,30 +80,42 @@ UnsentRow unsentRowOf(const db::ConfirmationMail& mail, const db::MolliePayment&
   return row;
 }
 
-}  // namespace
-
-OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
-  OrderListing listing;
-  if (!exists(databasePath)) {
+// Opens the database at `path` read-only and lets `fill` list from it; a missing
+// file (never created here) or a failing statement becomes the listing's error.
+template <class Listing, class Fill>
+Listing listFrom(const std::string& path, Fill fill) {
+  Listing listing;
+  if (!exists(path)) {
     listing.error = "no database file there";
     return listing;
   }
   try {
-    std::unique_ptr<db::Store> store = openReadOnly(databasePath);
+    std::unique_ptr<db::Store> store = openReadOnly(path);
+    fill(*store, listing);
+  } catch (const SQLite::Exception& e) {
+    listing.error = e.what();
+  }
+  return listing;
+}
+
+}  // namespace
+
+OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
+  return listFrom<OrderListing>(databasePath, [paidOnly](db::Store& store, OrderListing& listing) {
     std::vector<db::PreOrder> orders;
-    if (db::Error error = loadOrdersWithItems(*store, orders)) {
+    if (db::Error error = loadOrdersWithItems(store, orders)) {
       listing.error = error.message();
-      return listing;
+      return;
     }
     std::stable_sort(orders.begin(), orders.end(), [](const db::PreOrder& a, const db::PreOrder& b) {
       return a.CreatedAt.instant() < b.CreatedAt.instant();
     });
     for (const db::PreOrder& order : orders) {
       OrderRow row = rowOf(order);
-      auto payments = db::loadPaymentsNewestFirst(*store, row.orderId);
+      auto payments = db::loadPaymentsNewestFirst(store, row.orderId);
       if (payments.error) {
         listing.error = payments.error.message();
-        return listing;
+        return;
       }
       if (!payments.value.empty()) {
         row.hasPayment = true;
@@ -113,38 +124,26 @@ OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
       }
       if (!paidOnly || row.state == kPaidStatus) listing.rows.push_back(std::move(row));
     }
-  } catch (const SQLite::Exception& e) {
-    listing.error = e.what();
-  }
-  return listing;
+  });
 }
 
 UnsentListing listUnsent(const std::string& databasePath) {
-  UnsentListing listing;
-  if (!exists(databasePath)) {
-    listing.error = "no database file there";
-    return listing;
-  }
-  try {
-    std::unique_ptr<db::Store> store = openReadOnly(databasePath);
-    if (!hasTable(*store, db::confirmationMailsTable().name)) return listing;
-    auto unsent = db::loadUnsentConfirmations(*store);
+  return listFrom<UnsentListing>(databasePath, [](db::Store& store, UnsentListing& listing) {
+    if (!hasTable(store, db::confirmationMailsTable().name)) return;
+    auto unsent = db::loadUnsentConfirmations(store);
     if (unsent.error) {
       listing.error = unsent.error.message();
-      return listing;
+      return;
     }
     for (const db::ConfirmationMail& mail : unsent.value) {
-      auto payment = db::findPaymentWithOrderByKey(*store, mail.PaymentID);
+      auto payment = db::findPaymentWithOrderByKey(store, mail.PaymentID);
       if (payment.error && !payment.error.isRecordNotFound()) {
         listing.error = payment.error.message();
-        return listing;
+        return;
       }
       listing.rows.push_back(unsentRowOf(mail, payment.value));
     }
-  } catch (const SQLite::Exception& e) {
-    listing.error = e.what();
-  }
-  return listing;
+  });
 }
 
 }  // namespace tools
