@@ -51,19 +51,21 @@ ServerOptions withIoThreads(unsigned ioThreads) {
 
 struct Server::Impl {
   const Router& router;
+  // Declared before the loops so that it outlives them: destroying a loop ends
+  // the coroutines of its connections, and each counts its request out here.
+  InFlight requests;
   std::vector<std::unique_ptr<asio::io_context>> loops;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   std::vector<std::thread> threads;
   // Declared after the loops so that it is destroyed (joined) before them: its
   // threads still hand results back to the loops while they finish.
   WorkerPool workers;
-  InFlight requests;
   std::unique_ptr<Acceptor> acceptor;
   std::size_t nextLoop = 0;
   std::atomic<bool> stopping{false};
 
   Impl(const Router& r, const ServerOptions& options)
-      : router(r), workers(options.workers, options.startWorker), requests(ioThreadCount(options.ioThreads)) {
+      : router(r), requests(ioThreadCount(options.ioThreads)), workers(options.workers, options.startWorker) {
     for (std::size_t i = 0; i < requests.slots(); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
   }
 
