@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 #include "base/time_format.hpp"
 
@@ -30,9 +31,53 @@ std::string logText(std::string_view message) {
   return line;
 }
 
+// The process's log sink. `writing` is held while a line goes out and while the
+// sink is swapped, so a line never meets a sink that is being replaced, and the
+// lines of standard error's writers (log lines, the fatal line, the panic line)
+// go out one after the other even when a write is split on a pipe.
+struct ProcessSink {
+  std::mutex writing;
+  const LogSink standardError = descriptorSink(STDERR_FILENO);
+  const LogSink* current = &standardError;
+};
+
+// Never destroyed: threads that outlive main may still log while the process ends.
+ProcessSink& processSink() {
+  static ProcessSink* const sink = new ProcessSink;
+  return *sink;
+}
+
+void writeToStandardError(std::string_view line) {
+  ProcessSink& sink = processSink();
+  std::lock_guard lock(sink.writing);
+  writeAll(STDERR_FILENO, line);
+}
+
 }  // namespace
 
-void logLine(std::string_view message) { writeAll(STDERR_FILENO, logText(message)); }
+void logLine(std::string_view message) {
+  const std::string line = logText(message);
+  ProcessSink& sink = processSink();
+  std::lock_guard lock(sink.writing);
+  (*sink.current)(line);
+}
+
+LogSink descriptorSink(int fd) {
+  return [fd](std::string_view line) { writeAll(fd, line); };
+}
+
+ScopedLogSink::ScopedLogSink(LogSink sink) : sink_(std::move(sink)) {
+  ProcessSink& process = processSink();
+  std::lock_guard lock(process.writing);
+  replaced_ = process.current;
+  process.current = &sink_;
+}
+
+ScopedLogSink::~ScopedLogSink() {
+  ProcessSink& process = processSink();
+  std::lock_guard lock(process.writing);
+  process.current = replaced_;
+}
 
 void plainLine(std::string_view text) {
   std::string line(text);
@@ -43,7 +88,7 @@ void plainLine(std::string_view text) {
 void plainText(std::string_view text) { writeAll(STDOUT_FILENO, text); }
 
 void fatalLog(std::string_view message) {
-  logLine(message);
+  writeToStandardError(logText(message));
   std::_Exit(1);
 }
 
@@ -51,7 +96,7 @@ void writePanic(std::string_view message) {
   std::string line = "panic: ";
   line += message;
   line += '\n';
-  writeAll(STDERR_FILENO, line);
+  writeToStandardError(line);
 }
 
 }  // namespace base

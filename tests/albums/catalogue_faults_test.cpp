@@ -1,8 +1,5 @@
 // A mistake in the album tree costs only the entry it is in: the rest of the
 // catalogue loads, and the loader names the entry and the cause.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +9,7 @@
 
 #include "album_tree.hpp"
 #include "albums/catalogue.hpp"
+#include "support/log_capture.hpp"
 
 namespace {
 
@@ -78,29 +76,15 @@ TEST(CatalogueFaults, TheBrokenEntryIsPassedOverAndTheRestLoads) {
   }
 }
 
-// Runs `action` with standard error sent to a file and returns what it wrote.
-std::string stderrOf(const std::function<void()>& action, const std::string& file) {
-  const int saved = ::dup(STDERR_FILENO);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(fd, STDERR_FILENO);
-  ::close(fd);
-  action();
-  ::dup2(saved, STDERR_FILENO);
-  ::close(saved);
-  return testsupport::readFile(file);
-}
-
 // While no album loads, every request lists the folder again; the fault is
 // still logged only once.
 TEST(CatalogueFaults, GetAlbumsLogsEachFaultOnceWhileListingAgain) {
   AlbumTree tree;
   tree.addAlbum("2016_A", {"01_Een.lyric"});
   std::filesystem::remove(tree.root.file("data/albums/2016_A/info.json"));
-  const std::string log = stderrOf(
-      [&] {
-        for (int i = 0; i < 3; ++i) EXPECT_TRUE(albums::getAlbums(tree.root.path).empty());
-      },
-      tree.root.file("stderr.txt"));
+  testsupport::LogCapture capture;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(albums::getAlbums(tree.root.path).empty());
+  const std::string log = capture.text();
   EXPECT_EQ(albums::catalogueListings(), 3u);
   const std::string fault = "/data/albums/2016_A/info.json: no such file or directory";
   const std::size_t first = log.find(fault);
