@@ -1,33 +1,22 @@
 #include "web/server.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <system_error>
-#include <cstring>
 #include <thread>
 
 #include "site_routes.hpp"
 #include "support/http_client.hpp"
+#include "support/log_capture.hpp"
 #include "support/process.hpp"
 #include "support/temp_root.hpp"
+#include "support/unix_listener.hpp"
 
 namespace {
 
-int listenAt(const std::string& path) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 512) != 0) {
-    ADD_FAILURE() << "cannot listen at " << path << ": " << std::strerror(errno);
-  }
-  return fd;
-}
+using testsupport::listenAt;
 
 class ServerTest : public ::testing::Test {
  protected:
@@ -117,13 +106,13 @@ TEST_F(ServerTest, AbandonedRequestSendsNothingAndClosesOnlyThatConnection) {
 }
 
 TEST_F(ServerTest, AbandonedRequestIsLogged) {
-  ::testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   {
     testsupport::HttpClient client(socketPath_);
     ASSERT_TRUE(client.send("GET", "/broken?a=1"));
     ASSERT_TRUE(client.waitForClose());
   }
-  std::string log = ::testing::internal::GetCapturedStderr();
+  std::string log = capture.text();
   EXPECT_NE(log.find("http: panic serving @: test pages: no template \"missing.html\"\n"
                      "web::AbandonRequest while serving \"GET /broken?a=1 HTTP/1.1\"\n"),
             std::string::npos)
@@ -400,9 +389,9 @@ TEST_F(WorkerFailureTest, ThreadThatCannotStartFailsOnlyItsRequest) {
   refuseThreads_ = true;
   release_ = true;
   testsupport::HttpClient client(path_);
-  ::testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   auto refused = client.request("GET", "/shop");
-  std::string log = ::testing::internal::GetCapturedStderr();
+  std::string log = capture.text();
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 503);
   EXPECT_NE(log.find("cannot start a worker thread"), std::string::npos) << log;
@@ -431,7 +420,7 @@ TEST_F(WorkerFailureTest, BeyondTheThreadsAndTheQueueRequestsAreRefused) {
   }
   // Two run and block; of the last two one waits in the queue, the other is
   // refused at once.
-  ::testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   std::optional<testsupport::HttpAnswer> refused;
   std::size_t refusedClient = 0;
   for (int round = 0; round < 200 && !refused; ++round) {
@@ -442,7 +431,7 @@ TEST_F(WorkerFailureTest, BeyondTheThreadsAndTheQueueRequestsAreRefused) {
       }
     }
   }
-  std::string log = ::testing::internal::GetCapturedStderr();
+  std::string log = capture.text();
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 503);
   EXPECT_NE(log.find("worker threads busy"), std::string::npos) << log;
