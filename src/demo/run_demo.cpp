@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,7 +73,6 @@ int runOn(const std::string& root, const std::string& publicUrl, const std::stri
     base::logLine(std::string("demo: ") + e.what());
     status = 2;
   }
-  std::filesystem::remove_all(certs.dir);
   return status;
 }
 

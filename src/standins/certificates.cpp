@@ -8,9 +8,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
 
 namespace standins {
 namespace {
@@ -58,13 +61,43 @@ void writePem(const std::string& path, const std::function<int(FILE*)>& write) {
   check(std::fclose(file) == 0 && written == 1, "writing a PEM file");
 }
 
+void removeFolder(const std::string& dir) {
+  if (dir.empty()) return;
+  std::error_code ignored;  // a stand-in's leftover in the temporary folder harms nobody
+  std::filesystem::remove_all(dir, ignored);
+}
+
 }  // namespace
+
+Certificates::Certificates(std::string folder)
+    : dir(std::move(folder)),
+      caCertFile(dir + "/ca.pem"),
+      serverCertFile(dir + "/server.pem"),
+      serverKeyFile(dir + "/server.key") {}
+
+Certificates::Certificates(Certificates&& other) noexcept
+    : dir(std::exchange(other.dir, {})),
+      caCertFile(std::move(other.caCertFile)),
+      serverCertFile(std::move(other.serverCertFile)),
+      serverKeyFile(std::move(other.serverKeyFile)) {}
+
+Certificates& Certificates::operator=(Certificates&& other) noexcept {
+  if (this == &other) return *this;
+  removeFolder(dir);
+  dir = std::exchange(other.dir, {});
+  caCertFile = std::move(other.caCertFile);
+  serverCertFile = std::move(other.serverCertFile);
+  serverKeyFile = std::move(other.serverKeyFile);
+  return *this;
+}
+
+Certificates::~Certificates() { removeFolder(dir); }
 
 Certificates makeCertificates(std::string_view prefix) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + std::string(prefix) + ".XXXXXX";
   check(::mkdtemp(pattern.data()) != nullptr, "making the certificate folder");
-  Certificates certs{pattern, pattern + "/ca.pem", pattern + "/server.pem", pattern + "/server.key"};
+  Certificates certs(pattern);
 
   KeyPtr caKey = newKey();
   CertPtr ca = newCert(caKey.get(), "Mirel stand-in CA", 1);

@@ -7,7 +7,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-#include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -56,8 +55,6 @@ Answer send(const PaymentsApi& api, const Certificates& certs, http::verb verb, 
 
 class PaymentsApiTest : public testing::Test {
  protected:
-  ~PaymentsApiTest() override { std::filesystem::remove_all(certs_.dir); }
-
   PaymentsApiOptions options() {
     PaymentsApiOptions o;
     o.checkoutBase = kCheckoutBase;

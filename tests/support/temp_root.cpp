@@ -1,12 +1,45 @@
 #include "support/temp_root.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <system_error>
+#include <vector>
 
 namespace testsupport {
+namespace {
+
+// The folders this process made, removed as it ends. A child forked from it
+// (a death test, a program about to start) ends without touching them.
+class MadeFolders {
+ public:
+  void add(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    paths_.push_back(path);
+  }
+  ~MadeFolders() {
+    if (::getpid() != owner_) return;
+    std::error_code ignored;  // a folder a test removed itself is already gone
+    for (const std::string& path : paths_) std::filesystem::remove_all(path, ignored);
+  }
+
+ private:
+  const pid_t owner_ = ::getpid();
+  std::mutex mutex_;
+  std::vector<std::string> paths_;
+};
+
+MadeFolders& madeFolders() {
+  static MadeFolders folders;
+  return folders;
+}
+
+}  // namespace
 
 std::string makeTempDir(std::string_view prefix) {
   const char* base = std::getenv("TMPDIR");
@@ -16,6 +49,7 @@ std::string makeTempDir(std::string_view prefix) {
     std::perror("mkdtemp");
     std::abort();
   }
+  madeFolders().add(pattern);
   return pattern;
 }
 

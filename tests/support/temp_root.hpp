@@ -6,7 +6,9 @@
 namespace testsupport {
 
 // Creates a fresh folder under $TMPDIR (or /tmp) whose name starts with `prefix`.
-// Aborts on failure. The folder is left behind for inspection of failed runs.
+// Aborts on failure. The folder and all it holds are removed when the process
+// that made it ends by returning from main or calling exit (each test runs in a
+// process of its own, so that is when the test ends); a forked child leaves it.
 std::string makeTempDir(std::string_view prefix);
 
 // Writes `content` to `path`, creating missing parent folders. Aborts on failure.
