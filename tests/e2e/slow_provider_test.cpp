@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kWaitingBuyers = 20;
 constexpr auto kProviderDelay = std::chrono::seconds(4);
+// Only bounds a broken run: whether buyers queue shows in `done`, not in time.
+constexpr auto kArrivalLimit = std::chrono::seconds(60);
 
 TEST(SlowProvider, PublicPagesAnswerWhileBuyersWait) {
   testsupport::ShopSite shop;
@@ -17,7 +19,8 @@ TEST(SlowProvider, PublicPagesAnswerWhileBuyersWait) {
     shop.payments().queueAnswer(standins::ScriptedAnswer::usualAfter(kProviderDelay));
   }
   std::atomic<int> done{0};
-  std::vector<std::thread> buyers;
+  // Joined on every way out of the test, also after a failed assertion.
+  std::vector<std::jthread> buyers;
   for (int i = 0; i < kWaitingBuyers; ++i) {
     buyers.emplace_back([&] {
       auto answer = shop.placeOrder(1);
@@ -25,8 +28,10 @@ TEST(SlowProvider, PublicPagesAnswerWhileBuyersWait) {
       ++done;
     });
   }
-  // Every buyer's request reaches the provider: none waits in a queue behind another.
-  ASSERT_TRUE(shop.payments().waitForRequests(kWaitingBuyers, std::chrono::seconds(3)));
+  // Every buyer's request reaches the provider before any answer came back: none
+  // waited in a queue behind another.
+  ASSERT_TRUE(shop.payments().waitForRequests(kWaitingBuyers, kArrivalLimit));
+  EXPECT_EQ(done, 0) << "a buyer's request reached the provider only after another's answer";
 
   auto started = std::chrono::steady_clock::now();
   auto albums = shop.request("GET", "/albums");
@@ -36,7 +41,7 @@ TEST(SlowProvider, PublicPagesAnswerWhileBuyersWait) {
   EXPECT_EQ(done, 0) << "the album list came back only after a buyer's payment";
   std::cout << "GET /albums with " << kWaitingBuyers << " buyers waiting on the provider: "
             << std::chrono::duration_cast<std::chrono::microseconds>(took).count() << " us\n";
-  for (auto& b : buyers) b.join();
+  buyers.clear();
   EXPECT_EQ(done, kWaitingBuyers);
 }
 
