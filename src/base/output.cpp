@@ -76,6 +76,11 @@ ScopedLogSink::ScopedLogSink(LogSink sink) : sink_(std::move(sink)) {
 ScopedLogSink::~ScopedLogSink() {
   ProcessSink& process = processSink();
   std::lock_guard lock(process.writing);
+  // Put back out of order, the sink restored would be one that has ended.
+  if (process.current != &sink_) {
+    writeAll(STDERR_FILENO, "log sink scopes ended out of order\n");
+    std::abort();
+  }
   process.current = replaced_;
 }
 

@@ -31,7 +31,8 @@ using LogSink = std::function<void(std::string_view line)>;
 LogSink descriptorSink(int fd);
 
 // Makes `sink` the process's log sink while the object lives, then puts back the
-// one it replaced. Scopes nest and end in the reverse order of their start.
+// one it replaced. Scopes nest and end in the reverse order of their start; one
+// that ends out of order aborts the process.
 class ScopedLogSink {
  public:
   explicit ScopedLogSink(LogSink sink);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -72,6 +73,16 @@ TEST(Output, ScopedSinksNestAndPutBackTheOneTheyReplaced) {
   ASSERT_EQ(lines.size(), 2u) << outer.text();
   EXPECT_EQ(lines[0].substr(kPrefixSize), "one");
   EXPECT_EQ(lines[1].substr(kPrefixSize), "three");
+}
+
+TEST(Output, ScopedSinksEndingOutOfOrderAbort) {
+  EXPECT_DEATH(
+      {
+        auto outer = std::make_unique<testsupport::LogCapture>();
+        testsupport::LogCapture inner;
+        outer.reset();
+      },
+      "out of order");
 }
 
 // Lines far longer than a pipe takes in one atomic write, from many threads at
