@@ -7,6 +7,7 @@
 
 #include "base/time_format.hpp"
 #include "e2e/shop_site.hpp"
+#include "support/log_capture.hpp"
 
 namespace {
 
@@ -135,9 +136,8 @@ TEST(BuyerRoad, PaymentThatCannotStartShowsAPageWhoseRetryWorks) {
   auto summary = shop.request("POST", "/preorder/bestellen", "product%5B2%5D=2");
   ASSERT_TRUE(summary);
   shop.payments().queueAnswer(standins::ScriptedAnswer::reply(503, "Service Unavailable", "{}"));
-  testing::internal::CaptureStderr();
+  testsupport::LogCapture quiet;  // the expected failures' log lines stay out of the test's output
   auto failed = shop.request("POST", "/preorder", orderForm(tokenOf(summary->body)));
-  testing::internal::GetCapturedStderr();
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->status, 500);
   EXPECT_EQ(failed->header("Content-Type"), "text/html; charset=utf-8");
@@ -162,9 +162,9 @@ TEST(BuyerRoad, PaymentThatCannotStartShowsAPageWhoseRetryWorks) {
 TEST(BuyerRoad, OrderThatCannotBeStoredShowsAPageBackToTheOrderForm) {
   ShopSite shop;
   shop.execute("DROP TABLE pre_orders");
-  testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   auto failed = shop.request("POST", "/preorder", orderForm(std::string(32, 'a')));
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = capture.text();
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->status, 500);
   EXPECT_NE(log.find("Error create preorder; no such table: pre_orders"), std::string::npos) << log;
@@ -224,9 +224,8 @@ TEST(BuyerRoad, SummarySentAgainAfterAFailedPaymentStartsThePaymentOfTheSameOrde
   ShopSite shop;
   const std::string form = orderForm(std::string(32, 'c'));
   shop.payments().queueAnswer(standins::ScriptedAnswer::reply(503, "Service Unavailable", "{}"));
-  testing::internal::CaptureStderr();
+  testsupport::LogCapture quiet;  // the expected failures' log lines stay out of the test's output
   auto failed = shop.request("POST", "/preorder", form);
-  testing::internal::GetCapturedStderr();
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->status, 500);
   auto again = shop.request("POST", "/preorder", form);

@@ -10,6 +10,7 @@
 
 #include "e2e/shop_site.hpp"
 #include "preorder/confirmation_sender.hpp"
+#include "support/log_capture.hpp"
 
 namespace {
 
@@ -51,9 +52,9 @@ std::string paidWhileTheServerRefuses(ShopSite& shop) {
   shop.smtp().setRefusals(kRefusing);
   EXPECT_EQ(shop.placeOrder(1)->status, 302);
   shop.payments().setStatus("tr_1", "paid");
-  testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   EXPECT_FALSE(webhook(shop)) << "the request is abandoned";
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = capture.text();
   std::string orderId = shop.newestOrderId();
   EXPECT_NE(
       log.find(
@@ -111,11 +112,11 @@ TEST(ConfirmationMail, RetryLoopDeliversWithDoublingDelaysAndNoRepeatCall) {
 TEST(ConfirmationMail, RetryLoopGivesUpAfterThreeDays) {
   ShopSite shop({}, {.fastRetryLoop = true});
   std::string orderId = paidWhileTheServerRefuses(shop);
-  testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   shop.clock().advance(preorder::kRetryWindow);
   bool gaveUp = eventually(
       [&] { return shop.query("SELECT due_at IS NULL FROM confirmation_mails")[0][0] == "1"; });
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = capture.text();
   ASSERT_TRUE(gaveUp) << confirmationState(shop);
   EXPECT_NE(log.find("no further attempts after 2; " + orderId), std::string::npos) << log;
   shop.smtp().setRefusals({});

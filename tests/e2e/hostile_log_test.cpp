@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "e2e/shop_site.hpp"
+#include "support/log_capture.hpp"
 
 namespace {
 
@@ -35,9 +36,9 @@ TEST(HostileLogValues, WebhookIdsCannotForgeLinesOrFloodTheLog) {
       {std::string(5u << 20, 'x'), std::string(256, 'x') + "..."},
   };
   for (const Case& c : cases) {
-    testing::internal::CaptureStderr();
+    testsupport::LogCapture capture;
     auto answer = shop.request("POST", "/preorder/webhook", "id=" + formEscape(c.id));
-    std::string log = testing::internal::GetCapturedStderr();
+    std::string log = capture.text();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 500);
     EXPECT_NE(log.find("Error get payment from mollie; "), std::string::npos) << log.substr(0, 300);

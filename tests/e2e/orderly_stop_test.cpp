@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "e2e/shop_site.hpp"
+#include "support/log_capture.hpp"
 
 namespace {
 
@@ -73,9 +74,9 @@ TEST(OrderlyStop, RequestsOutlastingTheGraceAreAbandonedAndStillAnsweredOrClosed
   shop.payments().queueAnswer(standins::ScriptedAnswer::usualAfter(std::chrono::seconds(2)));
   Buyers buyers(shop, 1, 1);
   ASSERT_TRUE(shop.payments().waitForRequests(1, std::chrono::seconds(10)));
-  testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   const bool finished = shop.site().stop(std::chrono::milliseconds(50));
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = capture.text();
   EXPECT_FALSE(finished);
   EXPECT_NE(log.find("abandoned"), std::string::npos) << log;
   EXPECT_FALSE(std::filesystem::exists(shop.socketPath()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/shop_site.hpp"
+#include "support/log_capture.hpp"
 
 namespace {
 
@@ -103,9 +104,9 @@ TEST(PurchaseRoad, FromLandingPageToThankYou) {
 TEST(PurchaseRoad, ProviderRefusalAnswers500WithARetryAndKeepsTheOrderWithoutPayment) {
   ShopSite shop;
   shop.payments().queueAnswer(standins::ScriptedAnswer::reply(422, "Unprocessable Entity", "{}"));
-  testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   auto ordered = shop.placeOrder(1);
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = capture.text();
   ASSERT_TRUE(ordered);
   EXPECT_EQ(ordered->status, 500);
   EXPECT_NE(ordered->body.find("action=\"/preorder/retry/" + shop.newestOrderId() + "\""),
@@ -120,9 +121,9 @@ TEST(PurchaseRoad, ProviderRefusalAnswers500WithARetryAndKeepsTheOrderWithoutPay
 TEST(PurchaseRoad, OrderWhoseItemsCannotBeStoredAsksNoPayment) {
   ShopSite shop;
   shop.execute("DROP TABLE items");
-  testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   auto ordered = shop.placeOrder(2);
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = capture.text();
   ASSERT_TRUE(ordered);
   EXPECT_EQ(ordered->status, 500);
   EXPECT_NE(log.find("Error create preorder; no such table: items; "), std::string::npos) << log;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/shop_site.hpp"
+#include "support/log_capture.hpp"
 
 namespace {
 
@@ -35,9 +36,9 @@ TEST(Webhook, UnknownIdsAreLoggedAndAnswered500) {
       {"id=tr_other", "Error get payment from db; record not found; tr_other"},
   };
   for (const Case& c : cases) {
-    testing::internal::CaptureStderr();
+    testsupport::LogCapture capture;
     auto answer = shop.request("POST", "/preorder/webhook", c.body);
-    std::string log = testing::internal::GetCapturedStderr();
+    std::string log = capture.text();
     ASSERT_TRUE(answer) << c.body;
     EXPECT_EQ(answer->status, 500) << c.body;
     EXPECT_EQ(answer->body, "") << c.body;
@@ -62,9 +63,9 @@ TEST(Webhook, FailingMailClosesTheConnectionAfterStoringPaid) {
   ShopSite shop(refusing);
   ASSERT_EQ(shop.placeOrder(1)->status, 302);
   shop.payments().setStatus("tr_1", "paid");
-  testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   auto abandoned = shop.request("POST", "/preorder/webhook", "id=tr_1");
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = capture.text();
   EXPECT_FALSE(abandoned) << "the connection closes with no answer";
   EXPECT_NE(log.find("http: panic serving"), std::string::npos) << log;
   EXPECT_NE(log.find("mail number 1 could not be sent"), std::string::npos) << log;
