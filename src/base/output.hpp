@@ -27,7 +27,7 @@ void logf(fmt::format_string<Args...> format, Args&&... args) {
 using LogSink = std::function<void(std::string_view line)>;
 
 // Writes each line to the descriptor `fd` in one write(2) (more only after a short
-// write on a pipe). The process's sink is descriptorSink(STDERR_FILENO).
+// write on a pipe). The process's sink, unless replaced, is descriptorSink(STDERR_FILENO).
 LogSink descriptorSink(int fd);
 
 // Makes `sink` the process's log sink while the object lives, then puts back the

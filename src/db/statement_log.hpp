@@ -3,19 +3,20 @@
 // each handed to the sink whole, one entry at a time. Safe for concurrent use.
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <source_location>
 #include <string>
 #include <string_view>
 
+#include "base/output.hpp"
 #include "base/time_format.hpp"
 #include "db/value.hpp"
 
 namespace db {
 
-// Receives one whole entry per call, never two calls at once.
-using LogSink = std::function<void(std::string_view entry)>;
+// Receives one whole entry per call, never two calls at once, as the process's
+// log sink receives its lines.
+using LogSink = base::LogSink;
 
 class StatementLog {
  public:
