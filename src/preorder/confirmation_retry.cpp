@@ -49,16 +49,18 @@ using Unsent = db::Result<std::vector<db::ConfirmationMail>>;
 // before the next look when nothing wakes the loop.
 milliseconds attemptDue(State& state, const ConfirmationSender& sender, Unsent unsent) {
   milliseconds wait = state.options.longestWait;
-  if (unsent.error) return wait;  // logged by the store; tried again after the wait
-  for (db::ConfirmationMail& mail : unsent.value) {
+  if (!unsent) return wait;  // logged by the store; tried again after the wait
+  for (db::ConfirmationMail& mail : unsent.value()) {
     if (state.stopRequested()) break;
     if (!mail.DueAt) continue;  // given up
     db::DateTime now = state.store.now();
     if (mail.DueAt->instant() <= now.instant()) {
       db::Result<db::MolliePayment> payment =
           db::findPaymentWithOrderByKey(state.store, mail.PaymentID);
+      // A payment that cannot be read comes without its order: the attempt fails,
+      // is recorded and comes round again.
       std::string failure;
-      sender.attemptIfDue(mail, payment.value, failure);
+      sender.attemptIfDue(mail, std::move(payment).valueOr(db::MolliePayment{}), failure);
     }
     if (mail.DueAt && !mail.SentAt) wait = std::min(wait, until(*mail.DueAt, state.store.now()));
   }

@@ -41,9 +41,9 @@ std::string ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
                      rootDir_, clock_);
   }
   if (error.empty()) {
-    if (db::Error stored = db::markSent(store_, mail)) {
+    if (db::Status stored = db::markSent(store_, mail); !stored) {
       // The mail is out; the row still says unsent, so it may go out once more.
-      base::logf("Error mark confirmation mail sent; {}; {}", stored.message(), orderId);
+      base::logf("Error mark confirmation mail sent; {}; {}", stored.error().message(), orderId);
     }
     return error;
   }
@@ -57,8 +57,8 @@ std::string ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
   }
   std::optional<db::DateTime> nextAttempt;
   if (!givingUp) nextAttempt = next;
-  if (db::Error stored = db::markFailed(store_, mail, error, nextAttempt)) {
-    base::logf("Error keep confirmation mail failure; {}; {}", stored.message(), orderId);
+  if (db::Status stored = db::markFailed(store_, mail, error, nextAttempt); !stored) {
+    base::logf("Error keep confirmation mail failure; {}; {}", stored.error().message(), orderId);
   }
   return error;
 }
@@ -66,7 +66,8 @@ std::string ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
 bool ConfirmationSender::attemptIfDue(db::ConfirmationMail& mail, const db::MolliePayment& payment,
                                       std::string& error) const {
   if (!mail.DueAt || mail.SentAt || mail.DueAt->instant() > store_.now().instant()) return false;
-  if (db::claimAttempt(store_, mail, leaseEnd())) return false;
+  // Claimed by another sender, or the claim could not be stored (the store logs why).
+  if (!db::claimAttempt(store_, mail, leaseEnd())) return false;
   error = attemptClaimed(mail, payment);
   return true;
 }

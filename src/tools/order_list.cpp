@@ -30,9 +30,10 @@ std::unique_ptr<db::Store> openReadOnly(const std::string& path) {
   return std::make_unique<db::Store>(path, std::move(connection), quiet);
 }
 
-db::Error loadOrdersWithItems(db::Store& store, std::vector<db::PreOrder>& orders) {
+db::Status loadOrdersWithItems(db::Store& store, std::vector<db::PreOrder>& orders) {
   return db::withSession(store, db::Where::current(), [&](db::Session& session) {
-    if (auto error = db::loadList(session, db::preOrdersTable(), orders, kInsertionOrder)) return error;
+    db::Status loaded = db::loadList(session, db::preOrdersTable(), orders, kInsertionOrder);
+    if (!loaded) return loaded;
     std::vector<db::PreOrder*> pointers;
     for (db::PreOrder& order : orders) pointers.push_back(&order);
     return db::loadItemsOf(session, pointers);
@@ -57,14 +58,13 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-bool hasTable(db::Store& store, std::string_view table) {
+db::Result<bool> hasTable(db::Store& store, std::string_view table) {
   return db::withSession(store, db::Where::current(), [&](db::Session& session) -> db::Result<bool> {
-           SQLite::Statement lookup(session.connection(),
-                                    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
-           lookup.bind(1, std::string(table));
-           return {lookup.executeStep() && lookup.getColumn(0).getInt64() > 0, {}};
-         })
-      .value;
+    SQLite::Statement lookup(session.connection(),
+                             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    lookup.bind(1, std::string(table));
+    return lookup.executeStep() && lookup.getColumn(0).getInt64() > 0;
+  });
 }
 
 UnsentRow unsentRowOf(const db::ConfirmationMail& mail, const db::MolliePayment& payment) {
@@ -103,8 +103,8 @@ Listing listFrom(const std::string& path, Fill fill) {
 OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
   return listFrom<OrderListing>(databasePath, [paidOnly](db::Store& store, OrderListing& listing) {
     std::vector<db::PreOrder> orders;
-    if (db::Error error = loadOrdersWithItems(store, orders)) {
-      listing.error = error.message();
+    if (db::Status loaded = loadOrdersWithItems(store, orders); !loaded) {
+      listing.error = loaded.error().message();
       return;
     }
     std::stable_sort(orders.begin(), orders.end(), [](const db::PreOrder& a, const db::PreOrder& b) {
@@ -113,14 +113,14 @@ OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
     for (const db::PreOrder& order : orders) {
       OrderRow row = rowOf(order);
       auto payments = db::loadPaymentsNewestFirst(store, row.orderId);
-      if (payments.error) {
-        listing.error = payments.error.message();
+      if (!payments) {
+        listing.error = payments.error().message();
         return;
       }
-      if (!payments.value.empty()) {
+      if (!payments.value().empty()) {
         row.hasPayment = true;
-        row.state = payments.value.front().Status;
-        row.amountCents = payments.value.front().Amount;
+        row.state = payments.value().front().Status;
+        row.amountCents = payments.value().front().Amount;
       }
       if (!paidOnly || row.state == kPaidStatus) listing.rows.push_back(std::move(row));
     }
@@ -129,19 +129,25 @@ OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
 
 UnsentListing listUnsent(const std::string& databasePath) {
   return listFrom<UnsentListing>(databasePath, [](db::Store& store, UnsentListing& listing) {
-    if (!hasTable(store, db::confirmationMailsTable().name)) return;
-    auto unsent = db::loadUnsentConfirmations(store);
-    if (unsent.error) {
-      listing.error = unsent.error.message();
+    db::Result<bool> mailsKept = hasTable(store, db::confirmationMailsTable().name);
+    if (!mailsKept) {
+      listing.error = mailsKept.error().message();
       return;
     }
-    for (const db::ConfirmationMail& mail : unsent.value) {
+    if (!mailsKept.value()) return;
+    auto unsent = db::loadUnsentConfirmations(store);
+    if (!unsent) {
+      listing.error = unsent.error().message();
+      return;
+    }
+    for (const db::ConfirmationMail& mail : unsent.value()) {
       auto payment = db::findPaymentWithOrderByKey(store, mail.PaymentID);
-      if (payment.error && !payment.error.isRecordNotFound()) {
-        listing.error = payment.error.message();
+      if (!payment && !payment.error().isRecordNotFound()) {
+        listing.error = payment.error().message();
         return;
       }
-      listing.rows.push_back(unsentRowOf(mail, payment.value));
+      // A payment row that is gone leaves the row with the mail's own fields.
+      listing.rows.push_back(unsentRowOf(mail, payment.valueOr(db::MolliePayment{})));
     }
   });
 }
