@@ -29,7 +29,7 @@ void Shop::postMollieWebhook(web::Context& context) const {
   std::string id = web::formValue(context, "id");
   mollie::PaymentResult fetched = payments_.getPayment(id);
   if (!fetched) {
-    base::logf("Error get payment from mollie; {}; {}", base::loggable(fetched.error), base::loggable(id));
+    base::logf("Error get payment from mollie; {}; {}", base::loggable(fetched.error()), base::loggable(id));
     context.error(500);
     return;
   }
@@ -42,12 +42,12 @@ void Shop::postMollieWebhook(web::Context& context) const {
       return;
     }
     db::MolliePayment& payment = stored.value();
-    if (fetched.payment->Status == payment.Status) {
+    if (fetched.value().Status == payment.Status) {
       if (payment.Status == kPaid) sendDueConfirmations(store, sender, payment);
       context.sendStatus(200);
       return;
     }
-    std::string loadedStatus = std::exchange(payment.Status, fetched.payment->Status);
+    std::string loadedStatus = std::exchange(payment.Status, fetched.value().Status);
     bool paid = payment.Status == kPaid;
     db::ConfirmationMail owed;
     if (paid) {

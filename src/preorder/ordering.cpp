@@ -168,25 +168,25 @@ void Shop::startPayment(web::Context& context, db::Store& store, const db::PreOr
                         bool logFailure) const {
   mollie::PaymentResult created = createMolliePayment(payments_, options_.payment, order);
   if (!created) {
-    if (logFailure) base::logf("[err] createMolliePayment: {}", created.error);
+    if (logFailure) base::logf("[err] createMolliePayment: {}", created.error());
     failurePage(context, 500, Failure::Payment, order.ID.text());
     return;
   }
   db::MolliePayment payment;
-  payment.MolliePaymentID = created.payment->ID;
+  payment.MolliePaymentID = created.value().ID;
   payment.Amount = *amountToPay(order);
-  payment.Status = created.payment->Status;
+  payment.Status = created.value().Status;
   payment.PreOrderID = order.ID;
   if (db::Status stored = db::insertPayment(store, payment); !stored) {
     // The buyer can still pay; the log names the order so the payment can be matched by hand.
     base::logf("Error save payment; {}; {}", stored.error().message(), order.ID.text());
   }
-  if (created.payment->CheckoutURL.empty()) {
+  if (created.value().CheckoutURL.empty()) {
     // No checkout page to go to: the pending page shows the payment and offers a new attempt.
     context.redirect(302, "/preorder/pending/" + order.ID.text());
     return;
   }
-  context.redirect(302, created.payment->CheckoutURL);
+  context.redirect(302, created.value().CheckoutURL);
 }
 
 }  // namespace preorder
