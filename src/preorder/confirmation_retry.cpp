@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <tuple>
 
 #include "base/output.hpp"
 #include "db/confirmations.hpp"
@@ -58,9 +59,8 @@ milliseconds attemptDue(State& state, const ConfirmationSender& sender, Unsent u
       db::Result<db::MolliePayment> payment =
           db::findPaymentWithOrderByKey(state.store, mail.PaymentID);
       // A payment that cannot be read comes without its order: the attempt fails,
-      // is recorded and comes round again.
-      std::string failure;
-      sender.attemptIfDue(mail, std::move(payment).valueOr(db::MolliePayment{}), failure);
+      // is recorded and comes round again. Outcomes are logged and kept by the sender.
+      std::ignore = sender.attemptIfDue(mail, std::move(payment).valueOr(db::MolliePayment{}));
     }
     if (mail.DueAt && !mail.SentAt) wait = std::min(wait, until(*mail.DueAt, state.store.now()));
   }

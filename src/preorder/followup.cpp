@@ -65,8 +65,8 @@ void Shop::postMollieWebhook(web::Context& context) const {
       return;
     }
     if (paid) {
-      std::string failure = sender.attemptClaimed(owed, payment);
-      if (!failure.empty()) failedInRequest(failure);
+      mail::SendResult sent = sender.attemptClaimed(owed, payment);
+      if (!sent) failedInRequest(sent.error());
     }
     context.sendStatus(200);
     return;
@@ -81,8 +81,8 @@ void Shop::sendDueConfirmations(db::Store& store, const ConfirmationSender& send
   // Logged by the store; the retry loop finds what is owed once the store reads again.
   if (!owed) return;
   for (db::ConfirmationMail& mail : owed.value()) {
-    std::string failure;
-    if (sender.attemptIfDue(mail, payment, failure) && !failure.empty()) failedInRequest(failure);
+    std::optional<mail::SendResult> sent = sender.attemptIfDue(mail, payment);
+    if (sent && !*sent) failedInRequest(sent->error());
   }
 }
 
