@@ -98,7 +98,8 @@ void Shop::renderOrderInfo(web::Context& context, const OrderForm& form,
 
 void Shop::postGetOrderInfo(web::Context& context) const {
   OrderForm form;
-  web::bindForm(context, {{"product[2]", "Count", &form.count}});
+  // A form that does not bind has committed 400; the summary shows what was bound.
+  std::ignore = web::bindForm(context, {{"product[2]", "Count", &form.count}});
   renderOrderInfo(context, form, countRefusal(form.count));
 }
 
@@ -106,13 +107,14 @@ void Shop::getOrderInfo(web::Context& context) { context.redirect(302, "/preorde
 
 void Shop::postCreateOrder(web::Context& context) const {
   OrderForm form;
-  web::bindForm(context, {{"product_count", "ProductCount", &form.count},
-                          {"name", "Name", &form.name},
-                          {"email", "Email", &form.email},
-                          {"address", "Address", &form.address},
-                          {"postcode", "Postcode", &form.postcode},
-                          {"city", "City", &form.city},
-                          {"order_token", "OrderToken", &form.token}});
+  // A form that does not bind has committed 400; the refusal below names what is missing.
+  std::ignore = web::bindForm(context, {{"product_count", "ProductCount", &form.count},
+                                        {"name", "Name", &form.name},
+                                        {"email", "Email", &form.email},
+                                        {"address", "Address", &form.address},
+                                        {"postcode", "Postcode", &form.postcode},
+                                        {"city", "City", &form.city},
+                                        {"order_token", "OrderToken", &form.token}});
   if (!isOrderToken(form.token)) form.token.clear();
   if (Refusal refusal = orderRefusal(form); refusal.refused()) {
     renderOrderInfo(context, form, refusal);
