@@ -80,75 +80,61 @@ UnsentRow unsentRowOf(const db::ConfirmationMail& mail, const db::MolliePayment&
   return row;
 }
 
-// Opens the database at `path` read-only and lets `fill` list from it; a missing
+// Opens the database at `path` read-only and lets `list` list from it; a missing
 // file (never created here) or a failing statement becomes the listing's error.
-template <class Listing, class Fill>
-Listing listFrom(const std::string& path, Fill fill) {
-  Listing listing;
-  if (!exists(path)) {
-    listing.error = "no database file there";
-    return listing;
-  }
+template <class Listing, class List>
+Listing listFrom(const std::string& path, List list) {
+  if (!exists(path)) return base::fail("no database file there");
   try {
     std::unique_ptr<db::Store> store = openReadOnly(path);
-    fill(*store, listing);
+    return list(*store);
   } catch (const SQLite::Exception& e) {
-    listing.error = e.what();
+    return base::fail(std::string(e.what()));
   }
-  return listing;
 }
 
 }  // namespace
 
 OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
-  return listFrom<OrderListing>(databasePath, [paidOnly](db::Store& store, OrderListing& listing) {
+  return listFrom<OrderListing>(databasePath, [paidOnly](db::Store& store) -> OrderListing {
     std::vector<db::PreOrder> orders;
     if (db::Status loaded = loadOrdersWithItems(store, orders); !loaded) {
-      listing.error = loaded.error().message();
-      return;
+      return base::fail(loaded.error().message());
     }
     std::stable_sort(orders.begin(), orders.end(), [](const db::PreOrder& a, const db::PreOrder& b) {
       return a.CreatedAt.instant() < b.CreatedAt.instant();
     });
+    std::vector<OrderRow> rows;
     for (const db::PreOrder& order : orders) {
       OrderRow row = rowOf(order);
       auto payments = db::loadPaymentsNewestFirst(store, row.orderId);
-      if (!payments) {
-        listing.error = payments.error().message();
-        return;
-      }
+      if (!payments) return base::fail(payments.error().message());
       if (!payments.value().empty()) {
         row.hasPayment = true;
         row.state = payments.value().front().Status;
         row.amountCents = payments.value().front().Amount;
       }
-      if (!paidOnly || row.state == kPaidStatus) listing.rows.push_back(std::move(row));
+      if (!paidOnly || row.state == kPaidStatus) rows.push_back(std::move(row));
     }
+    return rows;
   });
 }
 
 UnsentListing listUnsent(const std::string& databasePath) {
-  return listFrom<UnsentListing>(databasePath, [](db::Store& store, UnsentListing& listing) {
+  return listFrom<UnsentListing>(databasePath, [](db::Store& store) -> UnsentListing {
     db::Result<bool> mailsKept = hasTable(store, db::confirmationMailsTable().name);
-    if (!mailsKept) {
-      listing.error = mailsKept.error().message();
-      return;
-    }
-    if (!mailsKept.value()) return;
+    if (!mailsKept) return base::fail(mailsKept.error().message());
+    std::vector<UnsentRow> rows;
+    if (!mailsKept.value()) return rows;
     auto unsent = db::loadUnsentConfirmations(store);
-    if (!unsent) {
-      listing.error = unsent.error().message();
-      return;
-    }
+    if (!unsent) return base::fail(unsent.error().message());
     for (const db::ConfirmationMail& mail : unsent.value()) {
       auto payment = db::findPaymentWithOrderByKey(store, mail.PaymentID);
-      if (!payment && !payment.error().isRecordNotFound()) {
-        listing.error = payment.error().message();
-        return;
-      }
+      if (!payment && !payment.error().isRecordNotFound()) return base::fail(payment.error().message());
       // A payment row that is gone leaves the row with the mail's own fields.
-      listing.rows.push_back(unsentRowOf(mail, payment.valueOr(db::MolliePayment{})));
+      rows.push_back(unsentRowOf(mail, payment.valueOr(db::MolliePayment{})));
     }
+    return rows;
   });
 }
 
