@@ -66,7 +66,9 @@ FormStatus parseMultipart(std::string_view body, std::string_view boundary, Form
     std::size_t headEnd = rest.starts_with("\r\n") ? 0 : rest.find("\r\n\r\n");
     if (headEnd == std::string_view::npos) return base::fail(kBrokenPart);
     Part part;
-    if (!readPartHeaders(rest.substr(0, headEnd), part)) return base::fail("multipart: a part's header line has no colon");
+    if (!readPartHeaders(rest.substr(0, headEnd), part)) {
+      return base::fail("multipart: a part's header line has no colon");
+    }
     std::size_t contentStart = headEnd + (headEnd == 0 ? 2 : 4);
     std::size_t contentEnd = rest.find(delimiter, contentStart);
     if (contentEnd == std::string_view::npos) return base::fail(kBrokenPart);

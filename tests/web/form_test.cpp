@@ -112,7 +112,8 @@ TEST(BindForm, FirstFailureStopsTheFilling) {
 
   web::Context first = post(kUrlEncoded, "count=x&name=Ada&email=a%40b.nl");
   name.clear();
-  EXPECT_FALSE(web::bindForm(first, {{"count", "Count", &count}, {"name", "Name", &name}, {"email", "Email", &email}}));
+  EXPECT_FALSE(
+      web::bindForm(first, {{"count", "Count", &count}, {"name", "Name", &name}, {"email", "Email", &email}}));
   EXPECT_EQ(name, "");
   EXPECT_EQ(email, "");
 
