@@ -57,4 +57,11 @@ TEST(Status, OkOrError) {
   EXPECT_THROW(failed.value(), std::logic_error);
 }
 
+TEST(Status, OfAResultKeepsItsErrorAndDropsItsValue) {
+  EXPECT_TRUE(base::statusOf(halve(4)).ok());
+  base::Status<std::string> odd = base::statusOf(halve(5));
+  ASSERT_FALSE(odd.ok());
+  EXPECT_EQ(odd.error(), "odd");
+}
+
 }  // namespace
