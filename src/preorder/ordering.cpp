@@ -92,8 +92,9 @@ void Shop::renderOrderInfo(web::Context& context, const OrderForm& form,
   // A refused order keeps its token: the form is still the same summary.
   std::string token = form.token.empty() ? newOrderToken().value_or("") : form.token;
   // Without the product on sale the summary shows it all zero, price 0.
-  context.page(200, "preorder_info.html",
-               summaryPageData(product.valueOr(db::Product{}), form, refusal, std::move(token)));
+  static const db::Product kNoProduct{};
+  const db::Product& shown = product ? product.value() : kNoProduct;
+  context.page(200, "preorder_info.html", summaryPageData(shown, form, refusal, std::move(token)));
 }
 
 void Shop::postGetOrderInfo(web::Context& context) const {
