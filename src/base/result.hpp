@@ -29,15 +29,19 @@ Failure<std::decay_t<E>> fail(E&& error) {
 
 namespace detail {
 [[noreturn]] inline void misread(const char* what) { throw std::logic_error(what); }
+
+template <class U>
+inline constexpr bool kIsFailure = false;
+template <class G>
+inline constexpr bool kIsFailure<Failure<G>> = true;
 }  // namespace detail
 
 template <class T, class E>
 class [[nodiscard]] Result {
  public:
-  // A default Result holds a default value, so that results can be declared before they are set.
-  Result() requires std::is_default_constructible_v<T> : held_(std::in_place_index<0>) {}
   template <class U = T>
-    requires std::is_constructible_v<T, U&&> && (!std::is_same_v<std::decay_t<U>, Result>)
+    requires std::is_constructible_v<T, U&&> && (!std::is_same_v<std::decay_t<U>, Result>) &&
+             (!detail::kIsFailure<std::decay_t<U>>)
   Result(U&& value) : held_(std::in_place_index<0>, std::forward<U>(value)) {}
   template <class G>
     requires std::is_constructible_v<E, G&&>
