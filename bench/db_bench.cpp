@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "db/shop.hpp"
@@ -27,14 +28,16 @@ void placeOrder(db::Store& store, int n, std::int64_t copies) {
   order.Address = "Dorpsstraat 1";
   order.Postcode = "1234 AB";
   order.City = "Utrecht";
-  db::insertOrderWithItems(store, order, copies);
-  db::loadOrderWithItems(store, order);
+  // A bench on a store that does not keep its orders would measure nothing.
+  if (!db::insertOrderWithItems(store, order, copies) || !db::loadOrderWithItems(store, order)) {
+    throw std::runtime_error("the bench's order could not be stored");
+  }
   db::MolliePayment payment;
   payment.MolliePaymentID = "tr_" + std::to_string(n);
   payment.Amount = 250;  // shipping alone: the items refer to no stored product
   payment.Status = "open";
   payment.PreOrderID = order.ID;
-  db::insertPayment(store, payment);
+  if (!db::insertPayment(store, payment)) throw std::runtime_error("the bench's payment could not be stored");
 }
 
 struct BenchStore {

@@ -81,8 +81,10 @@ void BM_BindOrderForm(benchmark::State& state) {
                    settings);
     std::int64_t count = 0;
     std::string name, email, street, postcode, city;
-    web::bindForm(c, {{"product[2]", "Count", &count}, {"name", "Name", &name}, {"email", "Email", &email},
-                      {"street", "Street", &street}, {"postcode", "Postcode", &postcode}, {"city", "City", &city}});
+    web::FormStatus bound =
+        web::bindForm(c, {{"product[2]", "Count", &count}, {"name", "Name", &name}, {"email", "Email", &email},
+                          {"street", "Street", &street}, {"postcode", "Postcode", &postcode}, {"city", "City", &city}});
+    benchmark::DoNotOptimize(bound);
     benchmark::DoNotOptimize(count);
   }
 }

@@ -38,9 +38,8 @@ void checkBinding(std::string contentType, std::string query, std::string body) 
   web::Context context(std::move(request), settings);
   std::int64_t count = kUntouched;
   std::string name = "untouched";
-  const std::optional<std::string> failure =
-      web::bindForm(context, {{"n", "Count", &count}, {"name", "Name", &name}});
-  if (failure) {
+  const web::FormStatus bound = web::bindForm(context, {{"n", "Count", &count}, {"name", "Name", &name}});
+  if (!bound) {
     fuzz::require(context.committed() && context.status() == 400, "a failed binding commits 400");
     return;
   }

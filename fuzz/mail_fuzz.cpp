@@ -24,13 +24,13 @@ bool hasControlByte(std::string_view text) {
 void checkAddress(std::string_view text) {
   const mail::AddressResult parsed = mail::parseAddress(text);
   if (!parsed.ok()) return;
-  fuzz::require(!hasControlByte(parsed.value.address) && !hasControlByte(parsed.value.name),
+  fuzz::require(!hasControlByte(parsed.value().address) && !hasControlByte(parsed.value().name),
                 "a parsed address holds no control byte", text);
-  fuzz::require(!parsed.value.address.empty(), "a parsed address is not empty", text);
-  const std::string formatted = mail::formatAddress(parsed.value.name, parsed.value.address);
+  fuzz::require(!parsed.value().address.empty(), "a parsed address is not empty", text);
+  const std::string formatted = mail::formatAddress(parsed.value().name, parsed.value().address);
   const mail::AddressResult again = mail::parseAddress(formatted);
   fuzz::require(again.ok(), "a formatted address parses", formatted);
-  fuzz::require(again.value.name == parsed.value.name && again.value.address == parsed.value.address,
+  fuzz::require(again.value().name == parsed.value().name && again.value().address == parsed.value().address,
                 "a formatted address parses as itself", formatted);
 }
 

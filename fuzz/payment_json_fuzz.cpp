@@ -15,22 +15,22 @@
 namespace {
 
 void checkDecode(std::string_view body) {
-  mollie::PaymentResult result;
+  mollie::PaymentResult result = base::fail(std::string("not decoded"));
   try {
     result = mollie::decodePayment(body);
   } catch (...) {
     fuzz::require(false, "decoding a payment threw", body);
   }
   if (!result) {
-    fuzz::require(!result.error.empty(), "a failure has a text");
+    fuzz::require(!result.error().empty(), "a failure has a text");
     return;
   }
-  const mollie::Payment& payment = *result.payment;
+  const mollie::Payment& payment = result.value();
   nlohmann::json json = {{"id", payment.ID}, {"status", payment.Status}};
   if (!payment.CheckoutURL.empty()) json["_links"] = {{"checkout", {{"href", payment.CheckoutURL}}}};
   const mollie::PaymentResult again = mollie::decodePayment(json.dump());
-  fuzz::require(again && again.payment->ID == payment.ID && again.payment->Status == payment.Status &&
-                    again.payment->CheckoutURL == payment.CheckoutURL,
+  fuzz::require(again && again.value().ID == payment.ID && again.value().Status == payment.Status &&
+                    again.value().CheckoutURL == payment.CheckoutURL,
                 "a payment encoded again decodes the same", json.dump());
 }
 

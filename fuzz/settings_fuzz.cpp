@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 
 #include "app/config_file.hpp"
 #include "property.hpp"
@@ -59,19 +58,18 @@ bool validUtf8(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::variant<app::Config, std::string> parsed;
+  base::Result<app::Config, std::string> parsed = base::fail(std::string("not read"));
   try {
     parsed = app::parseConfig(text);
   } catch (...) {
     fuzz::require(false, "the settings reader threw", text);
   }
-  const auto* config = std::get_if<app::Config>(&parsed);
-  if (config == nullptr) return 0;
-  const std::string again = writeBack(*config);
+  if (!parsed) return 0;
+  const app::Config& config = parsed.value();
+  const std::string again = writeBack(config);
   // YAML text is UTF-8: values of other bytes cannot be written back as read.
   if (!validUtf8(again)) return 0;
   const auto reread = app::parseConfig(again);
-  const auto* second = std::get_if<app::Config>(&reread);
-  fuzz::require(second != nullptr && same(*config, *second), "settings written back read the same", again);
+  fuzz::require(reread && same(config, reread.value()), "settings written back read the same", again);
   return 0;
 }

@@ -23,8 +23,8 @@ std::optional<Song> ParseSong(std::string_view entryName, std::string_view folde
                               const SkipLog& skipped) {
   const std::string path = base::joinPath(folder, entryName);
   std::string text;
-  if (const base::FileError error = base::readWholeFile(path, text)) {
-    skipped(fmt::format("album song left out: {}", error.text(path)));
+  if (const base::Status<base::FileError> read = base::readWholeFile(path, text); !read) {
+    skipped(fmt::format("album song left out: {}", read.error().text(path)));
     return std::nullopt;
   }
   const NameParts parts = parseAlbumName(entryName);
@@ -48,9 +48,10 @@ std::shared_ptr<const Album> ParseAlbum(std::string_view albumsFolder, std::stri
   // applies what arrived.
   const std::string infoPath = base::joinPath(folder, kInfoFile);
   std::string info;
-  const base::FileError error = base::readWholeFile(infoPath, info);
-  if (error && std::string_view(error.operation) == "open") {
-    skipped(fmt::format("album left out, no readable info.json: {}", error.text(infoPath)));
+  // A read that breaks off applies what arrived: the album stays.
+  const base::Status<base::FileError> read = base::readWholeFile(infoPath, info);
+  if (!read && read.error().isOpen()) {
+    skipped(fmt::format("album left out, no readable info.json: {}", read.error().text(infoPath)));
     return nullptr;
   }
 

@@ -122,12 +122,12 @@ const std::vector<std::string_view>& configKeys() {
   return keys;
 }
 
-std::variant<Config, std::string> parseConfig(std::string_view yamlText) {
+base::Result<Config, std::string> parseConfig(std::string_view yamlText) {
   Config config;
   try {
     YAML::Node top = YAML::Load(std::string(yamlText));
     if (!top.IsDefined() || top.IsNull()) return config;
-    if (!top.IsMap()) return std::string("the top level of the settings is not a mapping");
+    if (!top.IsMap()) return base::fail("the top level of the settings is not a mapping");
     fill(top, "mollie_token", config.MollieToken, readText);
     fill(top, "mollie_testing", config.MollieTesting, readBoolean);
     fill(top, "mollie_webhook", config.MollieWebhook, readText);
@@ -139,24 +139,24 @@ std::variant<Config, std::string> parseConfig(std::string_view yamlText) {
     fill(top, "from_addr", config.FromAddr, readText);
     fill(top, "bcc", config.BCC, readText);
   } catch (const YAML::Exception& e) {
-    return syntaxFault(yamlText, e);
+    return base::fail(syntaxFault(yamlText, e));
   } catch (const WrongKind& e) {
-    return e.message;
+    return base::fail(e.message);
   }
   return config;
 }
 
 Config loadConfig(const std::string& path) {
   std::string text;
-  if (base::FileError error = base::readWholeFile(path, text)) {
+  if (base::Status<base::FileError> read = base::readWholeFile(path, text); !read) {
     throw base::StartupError(
-        fmt::format("Can't open config file at {}; {}", path, error.text(path)));
+        fmt::format("Can't open config file at {}; {}", path, read.error().text(path)));
   }
-  auto parsed = parseConfig(text);
-  if (auto* error = std::get_if<std::string>(&parsed)) {
-    throw base::StartupError(fmt::format("Can't parse config file at {}; {}", path, *error));
+  base::Result<Config, std::string> parsed = parseConfig(text);
+  if (!parsed) {
+    throw base::StartupError(fmt::format("Can't parse config file at {}; {}", path, parsed.error()));
   }
-  return std::get<Config>(std::move(parsed));
+  return std::move(parsed).value();
 }
 
 }  // namespace app

@@ -2,10 +2,10 @@
 // Reading the settings file into Config.
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "app/config.hpp"
+#include "base/result.hpp"
 
 namespace app {
 
@@ -14,7 +14,7 @@ namespace app {
 // integer and boolean fields take only YAML integers and booleans. Empty text (or
 // only comments) gives an all-empty Config. Returns the Config, or the reason the
 // text is not valid settings (a non-mapping top level, a wrong kind, bad YAML).
-std::variant<Config, std::string> parseConfig(std::string_view yamlText);
+base::Result<Config, std::string> parseConfig(std::string_view yamlText);
 
 // The keys parseConfig reads, in the order of Config's fields.
 const std::vector<std::string_view>& configKeys();

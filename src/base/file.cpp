@@ -13,17 +13,17 @@ std::string FileError::text(const std::string& path) const {
   return std::string(operation) + " " + path + ": " + causeText(cause);
 }
 
-FileError readWholeFile(const std::string& path, std::string& out) {
+Status<FileError> readWholeFile(const std::string& path, std::string& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {"open", {errno, std::system_category()}};
-  FileError result;
+  if (fd < 0) return fail(FileError{"open", {errno, std::system_category()}});
+  Status<FileError> result;
   char buffer[16384];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      result = {"read", {errno, std::system_category()}};
+      result = fail(FileError{"read", {errno, std::system_category()}});
       break;
     }
     out.append(buffer, static_cast<std::size_t>(n));

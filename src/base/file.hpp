@@ -1,7 +1,10 @@
 #pragma once
 // Whole-file reading with the operating system's error.
 #include <string>
+#include <string_view>
 #include <system_error>
+
+#include "base/result.hpp"
 
 namespace base {
 
@@ -10,14 +13,14 @@ struct FileError {
   const char* operation = "";
   std::error_code cause;
 
-  explicit operator bool() const { return static_cast<bool>(cause); }
+  bool isOpen() const { return std::string_view(operation) == "open"; }
   // "open PATH: no such file or directory": operation, path and cause, the form
   // every file error message of the system takes.
   std::string text(const std::string& path) const;
 };
 
 // Reads the file at `path` into `out`. On a read error `out` holds what was read
-// before it.
-FileError readWholeFile(const std::string& path, std::string& out);
+// before it, for callers that can use part of a file.
+Status<FileError> readWholeFile(const std::string& path, std::string& out);
 
 }  // namespace base

@@ -13,12 +13,13 @@ const Condition kStillUnsent{"sent_at IS NULL", {}, {}};
 
 // One conditional update in a transaction of its own; "record not found" when
 // the row no longer matches.
-Error updateWhile(Store& store, ConfirmationMail& mail, const Condition& condition, Where where) {
+Status updateWhile(Store& store, ConfirmationMail& mail, const Condition& condition, Where where) {
   return withSession(store, where, [&](Session& session) {
-    return session.writeTransaction([&]() -> Error {
-      auto [rows, error] = updateRowWhile(session, confirmationMailsTable(), mail, condition);
-      if (error) return error;
-      return rows > 0 ? Error() : Error::recordNotFound();
+    return session.writeTransaction([&]() -> Status {
+      Result<std::int64_t> rows = updateRowWhile(session, confirmationMailsTable(), mail, condition);
+      if (!rows) return base::fail(rows.error());
+      if (rows.value() == 0) return notFound();
+      return {};
     });
   });
 }
@@ -29,43 +30,43 @@ Condition unsentAtAttempt(std::int64_t attempts) {
 
 }  // namespace
 
+Result<std::vector<ConfirmationMail>> mailsUnder(Session& session, const Condition& condition) {
+  std::vector<ConfirmationMail> mails;
+  Status loaded = loadList(session, confirmationMailsTable(), mails, condition);
+  if (!loaded) return base::fail(loaded.error());
+  return mails;
+}
+
 Result<std::vector<ConfirmationMail>> loadUnsentConfirmations(Store& store, Where where) {
-  return withSession(store, where, [](Session& session) {
-    Result<std::vector<ConfirmationMail>> out;
-    out.error = loadList(session, confirmationMailsTable(), out.value, kUnsent);
-    return out;
-  });
+  return withSession(store, where, [](Session& session) { return mailsUnder(session, kUnsent); });
 }
 
 Result<std::vector<ConfirmationMail>> loadUnsentConfirmationsOf(Store& store,
                                                                 std::uint64_t paymentId,
                                                                 Where where) {
   return withSession(store, where, [&](Session& session) {
-    Result<std::vector<ConfirmationMail>> out;
-    Condition ofPayment{"payment_id = ? AND sent_at IS NULL", {toValue(paymentId)}, "id"};
-    out.error = loadList(session, confirmationMailsTable(), out.value, ofPayment);
-    return out;
+    return mailsUnder(session, {"payment_id = ? AND sent_at IS NULL", {toValue(paymentId)}, "id"});
   });
 }
 
-Error claimAttempt(Store& store, ConfirmationMail& mail, const DateTime& leaseEnd, Where where) {
+Status claimAttempt(Store& store, ConfirmationMail& mail, const DateTime& leaseEnd, Where where) {
   ConfirmationMail claimed = mail;
   claimed.Attempts = mail.Attempts + 1;
   claimed.DueAt = leaseEnd;
-  Error error = updateWhile(store, claimed, unsentAtAttempt(mail.Attempts), where);
-  if (!error) mail = std::move(claimed);
-  return error;
+  Status claim = updateWhile(store, claimed, unsentAtAttempt(mail.Attempts), where);
+  if (claim) mail = std::move(claimed);
+  return claim;
 }
 
-Error markSent(Store& store, ConfirmationMail& mail, Where where) {
+Status markSent(Store& store, ConfirmationMail& mail, Where where) {
   mail.SentAt = store.now();
   mail.LastError.clear();
   // Whoever holds the attempt now, the server took this mail: it must count as sent.
   return updateWhile(store, mail, kStillUnsent, where);
 }
 
-Error markFailed(Store& store, ConfirmationMail& mail, std::string error,
-                 std::optional<DateTime> nextAttempt, Where where) {
+Status markFailed(Store& store, ConfirmationMail& mail, std::string error,
+                  std::optional<DateTime> nextAttempt, Where where) {
   mail.LastError = std::move(error);
   mail.DueAt = std::move(nextAttempt);
   return updateWhile(store, mail, unsentAtAttempt(mail.Attempts), where);
@@ -73,13 +74,14 @@ Error markFailed(Store& store, ConfirmationMail& mail, std::string error,
 
 Result<MolliePayment> findPaymentWithOrderByKey(Store& store, std::uint64_t paymentId,
                                                 Where where) {
-  if (paymentId == 0) return {{}, Error::recordNotFound()};
-  return withSession(store, where, [&](Session& session) {
-    Result<MolliePayment> out;
-    out.value.ID = paymentId;
-    out.error = loadInto(session, molliePaymentsTable(), out.value, Condition{});
-    if (!out.error) out.error = loadPreOrderOf(session, {&out.value});
-    return out;
+  if (paymentId == 0) return notFound();
+  return withSession(store, where, [&](Session& session) -> Result<MolliePayment> {
+    MolliePayment payment;
+    payment.ID = paymentId;
+    Status loaded = loadInto(session, molliePaymentsTable(), payment, Condition{});
+    if (loaded) loaded = loadPreOrderOf(session, {&payment});
+    if (!loaded) return base::fail(loaded.error());
+    return payment;
   });
 }
 

@@ -29,16 +29,16 @@ Result<std::vector<ConfirmationMail>> loadUnsentConfirmationsOf(Store& store,
 // Claims the next attempt: Attempts goes up by one and DueAt becomes `leaseEnd`,
 // while the row is unsent and its Attempts still as loaded. "record not found"
 // when another sender claimed it first (or it was sent or marked deleted).
-Error claimAttempt(Store& store, ConfirmationMail& mail, const DateTime& leaseEnd,
+Status claimAttempt(Store& store, ConfirmationMail& mail, const DateTime& leaseEnd,
                    Where where = Where::current());
 
 // Marks a claimed confirmation sent now. "record not found" when it was already
 // marked sent or marked deleted.
-Error markSent(Store& store, ConfirmationMail& mail, Where where = Where::current());
+Status markSent(Store& store, ConfirmationMail& mail, Where where = Where::current());
 
 // Keeps the failure of the claimed attempt and when to try next (absent: never
 // again), while no other sender claimed a later attempt meanwhile.
-Error markFailed(Store& store, ConfirmationMail& mail, std::string error,
+Status markFailed(Store& store, ConfirmationMail& mail, std::string error,
                  std::optional<DateTime> nextAttempt, Where where = Where::current());
 
 // The payment row with key `paymentId`, with its PreOrder (without items);

@@ -38,18 +38,18 @@ Result<ConnectionPool::Lease> ConnectionPool::acquire() {
   if (!idle_.empty()) {
     auto connection = std::move(idle_.back());
     idle_.pop_back();
-    return {Lease(this, std::move(connection)), {}};
+    return Lease(this, std::move(connection));
   }
   ++open_;
   lock.unlock();
   try {
     // The file exists since start-up; a vanished one is an error, not a new empty database.
-    return {Lease(this, open(path_, SQLite::OPEN_READWRITE)), {}};
+    return Lease(this, open(path_, SQLite::OPEN_READWRITE));
   } catch (const SQLite::Exception& e) {
     lock.lock();
     --open_;
     returned_.notify_one();
-    return {Lease(), Error::failure(e.what())};
+    return failure(e.what());
   }
 }
 

@@ -25,7 +25,6 @@ class ConnectionPool {
  public:
   class Lease {
    public:
-    Lease() = default;
     Lease(Lease&& other) noexcept;
     Lease& operator=(Lease&& other) noexcept;
     ~Lease();

@@ -1,8 +1,11 @@
 #pragma once
-// Outcome of a store operation: no error, "record not found", or a failure
-// carrying SQLite's (or the store's) error text.
+// Why a store operation failed: "record not found", or a failure carrying
+// SQLite's (or the store's) error text. Operations return a Status (nothing or
+// an Error) or a Result<T> (the loaded value or an Error).
 #include <string>
 #include <utility>
+
+#include "base/result.hpp"
 
 namespace db {
 
@@ -10,31 +13,28 @@ inline constexpr char kRecordNotFound[] = "record not found";
 
 class Error {
  public:
-  Error() = default;  // success
   static Error recordNotFound() { return Error(Kind::kNotFound, kRecordNotFound); }
   static Error failure(std::string message) { return Error(Kind::kFailure, std::move(message)); }
 
-  bool ok() const { return kind_ == Kind::kNone; }
-  // True when the operation failed, so that `if (auto error = ...)` reads naturally.
-  explicit operator bool() const { return !ok(); }
   bool isRecordNotFound() const { return kind_ == Kind::kNotFound; }
-  // Empty on success.
   const std::string& message() const { return message_; }
 
  private:
-  enum class Kind { kNone, kNotFound, kFailure };
+  enum class Kind { kNotFound, kFailure };
   Error(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
 
-  Kind kind_ = Kind::kNone;
+  Kind kind_;
   std::string message_;
 };
 
-// A loaded value and the error of its load; `value` is meaningful as the
-// operation documents even when `error` is set (e.g. left zero).
+using Status = base::Status<Error>;
 template <class T>
-struct Result {
-  T value{};
-  Error error;
-};
+using Result = base::Result<T, Error>;
+
+// The two failures as a Status or Result returns them.
+inline base::Failure<Error> notFound() { return base::fail(Error::recordNotFound()); }
+inline base::Failure<Error> failure(std::string message) {
+  return base::fail(Error::failure(std::move(message)));
+}
 
 }  // namespace db

@@ -6,22 +6,22 @@
 
 namespace db {
 
-Error readField(const SQLite::Column& column, std::uint64_t& out) {
+Status readField(const SQLite::Column& column, std::uint64_t& out) {
   out = static_cast<std::uint64_t>(column.getInt64());
   return {};
 }
 
-Error readField(const SQLite::Column& column, std::int64_t& out) {
+Status readField(const SQLite::Column& column, std::int64_t& out) {
   out = column.getInt64();
   return {};
 }
 
-Error readField(const SQLite::Column& column, std::string& out) {
+Status readField(const SQLite::Column& column, std::string& out) {
   out = column.isNull() ? std::string() : column.getString();
   return {};
 }
 
-Error readField(const SQLite::Column& column, DateTime& out) {
+Status readField(const SQLite::Column& column, DateTime& out) {
   if (column.isNull()) {
     out = DateTime();
     return {};
@@ -32,24 +32,24 @@ Error readField(const SQLite::Column& column, DateTime& out) {
   }
   std::string text = column.getString();
   auto parsed = DateTime::parseStored(text);
-  if (!parsed) return Error::failure(fmt::format("cannot read date-time '{}' of column {}", text,
+  if (!parsed) return failure(fmt::format("cannot read date-time '{}' of column {}", text,
                                                  column.getName()));
   out = *parsed;
   return {};
 }
 
-Error readField(const SQLite::Column& column, std::optional<DateTime>& out) {
+Status readField(const SQLite::Column& column, std::optional<DateTime>& out) {
   if (column.isNull()) {
     out.reset();
     return {};
   }
   DateTime value;
-  if (auto error = readField(column, value)) return error;
+  if (Status read = readField(column, value); !read) return read;
   out = value;
   return {};
 }
 
-Error readField(const SQLite::Column& column, base::Uuid& out) {
+Status readField(const SQLite::Column& column, base::Uuid& out) {
   if (column.isNull() || column.getBytes() == 0) {
     out = base::Uuid();
     return {};
@@ -60,7 +60,7 @@ Error readField(const SQLite::Column& column, base::Uuid& out) {
     return {};
   }
   auto parsed = base::Uuid::parse(text);
-  if (!parsed) return Error::failure(fmt::format("cannot read order id '{}' of column {}", text,
+  if (!parsed) return failure(fmt::format("cannot read order id '{}' of column {}", text,
                                                  column.getName()));
   out = *parsed;
   return {};

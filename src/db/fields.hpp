@@ -14,11 +14,11 @@
 
 namespace db {
 
-Error readField(const SQLite::Column& column, std::uint64_t& out);
-Error readField(const SQLite::Column& column, std::int64_t& out);
-Error readField(const SQLite::Column& column, std::string& out);
-Error readField(const SQLite::Column& column, DateTime& out);
-Error readField(const SQLite::Column& column, std::optional<DateTime>& out);
-Error readField(const SQLite::Column& column, base::Uuid& out);
+Status readField(const SQLite::Column& column, std::uint64_t& out);
+Status readField(const SQLite::Column& column, std::int64_t& out);
+Status readField(const SQLite::Column& column, std::string& out);
+Status readField(const SQLite::Column& column, DateTime& out);
+Status readField(const SQLite::Column& column, std::optional<DateTime>& out);
+Status readField(const SQLite::Column& column, base::Uuid& out);
 
 }  // namespace db

@@ -91,7 +91,7 @@ class Migrator {
       session_.logNotRun(sql, {});
       return;
     }
-    if (session_.execute(sql, {}).error) failed_ = true;
+    if (!session_.execute(sql, {})) failed_ = true;
   }
 
   Session& session_;

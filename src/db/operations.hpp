@@ -31,36 +31,36 @@ std::vector<int> fieldsOfResult(const Table<R>& table, SQLite::Statement& row) {
 
 // Reads one row into `record`; columns the record does not know are skipped.
 template <class R>
-Error readRow(const Table<R>& table, const std::vector<int>& fields, SQLite::Statement& row,
-              R& record) {
+Status readRow(const Table<R>& table, const std::vector<int>& fields, SQLite::Statement& row,
+               R& record) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (fields[i] < 0) continue;
     auto& column = table.columns[static_cast<std::size_t>(fields[i])];
-    if (auto error = column.read(record, row.getColumn(static_cast<int>(i)))) return error;
+    if (Status read = column.read(record, row.getColumn(static_cast<int>(i))); !read) return read;
   }
   return {};
 }
 
 // Runs the select and hands each row, read into a record, to onRecord.
 template <class R, class OnRecord>
-Error selectRows(Session& session, const Table<R>& table, const Value* key,
-                 const Condition& condition, R& scratch, OnRecord onRecord) {
+Status selectRows(Session& session, const Table<R>& table, const Value* key,
+                  const Condition& condition, R& scratch, OnRecord onRecord) {
   Values values;
   if (key != nullptr) values.push_back(*key);
   values.insert(values.end(), condition.values.begin(), condition.values.end());
   std::vector<int> fields;
   return session.query(selectText(table.name, key != nullptr, condition), values,
-                       [&](SQLite::Statement& row) -> Error {
+                       [&](SQLite::Statement& row) -> Status {
                          if (fields.empty()) fields = fieldsOfResult(table, row);
-                         if (auto error = readRow(table, fields, row, scratch)) return error;
-                         onRecord(scratch);
-                         return {};
+                         Status read = readRow(table, fields, row, scratch);
+                         if (read) onRecord(scratch);
+                         return read;
                        });
 }
 
 // Inserts one row, leaving out a zero auto-increment key; no transaction of its own.
 template <class R>
-Error insertRow(Session& session, const Table<R>& table, R& record) {
+Status insertRow(Session& session, const Table<R>& table, R& record) {
   Value key = table.key().get(record);
   bool withKey = !isZeroKey(key);
   std::vector<std::string_view> names;
@@ -69,8 +69,8 @@ Error insertRow(Session& session, const Table<R>& table, R& record) {
     names.push_back(table.columns[c].schema.name);
     values.push_back(table.columns[c].get(record));
   }
-  auto [rows, error] = session.execute(insertText(table.name, names), values);
-  if (error) return error;
+  Result<std::int64_t> inserted = session.execute(insertText(table.name, names), values);
+  if (!inserted) return base::fail(inserted.error());
   if (!withKey && table.assignRowId != nullptr) table.assignRowId(record, session.lastInsertRowId());
   return {};
 }
@@ -80,20 +80,21 @@ Error insertRow(Session& session, const Table<R>& table, R& record) {
 // Loads into `record` under `condition` (and its key, when it has one): every row
 // is read into it, the last one wins. "record not found" when no row comes back.
 template <class R>
-Error loadInto(Session& session, const Table<R>& table, R& record, const Condition& condition) {
+Status loadInto(Session& session, const Table<R>& table, R& record, const Condition& condition) {
   Value key = table.key().get(record);
   const Value* byKey = isZeroKey(key) ? nullptr : &key;
   bool found = false;
-  Error error = detail::selectRows(session, table, byKey, condition, record,
+  Status read = detail::selectRows(session, table, byKey, condition, record,
                                    [&](const R&) { found = true; });
-  if (error) return error;
-  return found ? Error() : Error::recordNotFound();
+  if (!read) return read;
+  if (!found) return notFound();
+  return {};
 }
 
 // Appends the rows under `condition` to `out` in the order returned.
 template <class R>
-Error loadList(Session& session, const Table<R>& table, std::vector<R>& out,
-               const Condition& condition) {
+Status loadList(Session& session, const Table<R>& table, std::vector<R>& out,
+                const Condition& condition) {
   R scratch{};
   return detail::selectRows(session, table, nullptr, condition, scratch, [&](const R& record) {
     out.push_back(record);
@@ -103,8 +104,8 @@ Error loadList(Session& session, const Table<R>& table, std::vector<R>& out,
 
 // Appends the rows whose `keyColumn` is one of `keys`; issues nothing when `keys` is empty.
 template <class R>
-Error loadKeyIn(Session& session, const Table<R>& table, std::string_view keyColumn,
-                const Values& keys, std::vector<R>& out) {
+Status loadKeyIn(Session& session, const Table<R>& table, std::string_view keyColumn,
+                 const Values& keys, std::vector<R>& out) {
   if (keys.empty()) return {};
   Condition in{quotedName(keyColumn) + " IN (" + placeholders(keys.size()) + ")", keys, {}};
   return loadList(session, table, out, in);
@@ -113,12 +114,11 @@ Error loadKeyIn(Session& session, const Table<R>& table, std::string_view keyCol
 // The insert rule inside the caller's transaction: hook, timestamps where still
 // zero (one clock reading for both), the row, then the assigned key.
 template <class R>
-Error insertInTransaction(Session& session, const Table<R>& table, R& record) {
+Status insertInTransaction(Session& session, const Table<R>& table, R& record) {
   if (table.beforeCreate != nullptr) {
-    if (std::error_code failure = table.beforeCreate(record)) {
-      Error error = Error::failure(failure.message());
-      session.logError(error);
-      return error;
+    if (Status prepared = table.beforeCreate(record); !prepared) {
+      session.logError(prepared.error());
+      return prepared;
     }
   }
   DateTime now = session.now();
@@ -129,8 +129,8 @@ Error insertInTransaction(Session& session, const Table<R>& table, R& record) {
 
 // The insert rule in a transaction of its own.
 template <class R>
-Error insertRecord(Session& session, const Table<R>& table, R& record) {
-  return session.writeTransaction([&]() -> Error { return insertInTransaction(session, table, record); });
+Status insertRecord(Session& session, const Table<R>& table, R& record) {
+  return session.writeTransaction([&] { return insertInTransaction(session, table, record); });
 }
 
 // Inside the caller's transaction: a new updated_at and every column but the key
@@ -157,15 +157,16 @@ Result<std::int64_t> updateRowWhile(Session& session, const Table<R>& table, R& 
 // when absent, inserted with its key and values (which fails on a key that
 // exists but is marked deleted).
 template <class R>
-Error saveRow(Session& session, const Table<R>& table, R& record) {
-  auto [rows, error] = updateRowWhile(session, table, record, Condition{});
-  if (error || rows > 0) return error;
+Status saveRow(Session& session, const Table<R>& table, R& record) {
+  Result<std::int64_t> updated = updateRowWhile(session, table, record, Condition{});
+  if (!updated) return base::fail(updated.error());
+  if (updated.value() > 0) return {};
   R stored{};
   Value key = table.key().get(record);
   bool found = false;
-  Error lookup =
+  Status lookup =
       detail::selectRows(session, table, &key, Condition{}, stored, [&](const R&) { found = true; });
-  if (lookup || found) return lookup;
+  if (!lookup || found) return lookup;
   return detail::insertRow(session, table, record);
 }
 

@@ -2,6 +2,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <tuple>
+
 #include "db/session.hpp"
 
 namespace db {
@@ -26,61 +28,65 @@ bool tableExists(Session& session) {
 // One write statement in a transaction of its own, so that it takes its turn
 // among the store's writers; the count of changed rows.
 Result<std::int64_t> write(Session& session, std::string_view sql, const Values& values) {
-  Result<std::int64_t> out;
-  out.error = session.writeTransaction([&]() -> Error {
+  std::int64_t changed = 0;
+  Status written = session.writeTransaction([&]() -> Status {
     Result<std::int64_t> run = session.execute(sql, values);
-    out.value = run.value;
-    return run.error;
+    if (!run) return base::fail(run.error());
+    changed = run.value();
+    return {};
   });
-  return out;
+  if (!written) return base::fail(written.error());
+  return changed;
 }
 
 }  // namespace
 
 void migrateOrderTokens(Store& store, std::source_location where) {
   withSession(store, where, [](Session& session) {
-    if (!tableExists(session)) write(session, kCreateTable, {});
+    // The migration logs its failures and goes on, as the store's others do.
+    if (!tableExists(session)) std::ignore = write(session, kCreateTable, {});
   });
 }
 
 Result<bool> claimOrderToken(Store& store, std::string_view token, std::source_location where) {
   return withSession(store, where, [&](Session& session) -> Result<bool> {
-    auto [changed, error] = write(
+    Result<std::int64_t> changed = write(
         session, "INSERT INTO order_tokens (token, created_at) VALUES (?, ?) ON CONFLICT (token) DO NOTHING",
         {std::string(token), session.now()});
-    return {changed == 1, error};
+    if (!changed) return base::fail(changed.error());
+    return changed.value() == 1;
   });
 }
 
-Error bindOrderToken(Store& store, std::string_view token, const base::Uuid& orderId,
-                     std::source_location where) {
+Status bindOrderToken(Store& store, std::string_view token, const base::Uuid& orderId,
+                      std::source_location where) {
   return withSession(store, where, [&](Session& session) {
-    return write(session, "UPDATE order_tokens SET pre_order_id = ? WHERE token = ?",
-                 {orderId, std::string(token)})
-        .error;
+    return base::statusOf(write(session, "UPDATE order_tokens SET pre_order_id = ? WHERE token = ?",
+                                {orderId, std::string(token)}));
   });
 }
 
 Result<std::optional<base::Uuid>> orderOfToken(Store& store, std::string_view token,
                                                std::source_location where) {
-  return withSession(store, where, [&](Session& session) {
-    Result<std::optional<base::Uuid>> out;
-    out.error = session.query(
+  return withSession(store, where, [&](Session& session) -> Result<std::optional<base::Uuid>> {
+    std::optional<base::Uuid> order;
+    Status read = session.query(
         "SELECT pre_order_id FROM order_tokens WHERE token = ? AND pre_order_id IS NOT NULL",
-        {std::string(token)}, [&](SQLite::Statement& row) -> Error {
-          out.value = base::Uuid::parse(row.getColumn(0).getString());
-          if (!out.value) return Error::failure("unreadable order id in order_tokens");
+        {std::string(token)}, [&](SQLite::Statement& row) -> Status {
+          order = base::Uuid::parse(row.getColumn(0).getString());
+          if (!order) return failure("unreadable order id in order_tokens");
           return {};
         });
-    return out;
+    if (!read) return base::fail(read.error());
+    return order;
   });
 }
 
-Error releaseOrderToken(Store& store, std::string_view token, std::source_location where) {
+Status releaseOrderToken(Store& store, std::string_view token, std::source_location where) {
   return withSession(store, where, [&](Session& session) {
-    return write(session, "DELETE FROM order_tokens WHERE token = ? AND pre_order_id IS NULL",
-                 {std::string(token)})
-        .error;
+    return base::statusOf(write(
+        session, "DELETE FROM order_tokens WHERE token = ? AND pre_order_id IS NULL",
+        {std::string(token)}));
   });
 }
 

@@ -22,7 +22,7 @@ Result<bool> claimOrderToken(Store& store, std::string_view token,
                              std::source_location where = std::source_location::current());
 
 // Records the order a claimed token stored.
-Error bindOrderToken(Store& store, std::string_view token, const base::Uuid& orderId,
+Status bindOrderToken(Store& store, std::string_view token, const base::Uuid& orderId,
                      std::source_location where = std::source_location::current());
 
 // The order bound to `token`; nullopt while it is claimed but not bound (or
@@ -32,7 +32,7 @@ Result<std::optional<base::Uuid>> orderOfToken(
     std::source_location where = std::source_location::current());
 
 // Gives a claimed but unbound token up again, after its order could not be stored.
-Error releaseOrderToken(Store& store, std::string_view token,
+Status releaseOrderToken(Store& store, std::string_view token,
                         std::source_location where = std::source_location::current());
 
 }  // namespace db

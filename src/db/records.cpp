@@ -2,9 +2,9 @@
 
 namespace db {
 
-std::error_code PreOrder::BeforeCreate() {
+Status PreOrder::BeforeCreate() {
   base::Uuid fresh;
-  if (auto error = base::newRandomUuid(fresh)) return error;
+  if (std::error_code error = base::newRandomUuid(fresh)) return failure(error.message());
   ID = fresh;
   return {};
 }

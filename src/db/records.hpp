@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/uuid.hpp"
 #include "db/date_time.hpp"
+#include "db/error.hpp"
 
 namespace db {
 
@@ -47,7 +47,7 @@ struct PreOrder {
 
   // The insert hook: a new random order id. On failure the record is unchanged
   // and the random source's error is returned.
-  std::error_code BeforeCreate();
+  db::Status BeforeCreate();
 };
 
 struct Item : Model {

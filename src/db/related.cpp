@@ -23,12 +23,12 @@ Values distinctKeys(const Records& records, KeyOf keyOf) {
   return keys;
 }
 
-Error loadProductsOf(Session& session, std::vector<Item>& items) {
+Status loadProductsOf(Session& session, std::vector<Item>& items) {
   std::vector<Item*> pointers;
   for (Item& item : items) pointers.push_back(&item);
   Values keys = distinctKeys(pointers, [](const Item& item) { return item.ProductID; });
   std::vector<Product> products;
-  if (auto error = loadKeyIn(session, productsTable(), kKey, keys, products)) return error;
+  if (Status loaded = loadKeyIn(session, productsTable(), kKey, keys, products); !loaded) return loaded;
   for (Item& item : items) {
     auto match = std::find_if(products.begin(), products.end(),
                               [&](const Product& p) { return p.ID == item.ProductID; });
@@ -39,12 +39,12 @@ Error loadProductsOf(Session& session, std::vector<Item>& items) {
 
 }  // namespace
 
-Error loadItemsOf(Session& session, const std::vector<PreOrder*>& orders) {
+Status loadItemsOf(Session& session, const std::vector<PreOrder*>& orders) {
   Values keys = distinctKeys(orders, [](const PreOrder& order) { return order.ID; });
   if (keys.empty()) return {};
   std::vector<Item> items;
-  if (auto error = loadKeyIn(session, itemsTable(), kOrderReference, keys, items)) return error;
-  if (auto error = loadProductsOf(session, items)) return error;
+  if (Status loaded = loadKeyIn(session, itemsTable(), kOrderReference, keys, items); !loaded) return loaded;
+  if (Status loaded = loadProductsOf(session, items); !loaded) return loaded;
   for (PreOrder* order : orders) {
     order->Items.clear();
     for (const Item& item : items) {
@@ -54,10 +54,10 @@ Error loadItemsOf(Session& session, const std::vector<PreOrder*>& orders) {
   return {};
 }
 
-Error loadPreOrderOf(Session& session, const std::vector<MolliePayment*>& payments) {
+Status loadPreOrderOf(Session& session, const std::vector<MolliePayment*>& payments) {
   Values keys = distinctKeys(payments, [](const MolliePayment& p) { return p.PreOrderID; });
   std::vector<PreOrder> orders;
-  if (auto error = loadKeyIn(session, preOrdersTable(), kKey, keys, orders)) return error;
+  if (Status loaded = loadKeyIn(session, preOrdersTable(), kKey, keys, orders); !loaded) return loaded;
   for (MolliePayment* payment : payments) {
     auto match = std::find_if(orders.begin(), orders.end(),
                               [&](const PreOrder& o) { return o.ID == payment->PreOrderID; });

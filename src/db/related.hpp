@@ -10,9 +10,9 @@
 namespace db {
 
 // Fills Items of each order (empty when none), then Product of those items.
-Error loadItemsOf(Session& session, const std::vector<PreOrder*>& orders);
+Status loadItemsOf(Session& session, const std::vector<PreOrder*>& orders);
 
 // Fills PreOrder of each payment (stays empty when not found); its Items are not loaded.
-Error loadPreOrderOf(Session& session, const std::vector<MolliePayment*>& payments);
+Status loadPreOrderOf(Session& session, const std::vector<MolliePayment*>& payments);
 
 }  // namespace db

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <optional>
 
 namespace db {
 namespace {
@@ -41,21 +42,21 @@ void runQuietly(SQLite::Database& connection, const char* sql) {
 
 }  // namespace
 
-Error Session::failed(const std::exception& e) {
+base::Failure<Error> Session::failed(const std::exception& e) {
   Error error = Error::failure(e.what());
   logError(error);
-  return error;
+  return base::fail(std::move(error));
 }
 
 void Session::logError(const Error& error) {
-  if (error && !error.isRecordNotFound()) store_.log().error(where_, error.message());
+  if (!error.isRecordNotFound()) store_.log().error(where_, error.message());
 }
 
 Result<std::int64_t> Session::execute(std::string_view sql, const Values& values) {
   sqlite3* handle = connection().getHandle();
   auto started = Stopwatch::now();
   std::int64_t changed = 0;
-  Error error;
+  std::optional<Error> error;
   try {
     SQLite::Statement statement(connection(), std::string(sql));
     bindAll(statement, values);
@@ -66,60 +67,62 @@ Result<std::int64_t> Session::execute(std::string_view sql, const Values& values
     error = Error::failure(e.what());
   }
   store_.log().statement(where_, Stopwatch::now() - started, sql, values, changed);
-  logError(error);
-  return {changed, error};
+  if (!error) return changed;
+  logError(*error);
+  return base::fail(std::move(*error));
 }
 
-Error Session::query(std::string_view sql, const Values& values,
-                     const std::function<Error(SQLite::Statement& row)>& onRow) {
+Status Session::query(std::string_view sql, const Values& values,
+                      const std::function<Status(SQLite::Statement& row)>& onRow) {
   auto started = Stopwatch::now();
   std::int64_t rows = 0;
-  Error error;
+  Status status;
   try {
     ReadTurn turn(store_.gate());
     SQLite::Statement statement(connection(), std::string(sql));
     bindAll(statement, values);
-    while (!error && statement.executeStep()) {
+    while (status && statement.executeStep()) {
       ++rows;
-      error = onRow(statement);
+      status = onRow(statement);
     }
   } catch (const std::exception& e) {
-    error = Error::failure(e.what());
+    status = failure(e.what());
   }
   store_.log().statement(where_, Stopwatch::now() - started, sql, values, rows);
-  logError(error);
-  return error;
+  if (!status) logError(status.error());
+  return status;
 }
 
 void Session::logNotRun(std::string_view sql, const Values& values) {
   store_.log().statement(where_, std::chrono::nanoseconds(0), sql, values, 0);
 }
 
-Error Session::writeTransaction(const std::function<Error()>& body) {
+Status Session::writeTransaction(const std::function<Status()>& body) {
   WriterTurn turn(store_.gate());
   try {
     runQuietly(connection(), "BEGIN IMMEDIATE");
   } catch (const std::exception& e) {
     return failed(e);
   }
-  Error error = body();
-  if (!error) {
+  Status status = body();
+  if (status) {
     try {
       CommitTurn commit(store_.gate());
       runQuietly(connection(), "COMMIT");
     } catch (const std::exception& e) {
-      error = failed(e);
+      status = failed(e);
     }
   }
   // A failed COMMIT leaves the transaction open as well.
-  if (error && sqlite3_get_autocommit(connection().getHandle()) == 0) {
+  if (!status && sqlite3_get_autocommit(connection().getHandle()) == 0) {
     try {
       runQuietly(connection(), "ROLLBACK");
     } catch (const std::exception& e) {
+      // The rollback's own failure is logged; the caller learns the first one.
       failed(e);
     }
   }
-  return error;
+  return status;
 }
 
 std::int64_t Session::lastInsertRowId() { return connection().getLastInsertRowid(); }

@@ -23,9 +23,9 @@ namespace db {
 class Session;
 
 // Borrows a connection of `store` and runs `operation(session)` on it, returning
-// what the operation returns: an Error, a Result<T>, or nothing. When no
-// connection can be had, the error is logged under `where` and returned (a
-// Result with a default value) without running the operation.
+// what the operation returns: a Status, a Result<T>, or nothing. When no
+// connection can be had, the error is logged under `where` and returned
+// without running the operation.
 template <class Operation>
 auto withSession(Store& store, std::source_location where, Operation&& operation)
     -> std::invoke_result_t<Operation&, Session&>;
@@ -35,14 +35,14 @@ class Session {
   // Runs a statement that returns no rows; the result is the count of changed rows.
   Result<std::int64_t> execute(std::string_view sql, const Values& values);
   // Runs a query and hands each row to onRow; stops at the first error onRow returns.
-  Error query(std::string_view sql, const Values& values,
-              const std::function<Error(SQLite::Statement& row)>& onRow);
+  Status query(std::string_view sql, const Values& values,
+               const std::function<Status(SQLite::Statement& row)>& onRow);
   // Logs a statement as it would run, without running it.
   void logNotRun(std::string_view sql, const Values& values);
 
   // Runs body inside one write transaction: commit when it succeeds, roll back
   // when it (or the commit) fails; returns the first error.
-  Error writeTransaction(const std::function<Error()>& body);
+  Status writeTransaction(const std::function<Status()>& body);
 
   std::int64_t lastInsertRowId();
   DateTime now() const { return store_.now(); }
@@ -60,7 +60,7 @@ class Session {
   // `lease` holds a connection.
   Session(Store& store, std::source_location where, ConnectionPool::Lease lease)
       : store_(store), where_(where), lease_(std::move(lease)) {}
-  Error failed(const std::exception& e);
+  base::Failure<Error> failed(const std::exception& e);
 
   Store& store_;
   std::source_location where_;
@@ -70,28 +70,24 @@ class Session {
 template <class T>
 struct IsResult : std::false_type {};
 template <class T>
-struct IsResult<Result<T>> : std::true_type {};
+struct IsResult<base::Result<T, Error>> : std::true_type {};
 
 template <class Operation>
 auto withSession(Store& store, std::source_location where, Operation&& operation)
     -> std::invoke_result_t<Operation&, Session&> {
   using Outcome = std::invoke_result_t<Operation&, Session&>;
-  static_assert(std::is_void_v<Outcome> || std::is_same_v<Outcome, Error> || IsResult<Outcome>::value,
-                "a store operation returns an Error, a Result or nothing");
-  auto [lease, error] = store.pool().acquire();
-  if (error) {
-    store.log().error(where, error.message());
-    if constexpr (std::is_same_v<Outcome, Error>) {
-      return error;
-    } else if constexpr (IsResult<Outcome>::value) {
-      Outcome failed;
-      failed.error = std::move(error);
-      return failed;
+  static_assert(std::is_void_v<Outcome> || IsResult<Outcome>::value,
+                "a store operation returns a Status, a Result or nothing");
+  Result<ConnectionPool::Lease> lease = store.pool().acquire();
+  if (!lease) {
+    store.log().error(where, lease.error().message());
+    if constexpr (IsResult<Outcome>::value) {
+      return base::fail(lease.error());
     } else {
       return;
     }
   }
-  Session session(store, where, std::move(lease));
+  Session session(store, where, std::move(lease).value());
   return operation(session);
 }
 

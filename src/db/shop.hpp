@@ -19,30 +19,30 @@ using Where = std::source_location;
 // The one product on sale, the CD, entered by the operator.
 inline constexpr std::uint64_t kShopProductId = 2;
 
-// products where "id = 2": zero or one product; a read error leaves the list empty.
+// products where "id = 2": zero or one product, or the read error.
 Result<std::vector<Product>> loadProductsForSale(Store& store, Where where = Where::current());
 
-// The same product as one record; all zero (price 0) with "record not found" when absent.
+// The same product as one record; "record not found" when absent.
 Result<Product> loadProductForSale(Store& store, Where where = Where::current());
 
 // Inserts the order with a new order id and timestamps (set in `order` even on failure).
-Error insertPreOrder(Store& store, PreOrder& order, Where where = Where::current());
+Status insertPreOrder(Store& store, PreOrder& order, Where where = Where::current());
 
 // Inserts one copy; `item` gets its row id and timestamps.
-Error insertItem(Store& store, Item& item, Where where = Where::current());
+Status insertItem(Store& store, Item& item, Where where = Where::current());
 
 // Inserts the order (as insertPreOrder) and `copies` items of the product on sale
 // in one transaction, so that an order is stored whole or not at all. `order`
 // holds its id and timestamps even on failure; its Items are not filled.
-Error insertOrderWithItems(Store& store, PreOrder& order, std::int64_t copies,
+Status insertOrderWithItems(Store& store, PreOrder& order, std::int64_t copies,
                            Where where = Where::current());
 
 // Reloads `order` by its id, then its Items and their Product. An order without
 // id is "record not found" and reads nothing.
-Error loadOrderWithItems(Store& store, PreOrder& order, Where where = Where::current());
+Status loadOrderWithItems(Store& store, PreOrder& order, Where where = Where::current());
 
 // Inserts one payment attempt; `payment` gets its row id and timestamps.
-Error insertPayment(Store& store, MolliePayment& payment, Where where = Where::current());
+Status insertPayment(Store& store, MolliePayment& payment, Where where = Where::current());
 
 // The order whose id text is exactly `orderId`, with Items and their Product;
 // "record not found" when none.
@@ -61,7 +61,7 @@ Result<MolliePayment> findPaymentWithOrder(Store& store, std::string_view mollie
 // same status exactly one changes it; the others get "record not found" and
 // nothing is written for them. With `owed`, the confirmation mail it names is
 // recorded for this payment in the same transaction (its PaymentID is set).
-Error savePayment(Store& store, MolliePayment& payment, std::string_view loadedStatus,
+Status savePayment(Store& store, MolliePayment& payment, std::string_view loadedStatus,
                   ConfirmationMail* owed = nullptr, Where where = Where::current());
 
 // The payment rows of the order whose id text is exactly `orderId`, newest first.

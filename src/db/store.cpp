@@ -30,19 +30,19 @@ Result<std::unique_ptr<Store>> initDB(std::string_view rootDir, const StoreOptio
   try {
     auto first = ConnectionPool::open(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     checkConnection(*first);
-    return {std::make_unique<Store>(path, std::move(first), options), {}};
+    return std::make_unique<Store>(path, std::move(first), options);
   } catch (const SQLite::Exception& e) {
-    return {nullptr, Error::failure(e.what())};
+    return failure(e.what());
   }
 }
 
 std::unique_ptr<Store> GetDB(std::string_view rootDir, const StoreOptions& options,
                              std::source_location where) {
   Result<std::unique_ptr<Store>> opened = initDB(rootDir, options);
-  if (opened.error) throw base::StartupError("failed to connect database");
-  migrateShopTables(*opened.value, where);
-  migrateOrderTokens(*opened.value, where);
-  return std::move(opened.value);
+  if (!opened) throw base::StartupError("failed to connect database");
+  migrateShopTables(*opened.value(), where);
+  migrateOrderTokens(*opened.value(), where);
+  return std::move(opened).value();
 }
 
 }  // namespace db

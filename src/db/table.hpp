@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "db/date_time.hpp"
@@ -32,7 +31,7 @@ template <class R>
 struct Column {
   ColumnSchema schema;
   Value (*get)(const R&);
-  Error (*read)(R&, const SQLite::Column&);
+  Status (*read)(R&, const SQLite::Column&);
 };
 
 template <auto Member, class R>
@@ -51,7 +50,7 @@ struct Table {
   // Set for an auto-increment key: stores the row id SQLite assigned.
   void (*assignRowId)(R&, std::int64_t) = nullptr;
   // The insert hook, run before anything is written; null when the record has none.
-  std::error_code (*beforeCreate)(R&) = nullptr;
+  Status (*beforeCreate)(R&) = nullptr;
 
   const Column<R>& key() const { return columns.front(); }
 

@@ -30,7 +30,7 @@ Table<R> modelTable(std::string_view name, std::vector<Column<R>> own) {
   return table;
 }
 
-std::error_code runBeforeCreate(PreOrder& order) { return order.BeforeCreate(); }
+Status runBeforeCreate(PreOrder& order) { return order.BeforeCreate(); }
 
 }  // namespace
 

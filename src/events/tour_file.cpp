@@ -83,8 +83,8 @@ std::shared_ptr<const TourSnapshot> TourFile::reload() const {
 std::shared_ptr<const TourSnapshot> TourFile::readAnew(
     const std::shared_ptr<const TourSnapshot>& lastGood) const {
   std::string text;
-  if (const base::FileError error = base::readWholeFile(path_, text)) {
-    log_(fmt::format("tour file: {}; {}", error.text(path_), keptShows(*lastGood)));
+  if (const base::Status<base::FileError> read = base::readWholeFile(path_, text); !read) {
+    log_(fmt::format("tour file: {}; {}", read.error().text(path_), keptShows(*lastGood)));
     return lastGood;
   }
   TourParse parse = parseTour(text);

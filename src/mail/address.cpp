@@ -21,16 +21,12 @@ class Parser {
   explicit Parser(std::string_view text) : text_(text) {}
 
   AddressResult parse() {
-    AddressResult result;
     skipCfws();
     if (atEnd()) return fail("no address given");
     std::size_t start = pos_;
     std::string specError;
     if (auto bare = addrSpec()) {
-      if (endsHere()) {
-        result.value.address = *bare;
-        return result;
-      }
+      if (endsHere()) return Address{{}, *bare};
       specError = "more than one address";
     } else {
       specError = error_;
@@ -48,19 +44,14 @@ class Parser {
     if (!bare) return fail(error_);
     if (!consume('>')) return fail("a < without its >");
     if (!endsHere()) return fail("more than one address");
-    result.value = Address{name, *bare};
-    return result;
+    return Address{name, *bare};
   }
 
  private:
   bool atEnd() const { return pos_ >= text_.size(); }
   char peek() const { return atEnd() ? '\0' : text_[pos_]; }
 
-  AddressResult fail(std::string why) {
-    AddressResult result;
-    result.error = std::move(why);
-    return result;
-  }
+  static AddressResult fail(std::string why) { return base::fail(std::move(why)); }
 
   bool consume(char c) {
     skipCfws();

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
+
 namespace mail {
 
 struct Address {
@@ -11,11 +13,8 @@ struct Address {
   std::string address;  // "local@domain", without display name or brackets
 };
 
-struct AddressResult {
-  Address value;
-  std::string error;  // empty on success, else a short reason ("neither an @ nor an address in <>")
-  bool ok() const { return error.empty(); }
-};
+// The address, or a short reason why the text is none ("neither an @ nor an address in <>").
+using AddressResult = base::Result<Address, std::string>;
 
 // Parses exactly one address (with or without display name, comments allowed around
 // the parts). Control characters, CR and LF included, never parse.

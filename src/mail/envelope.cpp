@@ -8,30 +8,30 @@
 namespace mail {
 namespace {
 
-bool addressOf(const std::string& text, std::string& out, std::string& error) {
+// The address part of `text`, or why it is none, naming the text.
+base::Result<std::string, std::string> addressOf(const std::string& text) {
   AddressResult parsed = parseAddress(text);
-  if (!parsed.ok()) {
-    error = "invalid address " + quotedText(text) + ": " + parsed.error;
-    return false;
-  }
-  out = parsed.value.address;
-  return true;
+  if (!parsed) return base::fail("invalid address " + quotedText(text) + ": " + parsed.error());
+  return std::move(parsed).value().address;
 }
 
 }  // namespace
 
 EnvelopeResult envelopeOf(const Message& message) {
-  EnvelopeResult result;
-  if (!addressOf(message.from, result.value.sender, result.error)) return result;
+  base::Result<std::string, std::string> sender = addressOf(message.from);
+  if (!sender) return base::fail(sender.error());
+  Envelope envelope{std::move(sender).value(), {}};
   std::vector<const std::string*> recipients{&message.to};
   for (const std::string& bcc : message.bcc) recipients.push_back(&bcc);
   for (const std::string* text : recipients) {
-    std::string address;
-    if (!addressOf(*text, address, result.error)) return result;
-    auto& list = result.value.recipients;
-    if (std::find(list.begin(), list.end(), address) == list.end()) list.push_back(address);
+    base::Result<std::string, std::string> address = addressOf(*text);
+    if (!address) return base::fail(address.error());
+    auto& list = envelope.recipients;
+    if (std::find(list.begin(), list.end(), address.value()) == list.end()) {
+      list.push_back(std::move(address).value());
+    }
   }
-  return result;
+  return envelope;
 }
 
 }  // namespace mail

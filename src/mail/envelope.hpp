@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
+
 namespace mail {
 
 struct Envelope {
@@ -12,12 +14,8 @@ struct Envelope {
   std::vector<std::string> recipients;  // To, then each Bcc; an address already listed is skipped
 };
 
-struct EnvelopeResult {
-  Envelope value;
-  // Empty on success, else e.g. `invalid address "bareword": neither an @ nor an address in <>`.
-  std::string error;
-  bool ok() const { return error.empty(); }
-};
+// The envelope, or e.g. `invalid address "bareword": neither an @ nor an address in <>`.
+using EnvelopeResult = base::Result<Envelope, std::string>;
 
 // Parses From, To and the Bcc addresses of `message`; the first that does not parse fails.
 EnvelopeResult envelopeOf(const Message& message);

@@ -33,8 +33,9 @@ std::string unstructuredValue(std::string_view name, std::string_view value) {
 std::string addressValue(std::string_view name, std::string_view value) {
   if (!needsEncodedWords(value)) return std::string(value);
   AddressResult parsed = parseAddress(value);
-  if (parsed.ok() && !parsed.value.name.empty() && !needsEncodedWords(parsed.value.address)) {
-    return encodeWords(parsed.value.name, firstWordRoom(name)) + " <" + parsed.value.address + ">";
+  if (parsed && !parsed.value().name.empty() && !needsEncodedWords(parsed.value().address)) {
+    return encodeWords(parsed.value().name, firstWordRoom(name)) + " <" + parsed.value().address +
+           ">";
   }
   return encodeWords(value, firstWordRoom(name));
 }
@@ -54,11 +55,11 @@ std::string randomIdPart(base::TimePoint date) {
 // name the sender's host, and the From domain is the one the sender owns.
 std::string senderDomain(std::string_view from) {
   AddressResult parsed = parseAddress(from);
-  std::size_t at = parsed.value.address.rfind('@');
-  if (!parsed.ok() || at == std::string::npos || needsEncodedWords(parsed.value.address)) {
-    return kFallbackDomain;
-  }
-  return parsed.value.address.substr(at + 1);
+  if (!parsed) return kFallbackDomain;
+  const std::string& address = parsed.value().address;
+  std::size_t at = address.rfind('@');
+  if (at == std::string::npos || needsEncodedWords(address)) return kFallbackDomain;
+  return address.substr(at + 1);
 }
 
 // Letters, digits, dots and the other atom characters of RFC 5322: nothing that

@@ -11,8 +11,9 @@ namespace {
 
 constexpr std::string_view kEnvelopeFailure = "mail number 1 could not be sent: ";
 
-std::string failure(const IoStatus& status, const SmtpReply& reply) {
-  return status.ok() ? reply.text() : status.error;
+// The step failed: for the connection's reason, or the server's reply says why.
+base::Failure<std::string> failure(const IoStatus& status, const SmtpReply& reply) {
+  return base::fail(status ? reply.text() : status.error().text);
 }
 
 std::string mailFromLine(const SmtpSession& session, const std::string& sender) {
@@ -23,32 +24,32 @@ std::string mailFromLine(const SmtpSession& session, const std::string& sender) 
 }
 
 // MAIL FROM; a server that closed an idle connection gets one fresh connection.
-std::string sendMailFrom(SmtpSession& session, const std::string& sender) {
+StepStatus sendMailFrom(SmtpSession& session, const std::string& sender) {
   SmtpReply reply;
   IoStatus status = session.command(mailFromLine(session, sender), reply);
-  if (status.closedByPeer()) {
+  if (closedByPeer(status)) {
     session.close();
-    if (std::string error = session.open(); !error.empty()) return error;
+    if (StepStatus reopened = session.open(); !reopened) return reopened;
     status = session.command(mailFromLine(session, sender), reply);
   }
-  if (status.ok() && reply.is("25")) return "";
+  if (status && reply.is("25")) return {};
   return failure(status, reply);
 }
 
-std::string sendEnvelopeAndData(SmtpSession& session, const Envelope& envelope,
-                                const std::string& data) {
-  if (std::string error = sendMailFrom(session, envelope.sender); !error.empty()) return error;
+StepStatus sendEnvelopeAndData(SmtpSession& session, const Envelope& envelope,
+                               const std::string& data) {
+  if (StepStatus from = sendMailFrom(session, envelope.sender); !from) return from;
   SmtpReply reply;
   for (const std::string& recipient : envelope.recipients) {
     IoStatus status = session.command(fmt::format("RCPT TO:<{}>", recipient), reply);
-    if (!status.ok() || !reply.is("25")) return failure(status, reply);
+    if (!status || !reply.is("25")) return failure(status, reply);
   }
   IoStatus status = session.command("DATA", reply);
-  if (!status.ok() || reply.code != 354) return failure(status, reply);
+  if (!status || reply.code != 354) return failure(status, reply);
   status = session.write(data);
-  if (status.ok()) status = session.readReply(reply);
-  if (!status.ok() || reply.code != 250) return failure(status, reply);
-  return "";
+  if (status) status = session.readReply(reply);
+  if (!status || reply.code != 250) return failure(status, reply);
+  return {};
 }
 
 }  // namespace
@@ -59,14 +60,14 @@ SmtpClient::SmtpClient(SmtpSettings settings, const base::Clock& clock)
 SendResult SmtpClient::send(const Message& message) const {
   std::string data = dotStuff(compose(message, clock_.now()));
   SmtpSession session(settings_, std::chrono::steady_clock::now() + settings_.conversationTimeout);
-  if (std::string error = session.open(); !error.empty()) return {error};
+  if (StepStatus opened = session.open(); !opened) return opened;
   // Addresses are parsed only once the session is open: an unusable address is a
   // failure of this mail, reported (with a QUIT) after the server was reached.
   EnvelopeResult envelope = envelopeOf(message);
-  std::string error = envelope.ok() ? sendEnvelopeAndData(session, envelope.value, data)
-                                    : envelope.error;
+  StepStatus sent = envelope ? sendEnvelopeAndData(session, envelope.value(), data)
+                             : StepStatus(base::fail(envelope.error()));
   session.quit();
-  if (!error.empty()) return {std::string(kEnvelopeFailure) + error};
+  if (!sent) return base::fail(std::string(kEnvelopeFailure) + sent.error());
   return {};
 }
 

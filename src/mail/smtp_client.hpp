@@ -3,17 +3,15 @@
 // STARTTLS when offered; CRAM-MD5, LOGIN or PLAIN authentication; QUIT at the end.
 #include <string>
 
+#include "base/result.hpp"
 #include "base/time_format.hpp"
 #include "mail/message.hpp"
 #include "mail/smtp_settings.hpp"
 
 namespace mail {
 
-struct SendResult {
-  // Empty when the server accepted the message; else why not.
-  std::string error;
-  bool ok() const { return error.empty(); }
-};
+// The server accepted the message, or why it did not, in words.
+using SendResult = base::Status<std::string>;
 
 // Safe for concurrent use: each send() opens, uses and closes its own connection.
 // `clock` (the Date header) must outlive the client.

@@ -45,17 +45,15 @@ struct SmtpConnection::Impl {
 
   IoStatus status(const error_code& ec, std::string_view what) {
     if (!ec) return {};
-    IoStatus s;
-    s.kind = isPeerClose(ec) ? IoStatus::Kind::kClosed : IoStatus::Kind::kFailed;
-    s.error = fmt::format("{}: {}", what, ec.message());
-    return s;
+    IoError::Kind kind = isPeerClose(ec) ? IoError::Kind::kClosed : IoError::Kind::kFailed;
+    return base::fail(IoError{kind, fmt::format("{}: {}", what, ec.message())});
   }
 
   IoStatus timedOut(std::string_view what) {
     dead = true;
     error_code ignored;
     socket().close(ignored);
-    return {IoStatus::Kind::kTimedOut, fmt::format("{}: timed out", what)};
+    return base::fail(IoError{IoError::Kind::kTimedOut, fmt::format("{}: timed out", what)});
   }
 
   // Runs the started operation until its handler sets `done` or `deadline` passes.
@@ -71,7 +69,7 @@ struct SmtpConnection::Impl {
   }
 
   IoStatus refuseWhenDead() {
-    return {IoStatus::Kind::kFailed, "connection unusable after an earlier time-out"};
+    return ioFailure("connection unusable after an earlier time-out");
   }
 };
 
@@ -113,7 +111,7 @@ IoStatus SmtpConnection::startTls(const std::string& serverName, const std::stri
   Impl& m = *impl_;
   if (m.dead) return m.refuseWhenDead();
   if (!m.readBuffer.empty()) {
-    return {IoStatus::Kind::kFailed, "tls: server sent data before the handshake"};
+    return ioFailure("tls: server sent data before the handshake");
   }
   error_code ec;
   if (caFile.empty()) {
@@ -143,9 +141,8 @@ IoStatus SmtpConnection::startTls(const std::string& serverName, const std::stri
   if (result) {
     long verify = SSL_get_verify_result(ssl);
     if (verify != X509_V_OK) {
-      return {IoStatus::Kind::kFailed,
-              fmt::format("{}: certificate not trusted: {}", what,
-                          X509_verify_cert_error_string(verify))};
+      return ioFailure(fmt::format("{}: certificate not trusted: {}", what,
+                                   X509_verify_cert_error_string(verify)));
     }
     return m.status(result, what);
   }
@@ -189,7 +186,7 @@ IoStatus SmtpConnection::readLine(std::string& line) {
     asio::async_read_until(m.socket(), buffer, "\r\n", handler);
   }
   if (!m.runUntil(done, Deadline::max())) return m.timedOut("read");
-  if (result == asio::error::not_found) return {IoStatus::Kind::kFailed, "read: reply line too long"};
+  if (result == asio::error::not_found) return ioFailure("read: reply line too long");
   if (result) return m.status(result, "read");
   line.assign(m.readBuffer, 0, length - 2);
   m.readBuffer.erase(0, length);

@@ -7,20 +7,29 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
+
 namespace mail {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
-// Outcome of one step on the connection.
-struct IoStatus {
-  enum class Kind { kOk, kClosed, kFailed, kTimedOut };
-  Kind kind = Kind::kOk;
-  std::string error;  // empty when ok
-
-  bool ok() const { return kind == Kind::kOk; }
-  // The peer ended the stream or reset the connection.
-  bool closedByPeer() const { return kind == Kind::kClosed; }
+// Why a step on the connection failed.
+struct IoError {
+  // kClosed: the peer ended the stream or reset the connection.
+  enum class Kind { kClosed, kFailed, kTimedOut };
+  Kind kind = Kind::kFailed;
+  std::string text;
 };
+
+// Outcome of one step on the connection.
+using IoStatus = base::Status<IoError>;
+
+inline base::Failure<IoError> ioFailure(std::string text) {
+  return base::fail(IoError{IoError::Kind::kFailed, std::move(text)});
+}
+inline bool closedByPeer(const IoStatus& status) {
+  return !status && status.error().kind == IoError::Kind::kClosed;
+}
 
 // Not thread-safe: one conversation uses it from one thread. After a time-out the
 // connection is dead and every further step fails at once.

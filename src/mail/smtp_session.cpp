@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <tuple>
+
 namespace mail {
 namespace {
 
@@ -19,9 +21,15 @@ constexpr int kLoginChallenges = 2;
 // Names that mean the local loopback host: a password may go there unencrypted.
 constexpr std::string_view kLoopbackNames[] = {"localhost", "127.0.0.1", "::1"};
 
-std::string replyError(const IoStatus& status, const SmtpReply& reply) {
-  if (!status.ok()) return status.error;
-  return reply.text();
+// The step failed: for the connection's reason, or the server's reply says why.
+base::Failure<std::string> replyError(const IoStatus& status, const SmtpReply& reply) {
+  if (!status) return base::fail(status.error().text);
+  return base::fail(reply.text());
+}
+
+StepStatus stepOf(const IoStatus& status) {
+  if (!status) return base::fail(status.error().text);
+  return {};
 }
 
 }  // namespace
@@ -29,57 +37,56 @@ std::string replyError(const IoStatus& status, const SmtpReply& reply) {
 SmtpSession::SmtpSession(const SmtpSettings& settings, Deadline conversationDeadline)
     : settings_(settings), deadline_(conversationDeadline) {}
 
-std::string SmtpSession::open() {
+StepStatus SmtpSession::open() {
   if (settings_.port < 1 || settings_.port > kMaxPort) {
-    return fmt::format("invalid mail port {}", settings_.port);
+    return base::fail(fmt::format("invalid mail port {}", settings_.port));
   }
   connection_ = std::make_unique<SmtpConnection>(deadline_);
   extensions_.clear();
   bool redirected = !settings_.connectAddress.empty();
   const std::string& host = redirected ? settings_.connectAddress : settings_.host;
   int port = redirected && settings_.connectPort != 0 ? settings_.connectPort : settings_.port;
-  IoStatus status =
-      connection_->connect(host, static_cast<std::uint16_t>(port), settings_.connectTimeout);
-  std::string error = status.ok() ? "" : status.error;
-  if (error.empty() && settings_.port == kImplicitTlsPort) {
-    IoStatus tls = connection_->startTls(settings_.host, settings_.caFile);
-    if (!tls.ok()) error = tls.error;
+  StepStatus step = stepOf(
+      connection_->connect(host, static_cast<std::uint16_t>(port), settings_.connectTimeout));
+  if (step && settings_.port == kImplicitTlsPort) {
+    step = stepOf(connection_->startTls(settings_.host, settings_.caFile));
   }
-  if (error.empty()) error = greet();
-  if (error.empty()) error = hello();
-  if (error.empty() && !connection_->isTls() && offers("STARTTLS")) error = startTls();
-  if (error.empty()) error = authenticate();
-  if (!error.empty()) close();
-  return error;
+  if (step) step = greet();
+  if (step) step = hello();
+  if (step && !connection_->isTls() && offers("STARTTLS")) step = startTls();
+  if (step) step = authenticate();
+  if (!step) close();
+  return step;
 }
 
-std::string SmtpSession::greet() {
+StepStatus SmtpSession::greet() {
   SmtpReply reply;
   IoStatus status = readReply(reply);
-  if (status.ok() && reply.code == 220) return "";
+  if (status && reply.code == 220) return {};
   return replyError(status, reply);
 }
 
-std::string SmtpSession::hello() {
+StepStatus SmtpSession::hello() {
   SmtpReply reply;
   IoStatus status = command(fmt::format("EHLO {}", kClientName), reply);
-  if (status.ok() && reply.is("25")) {
+  if (status && reply.is("25")) {
     extensions_ = parseExtensions(reply);
-    return "";
+    return {};
   }
-  if (!status.ok()) return status.error;
+  if (!status) return stepOf(status);
   extensions_.clear();
   status = command(fmt::format("HELO {}", kClientName), reply);
-  if (status.ok() && reply.is("25")) return "";
+  if (status && reply.is("25")) return {};
   return replyError(status, reply);
 }
 
-std::string SmtpSession::startTls() {
+StepStatus SmtpSession::startTls() {
   SmtpReply reply;
   IoStatus status = command("STARTTLS", reply);
-  if (!status.ok() || reply.code != 220) return replyError(status, reply);
-  IoStatus tls = connection_->startTls(settings_.host, settings_.caFile);
-  if (!tls.ok()) return tls.error;
+  if (!status || reply.code != 220) return replyError(status, reply);
+  if (StepStatus tls = stepOf(connection_->startTls(settings_.host, settings_.caFile)); !tls) {
+    return tls;
+  }
   return hello();
 }
 
@@ -90,11 +97,11 @@ bool SmtpSession::serverIsLoopbackHost() const {
   return false;
 }
 
-std::string SmtpSession::authenticate() {
-  if (settings_.user.empty() || !offers("AUTH")) return "";
+StepStatus SmtpSession::authenticate() {
+  if (settings_.user.empty() || !offers("AUTH")) return {};
   AuthMechanism mechanism = chooseAuthMechanism(extensions_.at("AUTH"));
   if (sendsPassword(mechanism) && !connection_->isTls() && !serverIsLoopbackHost()) {
-    return "unencrypted connection";
+    return base::fail(std::string("unencrypted connection"));
   }
   if (mechanism == AuthMechanism::kCramMd5) return authCramMd5();
   if (mechanism == AuthMechanism::kLogin) return authLogin();
@@ -104,34 +111,36 @@ std::string SmtpSession::authenticate() {
   return finishAuth(status, reply);
 }
 
-std::string SmtpSession::authLogin() {
+StepStatus SmtpSession::authLogin() {
   SmtpReply reply;
   IoStatus status = command("AUTH LOGIN", reply);
-  for (int round = 0; status.ok() && reply.code == 334; ++round) {
+  for (int round = 0; status && reply.code == 334; ++round) {
     std::string text = reply.lines.empty() ? "" : reply.lines.front();
     std::optional<std::string> challenge = base64Decode(text);
     const std::string* answer = nullptr;
     if (round < kLoginChallenges && challenge == "Username:") answer = &settings_.user;
     if (round < kLoginChallenges && challenge == "Password:") answer = &settings_.password;
     if (answer == nullptr) {
-      // Cancel the exchange (RFC 4954) rather than guess what the server wants.
-      command("*", reply);
-      return "the server asked " + quotedText(challenge.value_or(text)) + " during LOGIN, neither for the user nor the password";
+      // Cancel the exchange (RFC 4954) rather than guess what the server wants; the
+      // refusal to answer is the failure, whatever the cancel brings.
+      std::ignore = command("*", reply);
+      return base::fail("the server asked " + quotedText(challenge.value_or(text)) +
+                        " during LOGIN, neither for the user nor the password");
     }
     status = command(base64Encode(*answer), reply);
   }
   return finishAuth(status, reply);
 }
 
-std::string SmtpSession::authCramMd5() {
+StepStatus SmtpSession::authCramMd5() {
   SmtpReply reply;
   IoStatus status = command("AUTH CRAM-MD5", reply);
-  if (status.ok() && reply.code == 334) {
+  if (status && reply.code == 334) {
     std::optional<std::string> challenge =
         base64Decode(reply.lines.empty() ? "" : reply.lines.front());
     if (!challenge) {
-      command("*", reply);
-      return "malformed CRAM-MD5 challenge";
+      std::ignore = command("*", reply);
+      return base::fail(std::string("malformed CRAM-MD5 challenge"));
     }
     status = command(
         base64Encode(cramMd5Response(settings_.user, settings_.password, *challenge)), reply);
@@ -139,39 +148,41 @@ std::string SmtpSession::authCramMd5() {
   return finishAuth(status, reply);
 }
 
-std::string SmtpSession::finishAuth(IoStatus status, const SmtpReply& reply) {
-  if (status.ok() && reply.code == 235) return "";
+StepStatus SmtpSession::finishAuth(IoStatus status, const SmtpReply& reply) {
+  if (status && reply.code == 235) return {};
   return replyError(status, reply);
 }
 
 IoStatus SmtpSession::command(std::string_view line, SmtpReply& reply) {
   IoStatus status = write(std::string(line) + "\r\n");
-  if (!status.ok()) return status;
+  if (!status) return status;
   return readReply(reply);
 }
 
 IoStatus SmtpSession::write(std::string_view bytes) {
-  if (!connection_) return {IoStatus::Kind::kFailed, "not connected"};
+  if (!connection_) return ioFailure("not connected");
   return connection_->write(bytes);
 }
 
 IoStatus SmtpSession::readReply(SmtpReply& reply) {
   reply = SmtpReply{};
-  if (!connection_) return {IoStatus::Kind::kFailed, "not connected"};
+  if (!connection_) return ioFailure("not connected");
   std::string line;
   for (std::size_t n = 0; n < kMaxReplyLines; ++n) {
     IoStatus status = connection_->readLine(line);
-    if (status.closedByPeer()) return {status.kind, "connection closed by server"};
-    if (!status.ok()) return status;
+    if (closedByPeer(status)) {
+      return base::fail(IoError{IoError::Kind::kClosed, "connection closed by server"});
+    }
+    if (!status) return status;
     std::optional<ReplyLine> parsed = parseReplyLine(line);
     if (!parsed || (n > 0 && parsed->code != reply.code)) {
-      return {IoStatus::Kind::kFailed, "malformed server reply " + quotedText(line)};
+      return ioFailure("malformed server reply " + quotedText(line));
     }
     reply.code = parsed->code;
     reply.lines.push_back(std::move(parsed->text));
     if (!parsed->more) return {};
   }
-  return {IoStatus::Kind::kFailed, "server reply too long"};
+  return ioFailure("server reply too long");
 }
 
 bool SmtpSession::offers(const std::string& keyword) const {
@@ -180,7 +191,8 @@ bool SmtpSession::offers(const std::string& keyword) const {
 
 void SmtpSession::quit() {
   SmtpReply ignored;
-  command("QUIT", ignored);
+  // The mail's fate is settled before QUIT: its answer changes nothing.
+  std::ignore = command("QUIT", ignored);
   close();
 }
 

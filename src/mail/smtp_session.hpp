@@ -1,6 +1,7 @@
 #pragma once
 // The opening of an SMTP conversation (connect, TLS, greeting, EHLO, STARTTLS, AUTH)
 // and the command/reply exchange after it. Used by SmtpClient.
+#include "base/result.hpp"
 #include "mail/smtp_connection.hpp"
 #include "mail/smtp_reply.hpp"
 #include "mail/smtp_settings.hpp"
@@ -15,14 +16,17 @@ namespace mail {
 // The client's own name in EHLO and HELO.
 constexpr std::string_view kClientName = "localhost";
 
+// A step of the conversation: done, or why not, in words.
+using StepStatus = base::Status<std::string>;
+
 // Not thread-safe; one per conversation. `settings` must outlive the session.
 class SmtpSession {
  public:
   SmtpSession(const SmtpSettings& settings, Deadline conversationDeadline);
 
   // Opens a new connection and runs it up to an authenticated, greeted state.
-  // Returns "" on success, else the error text; the connection is then closed.
-  std::string open();
+  // On failure the connection is closed.
+  StepStatus open();
 
   // Sends `line` and CR LF, then reads the reply.
   IoStatus command(std::string_view line, SmtpReply& reply);
@@ -37,13 +41,13 @@ class SmtpSession {
   void close();
 
  private:
-  std::string greet();
-  std::string hello();
-  std::string startTls();
-  std::string authenticate();
-  std::string authLogin();
-  std::string authCramMd5();
-  std::string finishAuth(IoStatus status, const SmtpReply& reply);
+  StepStatus greet();
+  StepStatus hello();
+  StepStatus startTls();
+  StepStatus authenticate();
+  StepStatus authLogin();
+  StepStatus authCramMd5();
+  StepStatus finishAuth(IoStatus status, const SmtpReply& reply);
   bool serverIsLoopbackHost() const;
 
   const SmtpSettings& settings_;

@@ -73,9 +73,10 @@ struct Client::Impl {
                      .url = baseUrl + std::string(path),
                      .headers = headers,
                      .body = std::move(body)};
-    HttpAnswer answer = transport.perform(request);
-    if (!answer.failure.empty()) return PaymentResult::failure(std::move(answer.failure));
-    return readPaymentAnswer(answer.statusCode, answer.statusLine, answer.body);
+    base::Result<HttpAnswer, std::string> answer = transport.perform(request);
+    if (!answer) return base::fail(answer.error());
+    return readPaymentAnswer(answer.value().statusCode, answer.value().statusLine,
+                             answer.value().body);
   }
 };
 

@@ -63,12 +63,6 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-HttpAnswer failedAnswer(std::string text) {
-  HttpAnswer answer;
-  answer.failure = std::move(text);
-  return answer;
-}
-
 }  // namespace
 
 struct CurlTransport::Pool {
@@ -131,16 +125,16 @@ CurlTransport::CurlTransport(std::string caFile, TransportLimits limits)
 
 CurlTransport::~CurlTransport() = default;
 
-HttpAnswer CurlTransport::perform(const HttpCall& call) const {
+base::Result<HttpAnswer, std::string> CurlTransport::perform(const HttpCall& call) const {
   Slist headers;
   for (const std::string& line : call.headers) {
     curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-    if (grown == nullptr) return failedAnswer("curl: out of memory");
+    if (grown == nullptr) return base::fail("curl: out of memory");
     headers.release();
     headers.reset(grown);
   }
   CURL* handle = pool_->borrow();
-  if (handle == nullptr) return failedAnswer("curl: cannot create a handle");
+  if (handle == nullptr) return base::fail("curl: cannot create a handle");
 
   Reception reception;
   reception.maxBodyBytes = limits_.maxBodyBytes;
@@ -165,7 +159,7 @@ HttpAnswer CurlTransport::perform(const HttpCall& call) const {
     if (reception.bodyTooLarge) {
       text = fmt::format("response body larger than {} bytes", limits_.maxBodyBytes);
     }
-    return failedAnswer(fmt::format("{} {}: {}", call.post ? "POST" : "GET", call.url, text));
+    return base::fail(fmt::format("{} {}: {}", call.post ? "POST" : "GET", call.url, text));
   }
   HttpAnswer answer;
   answer.statusCode = statusCode;

@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "base/result.hpp"
+
 namespace mollie {
 
 struct HttpCall {
@@ -22,7 +24,6 @@ struct HttpCall {
 };
 
 struct HttpAnswer {
-  std::string failure;  // set when no complete answer arrived; the rest is then empty
   long statusCode = 0;
   std::string statusLine;  // code and reason phrase as received, e.g. "201 Created"
   std::string body;
@@ -43,8 +44,9 @@ class CurlTransport {
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
 
-  // One request, whole answer in memory. Never throws for network failures.
-  HttpAnswer perform(const HttpCall& call) const;
+  // One request, whole answer in memory, or the text of why no complete answer
+  // arrived. Never throws for network failures.
+  base::Result<HttpAnswer, std::string> perform(const HttpCall& call) const;
 
  private:
   struct Pool;

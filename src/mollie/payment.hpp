@@ -2,8 +2,9 @@
 // The records the payments client speaks in: what to pay for, and what the
 // provider reports about a payment. Plain values, safe to copy between threads.
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "base/result.hpp"
 
 namespace mollie {
 
@@ -25,13 +26,6 @@ struct Payment {
 };
 
 // The outcome of one call: a payment, or the failure's text.
-struct PaymentResult {
-  std::optional<Payment> payment;  // set on success
-  std::string error;               // the failure's text when payment is not set
-
-  explicit operator bool() const { return payment.has_value(); }
-  static PaymentResult success(Payment p) { return {std::move(p), {}}; }
-  static PaymentResult failure(std::string text) { return {std::nullopt, std::move(text)}; }
-};
+using PaymentResult = base::Result<Payment, std::string>;
 
 }  // namespace mollie

@@ -40,7 +40,7 @@ std::string paymentPath(std::string_view id) {
 PaymentResult readPaymentAnswer(long statusCode, std::string_view statusLine,
                                 std::string_view body) {
   if (statusCode >= kFirstFailureStatus) {
-    return PaymentResult::failure(
+    return base::fail(
         fmt::format("response failed with status {}\npayload: {}", statusLine, body));
   }
   return decodePayment(body);

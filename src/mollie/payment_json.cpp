@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <optional>
 
 #include "mollie/json_text.hpp"
 
@@ -14,6 +13,8 @@ namespace {
 
 // Ordered, so that of several members differing only in letter case the last one written wins.
 using json = nlohmann::ordered_json;
+// Reading a member: nothing, or why the resource is not a payment.
+using Status = base::Status<std::string>;
 
 constexpr std::string_view kCurrency = "EUR";
 constexpr std::int64_t kCentsPerEuro = 100;
@@ -54,38 +55,37 @@ std::string typeError(const json& value, std::string_view path, std::string_view
 }
 
 // Reads the string members called `name` of `object` into `target`; a null leaves it unchanged.
-std::optional<std::string> readString(const json& object, std::string_view name,
-                                      std::string_view path, std::string& target) {
-  std::optional<std::string> error;
+Status readString(const json& object, std::string_view name, std::string_view path,
+                  std::string& target) {
+  Status status;
   forEachMember(object, name, [&](const json& value) {
     if (value.is_string()) {
       target = value.get<std::string>();
-    } else if (!value.is_null() && !error) {
-      error = typeError(value, path, "string");
+    } else if (!value.is_null() && status) {
+      status = base::fail(typeError(value, path, "string"));
     }
   });
-  return error;
+  return status;
 }
 
 // Calls `read` with the object members called `name`, stopping at the first error.
-std::optional<std::string> readObject(
-    const json& object, std::string_view name, std::string_view path,
-    const std::function<std::optional<std::string>(const json&)>& read) {
-  std::optional<std::string> error;
+Status readObject(const json& object, std::string_view name, std::string_view path,
+                  const std::function<Status(const json&)>& read) {
+  Status status;
   forEachMember(object, name, [&](const json& value) {
-    if (error || value.is_null()) return;
+    if (!status || value.is_null()) return;
     if (!value.is_object()) {
-      error = typeError(value, path, "object");
+      status = base::fail(typeError(value, path, "object"));
     } else {
-      error = read(value);
+      status = read(value);
     }
   });
-  return error;
+  return status;
 }
 
-std::optional<std::string> readPayment(const json& resource, Payment& payment) {
-  if (auto error = readString(resource, "id", "id", payment.ID)) return error;
-  if (auto error = readString(resource, "status", "status", payment.Status)) return error;
+Status readPayment(const json& resource, Payment& payment) {
+  if (Status read = readString(resource, "id", "id", payment.ID); !read) return read;
+  if (Status read = readString(resource, "status", "status", payment.Status); !read) return read;
   return readObject(resource, "_links", "_links", [&](const json& links) {
     return readObject(links, "checkout", "_links.checkout", [&](const json& checkout) {
       return readString(checkout, "href", "_links.checkout.href", payment.CheckoutURL);
@@ -135,15 +135,15 @@ PaymentResult decodePayment(std::string_view body) {
     resource = json::parse(body);
   } catch (const json::exception& e) {
     // Not only syntax: a number too large for any type is refused the same way.
-    return PaymentResult::failure(e.what());
+    return base::fail(std::string(e.what()));
   }
   if (!resource.is_object()) {
-    return PaymentResult::failure(
+    return base::fail(
         fmt::format("json: the payment resource is {}, not object", resource.type_name()));
   }
   Payment payment;
-  if (auto error = readPayment(resource, payment)) return PaymentResult::failure(*error);
-  return PaymentResult::success(std::move(payment));
+  if (Status read = readPayment(resource, payment); !read) return base::fail(read.error());
+  return payment;
 }
 
 }  // namespace mollie

@@ -9,7 +9,7 @@ std::string_view emailFault(std::string_view email) {
   if (email.size() > kMaxEmailBytes) return kEmailTooLong;
   if (email.starts_with('"')) return kEmailQuoted;
   mail::AddressResult parsed = mail::parseAddress(email);
-  if (!parsed.ok() || parsed.value.address != email) return kEmailMalformed;
+  if (!parsed || parsed.value().address != email) return kEmailMalformed;
   if (email.rfind('@') > kMaxLocalPartBytes) return kEmailTooLong;
   return {};
 }

@@ -1,7 +1,5 @@
 #include "preorder/confirmation_mail.hpp"
 
-#include <optional>
-
 #include "base/path.hpp"
 #include "mail/address.hpp"
 #include "mail/smtp_client.hpp"
@@ -11,16 +9,15 @@
 namespace preorder {
 namespace {
 
-// The rendered body, or nullopt with `error` set when the template cannot be parsed.
-std::optional<std::string> renderMail(const db::PreOrder& preOrder, const std::string& rootDir,
-                                      std::string& error) {
+// The rendered body, or why the template cannot be parsed.
+base::Result<std::string, std::string> renderMail(const db::PreOrder& preOrder,
+                                                  const std::string& rootDir) {
   std::shared_ptr<const tmpl::Set> mailTemplate;
   std::string path = base::joinPath(rootDir, kMailTemplate);
   try {
     mailTemplate = tmpl::Set::parseFile(path);
   } catch (const tmpl::ParseError& e) {
-    error = e.what();
-    return std::nullopt;
+    return base::fail(std::string(e.what()));
   }
   tmpl::Map data;
   data.emplace("preOrder", tmpl::borrow(preOrder));
@@ -35,20 +32,19 @@ std::optional<std::string> renderMail(const db::PreOrder& preOrder, const std::s
 
 }  // namespace
 
-std::string sendMail(const db::PreOrder& preOrder, const std::string& messageIdPart,
-                     const ConfirmationMailOptions& options, const std::string& rootDir,
-                     const base::Clock& clock) {
-  std::string error;
-  std::optional<std::string> body = renderMail(preOrder, rootDir, error);
-  if (!body) return error;
+mail::SendResult sendMail(const db::PreOrder& preOrder, const std::string& messageIdPart,
+                          const ConfirmationMailOptions& options, const std::string& rootDir,
+                          const base::Clock& clock) {
+  base::Result<std::string, std::string> body = renderMail(preOrder, rootDir);
+  if (!body) return base::fail(body.error());
   mail::Message message;
-  message.htmlBody = std::move(*body);
+  message.htmlBody = std::move(body).value();
   message.messageIdPart = messageIdPart;
   message.from = options.from;
   message.to = preOrder.Email;
   message.bcc = {mail::formatAddress("admin", options.bcc)};
   message.subject = kMailSubject;
-  return mail::SmtpClient(options.smtp, clock).send(message).error;
+  return mail::SmtpClient(options.smtp, clock).send(message);
 }
 
 }  // namespace preorder

@@ -4,6 +4,7 @@
 
 #include "base/time_format.hpp"
 #include "db/records.hpp"
+#include "mail/smtp_client.hpp"
 #include "mail/smtp_settings.hpp"
 
 namespace preorder {
@@ -20,12 +21,12 @@ struct ConfirmationMailOptions {
 
 // Renders templates/preorder.email (read and parsed anew, alone, without the page
 // functions) with "preOrder" and submits it to the buyer with a blind copy to the
-// bcc setting, its Message-ID built on `messageIdPart`. Returns empty text once
-// the server accepted it, else why not: a template that cannot be parsed, or the
-// mail client's error. A render that fails halfway sends what was written before
-// the failure.
-std::string sendMail(const db::PreOrder& preOrder, const std::string& messageIdPart,
-                     const ConfirmationMailOptions& options, const std::string& rootDir,
-                     const base::Clock& clock);
+// bcc setting, its Message-ID built on `messageIdPart`. Succeeds once the server
+// accepted it; else says why not: a template that cannot be parsed, or the mail
+// client's error. A render that fails halfway sends what was written before the
+// failure.
+mail::SendResult sendMail(const db::PreOrder& preOrder, const std::string& messageIdPart,
+                          const ConfirmationMailOptions& options, const std::string& rootDir,
+                          const base::Clock& clock);
 
 }  // namespace preorder

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <tuple>
 
 #include "base/output.hpp"
 #include "db/confirmations.hpp"
@@ -49,16 +50,17 @@ using Unsent = db::Result<std::vector<db::ConfirmationMail>>;
 // before the next look when nothing wakes the loop.
 milliseconds attemptDue(State& state, const ConfirmationSender& sender, Unsent unsent) {
   milliseconds wait = state.options.longestWait;
-  if (unsent.error) return wait;  // logged by the store; tried again after the wait
-  for (db::ConfirmationMail& mail : unsent.value) {
+  if (!unsent) return wait;  // logged by the store; tried again after the wait
+  for (db::ConfirmationMail& mail : unsent.value()) {
     if (state.stopRequested()) break;
     if (!mail.DueAt) continue;  // given up
     db::DateTime now = state.store.now();
     if (mail.DueAt->instant() <= now.instant()) {
       db::Result<db::MolliePayment> payment =
           db::findPaymentWithOrderByKey(state.store, mail.PaymentID);
-      std::string failure;
-      sender.attemptIfDue(mail, payment.value, failure);
+      // A payment that cannot be read comes without its order: the attempt fails,
+      // is recorded and comes round again. Outcomes are logged and kept by the sender.
+      std::ignore = sender.attemptIfDue(mail, std::move(payment).valueOr(db::MolliePayment{}));
     }
     if (mail.DueAt && !mail.SentAt) wait = std::min(wait, until(*mail.DueAt, state.store.now()));
   }

@@ -30,23 +30,22 @@ std::string confirmationMessageIdPart(const db::ConfirmationMail& mail, const db
 
 db::DateTime ConfirmationSender::leaseEnd() const { return later(store_.now(), kAttemptLease); }
 
-std::string ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
-                                               const db::MolliePayment& payment) const {
+mail::SendResult ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
+                                                    const db::MolliePayment& payment) const {
   const std::string orderId = payment.PreOrder.ID.text();
-  std::string error;
-  if (payment.PreOrder.ID.isNil()) {
-    error = "the order of the payment is not in the store";
-  } else {
-    error = sendMail(payment.PreOrder, confirmationMessageIdPart(mail, payment.PreOrder), options_,
-                     rootDir_, clock_);
+  mail::SendResult sent = base::fail(std::string("the order of the payment is not in the store"));
+  if (!payment.PreOrder.ID.isNil()) {
+    sent = sendMail(payment.PreOrder, confirmationMessageIdPart(mail, payment.PreOrder), options_,
+                    rootDir_, clock_);
   }
-  if (error.empty()) {
-    if (db::Error stored = db::markSent(store_, mail)) {
+  if (sent) {
+    if (db::Status stored = db::markSent(store_, mail); !stored) {
       // The mail is out; the row still says unsent, so it may go out once more.
-      base::logf("Error mark confirmation mail sent; {}; {}", stored.message(), orderId);
+      base::logf("Error mark confirmation mail sent; {}; {}", stored.error().message(), orderId);
     }
-    return error;
+    return sent;
   }
+  const std::string& error = sent.error();
   db::DateTime now = store_.now();
   db::DateTime next = later(now, retryDelay(mail.Attempts));
   bool givingUp = next.instant() - mail.CreatedAt.instant() > kRetryWindow;
@@ -57,18 +56,20 @@ std::string ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
   }
   std::optional<db::DateTime> nextAttempt;
   if (!givingUp) nextAttempt = next;
-  if (db::Error stored = db::markFailed(store_, mail, error, nextAttempt)) {
-    base::logf("Error keep confirmation mail failure; {}; {}", stored.message(), orderId);
+  if (db::Status stored = db::markFailed(store_, mail, error, nextAttempt); !stored) {
+    base::logf("Error keep confirmation mail failure; {}; {}", stored.error().message(), orderId);
   }
-  return error;
+  return sent;
 }
 
-bool ConfirmationSender::attemptIfDue(db::ConfirmationMail& mail, const db::MolliePayment& payment,
-                                      std::string& error) const {
-  if (!mail.DueAt || mail.SentAt || mail.DueAt->instant() > store_.now().instant()) return false;
-  if (db::claimAttempt(store_, mail, leaseEnd())) return false;
-  error = attemptClaimed(mail, payment);
-  return true;
+std::optional<mail::SendResult> ConfirmationSender::attemptIfDue(
+    db::ConfirmationMail& mail, const db::MolliePayment& payment) const {
+  if (!mail.DueAt || mail.SentAt || mail.DueAt->instant() > store_.now().instant()) {
+    return std::nullopt;
+  }
+  // Claimed by another sender, or the claim could not be stored (the store logs why).
+  if (!db::claimAttempt(store_, mail, leaseEnd())) return std::nullopt;
+  return attemptClaimed(mail, payment);
 }
 
 }  // namespace preorder

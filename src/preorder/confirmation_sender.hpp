@@ -7,11 +7,13 @@
 // --unsent lists it).
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/time_format.hpp"
 #include "db/records.hpp"
 #include "db/store.hpp"
+#include "mail/smtp_client.hpp"
 #include "mail/smtp_settings.hpp"
 #include "preorder/confirmation_mail.hpp"
 
@@ -50,14 +52,14 @@ class ConfirmationSender {
   // Sends the confirmation `mail` (its attempt already claimed) for the order of
   // `payment` and records the outcome: sent, or the error and the next attempt
   // (none once past the retry window). A failure is logged with the order id and
-  // the cause. Returns empty text when sent, else the cause.
-  std::string attemptClaimed(db::ConfirmationMail& mail, const db::MolliePayment& payment) const;
+  // the cause, and returned.
+  mail::SendResult attemptClaimed(db::ConfirmationMail& mail, const db::MolliePayment& payment) const;
 
-  // Claims the attempt when `mail` is due now and attempts it. Returns false with
-  // nothing done when it is not due or another sender claimed it first; true
-  // after the attempt, with `error` set to its cause or empty when sent.
-  bool attemptIfDue(db::ConfirmationMail& mail, const db::MolliePayment& payment,
-                    std::string& error) const;
+  // Claims the attempt when `mail` is due now and attempts it. Nothing, with
+  // nothing done, when it is not due or another sender claimed it first; else the
+  // attempt's outcome.
+  std::optional<mail::SendResult> attemptIfDue(db::ConfirmationMail& mail,
+                                               const db::MolliePayment& payment) const;
 
  private:
   db::Store& store_;

@@ -16,6 +16,7 @@ enum class Failure {
   Store,         // "store": the order could not be stored or read
   UnknownOrder,  // "unknown": no order with the address's id
   StillPlacing,  // "busy": the same summary was sent again while its order is being placed
+  Closed,        // "closed": the product on sale could not be read
 };
 
 // The error answer `status` with the page as body. With an order id the page

@@ -29,25 +29,25 @@ void Shop::postMollieWebhook(web::Context& context) const {
   std::string id = web::formValue(context, "id");
   mollie::PaymentResult fetched = payments_.getPayment(id);
   if (!fetched) {
-    base::logf("Error get payment from mollie; {}; {}", base::loggable(fetched.error), base::loggable(id));
+    base::logf("Error get payment from mollie; {}; {}", base::loggable(fetched.error()), base::loggable(id));
     context.error(500);
     return;
   }
   ConfirmationSender sender(store, options_.mail, rootDir_, clock_);
   for (int round = 0; round < kMaxSaveRounds; ++round) {
     db::Result<db::MolliePayment> stored = db::findPaymentWithOrder(store, id);
-    if (stored.error) {
-      base::logf("Error get payment from db; {}; {}", stored.error.message(), id);
+    if (!stored) {
+      base::logf("Error get payment from db; {}; {}", stored.error().message(), id);
       context.error(500);
       return;
     }
-    db::MolliePayment& payment = stored.value;
-    if (fetched.payment->Status == payment.Status) {
+    db::MolliePayment& payment = stored.value();
+    if (fetched.value().Status == payment.Status) {
       if (payment.Status == kPaid) sendDueConfirmations(store, sender, payment);
       context.sendStatus(200);
       return;
     }
-    std::string loadedStatus = std::exchange(payment.Status, fetched.payment->Status);
+    std::string loadedStatus = std::exchange(payment.Status, fetched.value().Status);
     bool paid = payment.Status == kPaid;
     db::ConfirmationMail owed;
     if (paid) {
@@ -55,18 +55,18 @@ void Shop::postMollieWebhook(web::Context& context) const {
       owed.Attempts = 1;
       owed.DueAt = sender.leaseEnd();
     }
-    db::Error error = db::savePayment(store, payment, loadedStatus, paid ? &owed : nullptr);
-    if (error.isRecordNotFound()) continue;  // another call changed the row first
-    if (error) {
+    db::Status saved = db::savePayment(store, payment, loadedStatus, paid ? &owed : nullptr);
+    if (!saved && saved.error().isRecordNotFound()) continue;  // another call changed the row first
+    if (!saved) {
       // Unsaved, the change would be seen (and mailed) again on every call; the
       // provider repeats a failed call, so the change is handled once it can be kept.
-      base::logf("Error save payment; {}; {}", error.message(), id);
+      base::logf("Error save payment; {}; {}", saved.error().message(), id);
       context.error(500);
       return;
     }
     if (paid) {
-      std::string failure = sender.attemptClaimed(owed, payment);
-      if (!failure.empty()) failedInRequest(failure);
+      mail::SendResult sent = sender.attemptClaimed(owed, payment);
+      if (!sent) failedInRequest(sent.error());
     }
     context.sendStatus(200);
     return;
@@ -78,9 +78,11 @@ void Shop::postMollieWebhook(web::Context& context) const {
 void Shop::sendDueConfirmations(db::Store& store, const ConfirmationSender& sender,
                                 const db::MolliePayment& payment) const {
   db::Result<std::vector<db::ConfirmationMail>> owed = db::loadUnsentConfirmationsOf(store, payment.ID);
-  for (db::ConfirmationMail& mail : owed.value) {
-    std::string failure;
-    if (sender.attemptIfDue(mail, payment, failure) && !failure.empty()) failedInRequest(failure);
+  // Logged by the store; the retry loop finds what is owed once the store reads again.
+  if (!owed) return;
+  for (db::ConfirmationMail& mail : owed.value()) {
+    std::optional<mail::SendResult> sent = sender.attemptIfDue(mail, payment);
+    if (sent && !*sent) failedInRequest(sent->error());
   }
 }
 
@@ -93,17 +95,17 @@ void Shop::getPendingOrder(web::Context& context) const {
   std::string_view orderId = context.param("orderid");
   db::Result<std::vector<db::MolliePayment>> payments =
       db::loadPaymentsNewestFirst(storeOf(context), orderId);
-  if (payments.error) {
+  if (!payments) {
     failurePage(context, 500, Failure::UnknownOrder);
     return;
   }
-  if (payments.value.empty()) {
+  if (payments.value().empty()) {
     // No payment attempt is stored under this id: nothing to show but "not found".
     static const tmpl::Value empty{tmpl::Map{}};
     context.page(404, "404.html", empty);
     return;
   }
-  const db::MolliePayment& newest = payments.value.front();
+  const db::MolliePayment& newest = payments.value().front();
   if (newest.Status == kPaid) {
     context.redirect(302, "/preorder/bedankt");
     return;

@@ -1,4 +1,6 @@
 // The ordering pages: landing page, summary, placing an order, retrying a payment.
+#include <tuple>
+
 #include "base/output.hpp"
 #include "db/order_tokens.hpp"
 #include "db/shop.hpp"
@@ -21,17 +23,24 @@ constexpr char kThankYouPath[] = "/preorder/bedankt";
 // order reloaded with its items and their product, as the payment needs it.
 // False (logged) when any of it fails.
 bool storeOrder(db::Store& store, db::PreOrder& order, std::int64_t count) {
-  if (db::Error error = db::insertOrderWithItems(store, order, count)) {
+  if (db::Status stored = db::insertOrderWithItems(store, order, count); !stored) {
     // Nothing of the order is stored: no payment for fewer copies than ordered.
-    base::logf("Error create preorder; {}; {}", error.message(), order.ID.text());
+    base::logf("Error create preorder; {}; {}", stored.error().message(), order.ID.text());
     return false;
   }
-  if (db::Error error = db::loadOrderWithItems(store, order)) {
+  if (db::Status loaded = db::loadOrderWithItems(store, order); !loaded) {
     // Without its items the order would be charged shipping alone.
-    base::logf("Error load preorder; {}; {}", error.message(), order.ID.text());
+    base::logf("Error load preorder; {}; {}", loaded.error().message(), order.ID.text());
     return false;
   }
   return true;
+}
+
+// A store that cannot read the product on sale closes the shop for this request:
+// a page without it would say that nothing is on sale, or show a price of zero.
+void answerClosed(web::Context& context, const db::Error& error) {
+  base::logf("Error load product; {}", error.message());
+  failurePage(context, 500, Failure::Closed);
 }
 
 db::PreOrder orderFrom(const OrderForm& form) {
@@ -63,8 +72,12 @@ db::Store& storeOf(const web::Context& context) {
 
 void Shop::preorderIndex(web::Context& context) const {
   db::Result<std::vector<db::Product>> products = db::loadProductsForSale(storeOf(context));
+  if (!products) {
+    answerClosed(context, products.error());
+    return;
+  }
   tmpl::Map data;
-  data.emplace("products", tmpl::borrowList(products.value));
+  data.emplace("products", tmpl::borrowList(products.value()));
   data.emplace("nowYear", base::localYear(clock_.now()));
   context.page(200, "preorder_index.html", tmpl::Value(std::move(data)));
 }
@@ -72,15 +85,22 @@ void Shop::preorderIndex(web::Context& context) const {
 void Shop::renderOrderInfo(web::Context& context, const OrderForm& form,
                            const Refusal& refusal) const {
   db::Result<db::Product> product = db::loadProductForSale(storeOf(context));
+  if (!product && !product.error().isRecordNotFound()) {
+    answerClosed(context, product.error());
+    return;
+  }
   // A refused order keeps its token: the form is still the same summary.
   std::string token = form.token.empty() ? newOrderToken().value_or("") : form.token;
-  context.page(200, "preorder_info.html",
-               summaryPageData(product.value, form, refusal, std::move(token)));
+  // Without the product on sale the summary shows it all zero, price 0.
+  static const db::Product kNoProduct{};
+  const db::Product& shown = product ? product.value() : kNoProduct;
+  context.page(200, "preorder_info.html", summaryPageData(shown, form, refusal, std::move(token)));
 }
 
 void Shop::postGetOrderInfo(web::Context& context) const {
   OrderForm form;
-  web::bindForm(context, {{"product[2]", "Count", &form.count}});
+  // A form that does not bind has committed 400; the summary shows what was bound.
+  std::ignore = web::bindForm(context, {{"product[2]", "Count", &form.count}});
   renderOrderInfo(context, form, countRefusal(form.count));
 }
 
@@ -88,13 +108,14 @@ void Shop::getOrderInfo(web::Context& context) { context.redirect(302, "/preorde
 
 void Shop::postCreateOrder(web::Context& context) const {
   OrderForm form;
-  web::bindForm(context, {{"product_count", "ProductCount", &form.count},
-                          {"name", "Name", &form.name},
-                          {"email", "Email", &form.email},
-                          {"address", "Address", &form.address},
-                          {"postcode", "Postcode", &form.postcode},
-                          {"city", "City", &form.city},
-                          {"order_token", "OrderToken", &form.token}});
+  // A form that does not bind has committed 400; the refusal below names what is missing.
+  std::ignore = web::bindForm(context, {{"product_count", "ProductCount", &form.count},
+                                        {"name", "Name", &form.name},
+                                        {"email", "Email", &form.email},
+                                        {"address", "Address", &form.address},
+                                        {"postcode", "Postcode", &form.postcode},
+                                        {"city", "City", &form.city},
+                                        {"order_token", "OrderToken", &form.token}});
   if (!isOrderToken(form.token)) form.token.clear();
   if (Refusal refusal = orderRefusal(form); refusal.refused()) {
     renderOrderInfo(context, form, refusal);
@@ -103,11 +124,11 @@ void Shop::postCreateOrder(web::Context& context) const {
   db::Store& store = storeOf(context);
   if (!form.token.empty()) {
     db::Result<bool> claimed = db::claimOrderToken(store, form.token);
-    if (claimed.error) {
+    if (!claimed) {
       failurePage(context, 500, Failure::Store);
       return;
     }
-    if (!claimed.value) {
+    if (!claimed.value()) {
       followSentOrder(context, store, form.token);
       return;
     }
@@ -115,59 +136,60 @@ void Shop::postCreateOrder(web::Context& context) const {
   db::PreOrder order = orderFrom(form);
   if (!storeOrder(store, order, form.count)) {
     // The summary may be sent again once the store works.
-    if (!form.token.empty()) db::releaseOrderToken(store, form.token);
+    // Unreleased, it leads a second sending to the failure page again; the store logs why.
+    if (!form.token.empty()) std::ignore = db::releaseOrderToken(store, form.token);
     failurePage(context, 500, Failure::Store);
     return;
   }
   // Unbound, the token only loses its guard against a second order; the store logs why.
-  if (!form.token.empty()) db::bindOrderToken(store, form.token, order.ID);
+  if (!form.token.empty()) std::ignore = db::bindOrderToken(store, form.token, order.ID);
   startPayment(context, store, order, true);
 }
 
 void Shop::postOrderRetry(web::Context& context) const {
   db::Store& store = storeOf(context);
   db::Result<db::PreOrder> order = db::findOrderWithItems(store, context.param("orderid"));
-  if (order.error) {
+  if (!order) {
     failurePage(context, 500, Failure::UnknownOrder);
     return;
   }
-  const std::string orderId = order.value.ID.text();
+  const std::string orderId = order.value().ID.text();
   db::Result<std::vector<db::MolliePayment>> payments = db::loadPaymentsNewestFirst(store, orderId);
-  if (payments.error) {
+  if (!payments) {
     // Whether it is paid cannot be told, and a paid order must not be asked to pay again.
     failurePage(context, 500, Failure::Payment, orderId);
     return;
   }
-  if (hasPaidPayment(payments.value)) {
+  if (hasPaidPayment(payments.value())) {
     context.redirect(303, kThankYouPath);
     return;
   }
-  startPayment(context, store, order.value, false);
+  startPayment(context, store, order.value(), false);
 }
 
 void Shop::startPayment(web::Context& context, db::Store& store, const db::PreOrder& order,
                         bool logFailure) const {
   mollie::PaymentResult created = createMolliePayment(payments_, options_.payment, order);
   if (!created) {
-    if (logFailure) base::logf("[err] createMolliePayment: {}", created.error);
+    if (logFailure) base::logf("[err] createMolliePayment: {}", created.error());
     failurePage(context, 500, Failure::Payment, order.ID.text());
     return;
   }
   db::MolliePayment payment;
-  payment.MolliePaymentID = created.payment->ID;
+  payment.MolliePaymentID = created.value().ID;
   payment.Amount = *amountToPay(order);
-  payment.Status = created.payment->Status;
+  payment.Status = created.value().Status;
   payment.PreOrderID = order.ID;
-  if (db::Error error = db::insertPayment(store, payment)) {
+  if (db::Status stored = db::insertPayment(store, payment); !stored) {
     // The buyer can still pay; the log names the order so the payment can be matched by hand.
-    base::logf("Error save payment; {}; {}", error.message(), order.ID.text());
+    base::logf("Error save payment; {}; {}", stored.error().message(), order.ID.text());
   }
-  if (created.payment->CheckoutURL.empty()) {
+  if (created.value().CheckoutURL.empty()) {
     // No checkout page to go to: the pending page shows the payment and offers a new attempt.
     context.redirect(302, "/preorder/pending/" + order.ID.text());
     return;
   }
-  context.redirect(302, created.payment->CheckoutURL);
+  context.redirect(302, created.value().CheckoutURL);
 }
 
 }  // namespace preorder

@@ -34,6 +34,8 @@ std::string_view reasonOf(Failure failure) {
       return "unknown";
     case Failure::StillPlacing:
       return "busy";
+    case Failure::Closed:
+      return "closed";
   }
   return "";
 }

@@ -9,7 +9,7 @@ namespace preorder {
 mollie::PaymentResult createMolliePayment(const mollie::PaymentsApi& payments,
                                           const PaymentOptions& options, const db::PreOrder& preOrder) {
   std::optional<std::int64_t> total = amountToPay(preOrder);
-  if (!total) return mollie::PaymentResult::failure("the order's amount is out of range");
+  if (!total) return base::fail("the order's amount is out of range");
   mollie::PaymentRequest request;
   request.TotalCents = *total;
   request.ItemCount = static_cast<std::int64_t>(preOrder.Items.size());

@@ -24,8 +24,8 @@ std::optional<base::Uuid> waitForOrderOf(db::Store& store, const std::string& to
   std::chrono::milliseconds pause = kFirstLook;
   for (;;) {
     db::Result<std::optional<base::Uuid>> bound = db::orderOfToken(store, token);
-    if (bound.error) return std::nullopt;
-    if (bound.value) return bound.value;
+    if (!bound) return std::nullopt;
+    if (bound.value()) return bound.value();
     if (std::chrono::steady_clock::now() + pause > deadline) return std::nullopt;
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, kLongestLook);
@@ -43,23 +43,23 @@ void Shop::followSentOrder(web::Context& context, db::Store& store,
   }
   const std::string id = orderId->text();
   db::Result<std::vector<db::MolliePayment>> payments = db::loadPaymentsNewestFirst(store, id);
-  if (payments.error) {
+  if (!payments) {
     // Whether it is paid cannot be told; the retry form asks again.
     failurePage(context, 500, Failure::Payment, id);
     return;
   }
-  if (!payments.value.empty()) {
+  if (!payments.value().empty()) {
     // The pending page shows the payment, offers another attempt, or thanks.
     context.redirect(303, "/preorder/pending/" + id);
     return;
   }
   // Its payment was never started: start one, as a retry would.
   db::Result<db::PreOrder> order = db::findOrderWithItems(store, id);
-  if (order.error) {
+  if (!order) {
     failurePage(context, 500, Failure::UnknownOrder);
     return;
   }
-  startPayment(context, store, order.value, false);
+  startPayment(context, store, order.value(), false);
 }
 
 }  // namespace preorder

@@ -1,6 +1,7 @@
 #include "standins/checkout_page.hpp"
 
 #include <optional>
+#include <tuple>
 
 #include "base/output.hpp"
 #include "standins/page.hpp"
@@ -23,8 +24,9 @@ std::string dutchEuros(std::string value) {
 
 // The chosen outcome from the posted form; empty when absent.
 std::string chosenOutcome(std::string_view body) {
+  // A form that does not decode names no outcome: the page asks again.
   web::FormValues values;
-  web::parseUrlEncoded(body, values);
+  std::ignore = web::parseUrlEncoded(body, values);
   const std::string* outcome = web::findValue(values, "uitkomst");
   return outcome ? *outcome : std::string();
 }

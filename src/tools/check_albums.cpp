@@ -40,9 +40,9 @@ std::optional<albums::Song> songFromFile(std::string_view entryName, const std::
                                          Report& report) {
   const std::string path = base::joinPath(folder, entryName);
   std::string text;
-  if (const base::FileError error = base::readWholeFile(path, text)) {
+  if (const base::Status<base::FileError> read = base::readWholeFile(path, text); !read) {
     report.problem(path, fmt::format("the lyric file cannot be read ({}); the song is left out",
-                                     error.text(path)));
+                                     read.error().text(path)));
     return std::nullopt;
   }
   const albums::NameParts parts = albums::parseAlbumName(entryName);
@@ -58,16 +58,16 @@ std::optional<albums::Song> songFromFile(std::string_view entryName, const std::
 bool applyInfoFile(const std::string& folder, albums::Album& album, Report& report) {
   const std::string path = base::joinPath(folder, kInfoFile);
   std::string content;
-  const base::FileError error = base::readWholeFile(path, content);
-  if (error && std::string_view(error.operation) == "open") {
+  const base::Status<base::FileError> read = base::readWholeFile(path, content);
+  if (!read && read.error().isOpen()) {
     report.problem(path, fmt::format("info.json cannot be opened ({}); the album is left out",
-                                     error.text(path)));
+                                     read.error().text(path)));
     return false;
   }
-  if (error) {
+  if (!read) {
     report.warning(path, fmt::format("info.json cannot be read to the end ({}); only what was read is "
                                      "used",
-                                     error.text(path)));
+                                     read.error().text(path)));
   }
   for (std::string& warning : infoJsonWarnings(content)) report.warning(path, std::move(warning));
   albums::applyInfoJson(album, content);

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include <variant>
 
 #include "app/config_file.hpp"
 #include "base/file.hpp"
@@ -31,17 +30,18 @@ bool isFolder(const std::string& path) {
 void checkSettings(const std::string& rootDir, Report& report) {
   const std::string path = base::joinPath(rootDir, kSettingsFile);
   std::string text;
-  if (const base::FileError error = base::readWholeFile(path, text)) {
+  if (const base::Status<base::FileError> read = base::readWholeFile(path, text); !read) {
     report.problem(path, fmt::format("the settings file cannot be read ({}); the server would not start",
-                                     error.text(path)));
+                                     read.error().text(path)));
     return;
   }
-  auto parsed = app::parseConfig(text);
-  if (const auto* reason = std::get_if<std::string>(&parsed)) {
-    report.problem(path, fmt::format("the settings do not parse: {}; the server would not start", *reason));
+  const base::Result<app::Config, std::string> parsed = app::parseConfig(text);
+  if (!parsed) {
+    report.problem(path, fmt::format("the settings do not parse: {}; the server would not start",
+                                     parsed.error()));
     return;
   }
-  checkSettingsMeaning(path, text, std::get<app::Config>(parsed), report);
+  checkSettingsMeaning(path, text, parsed.value(), report);
 }
 
 void checkSocketPath(const std::string& rootDir, Report& report) {

@@ -84,10 +84,10 @@ void checkTourText(const std::string& path, std::string_view text, Report& repor
 void checkTour(const std::string& rootDir, Report& report) {
   const std::string path = base::joinPath(rootDir, kTourFile);
   std::string text;
-  if (const base::FileError error = base::readWholeFile(path, text)) {
+  if (const base::Status<base::FileError> read = base::readWholeFile(path, text); !read) {
     report.problem(path, fmt::format("the tour file cannot be read ({}); the home page shows no "
                                      "shows",
-                                     error.text(path)));
+                                     read.error().text(path)));
     return;
   }
   checkTourText(path, text, report);

@@ -11,9 +11,10 @@ namespace tools {
 void checkUnsentMails(const std::string& rootDir, Report& report, base::TimePoint now) {
   const std::string path = base::joinPath(rootDir, db::kDatabaseFile);
   const UnsentListing unsent = listUnsent(path);
-  if (!unsent.error.empty()) return;
+  // A database that cannot be read is the database check's finding.
+  if (!unsent) return;
   std::size_t overdue = 0;
-  for (const UnsentRow& row : unsent.rows) {
+  for (const UnsentRow& row : unsent.value()) {
     if (now - row.paidAt.instant() > kOverdueConfirmation) ++overdue;
   }
   if (overdue == 0) return;

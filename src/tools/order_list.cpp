@@ -30,9 +30,10 @@ std::unique_ptr<db::Store> openReadOnly(const std::string& path) {
   return std::make_unique<db::Store>(path, std::move(connection), quiet);
 }
 
-db::Error loadOrdersWithItems(db::Store& store, std::vector<db::PreOrder>& orders) {
+db::Status loadOrdersWithItems(db::Store& store, std::vector<db::PreOrder>& orders) {
   return db::withSession(store, db::Where::current(), [&](db::Session& session) {
-    if (auto error = db::loadList(session, db::preOrdersTable(), orders, kInsertionOrder)) return error;
+    db::Status loaded = db::loadList(session, db::preOrdersTable(), orders, kInsertionOrder);
+    if (!loaded) return loaded;
     std::vector<db::PreOrder*> pointers;
     for (db::PreOrder& order : orders) pointers.push_back(&order);
     return db::loadItemsOf(session, pointers);
@@ -57,14 +58,13 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-bool hasTable(db::Store& store, std::string_view table) {
+db::Result<bool> hasTable(db::Store& store, std::string_view table) {
   return db::withSession(store, db::Where::current(), [&](db::Session& session) -> db::Result<bool> {
-           SQLite::Statement lookup(session.connection(),
-                                    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
-           lookup.bind(1, std::string(table));
-           return {lookup.executeStep() && lookup.getColumn(0).getInt64() > 0, {}};
-         })
-      .value;
+    SQLite::Statement lookup(session.connection(),
+                             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    lookup.bind(1, std::string(table));
+    return lookup.executeStep() && lookup.getColumn(0).getInt64() > 0;
+  });
 }
 
 UnsentRow unsentRowOf(const db::ConfirmationMail& mail, const db::MolliePayment& payment) {
@@ -80,69 +80,61 @@ UnsentRow unsentRowOf(const db::ConfirmationMail& mail, const db::MolliePayment&
   return row;
 }
 
-// Opens the database at `path` read-only and lets `fill` list from it; a missing
+// Opens the database at `path` read-only and lets `list` list from it; a missing
 // file (never created here) or a failing statement becomes the listing's error.
-template <class Listing, class Fill>
-Listing listFrom(const std::string& path, Fill fill) {
-  Listing listing;
-  if (!exists(path)) {
-    listing.error = "no database file there";
-    return listing;
-  }
+template <class Listing, class List>
+Listing listFrom(const std::string& path, List list) {
+  if (!exists(path)) return base::fail("no database file there");
   try {
     std::unique_ptr<db::Store> store = openReadOnly(path);
-    fill(*store, listing);
+    return list(*store);
   } catch (const SQLite::Exception& e) {
-    listing.error = e.what();
+    return base::fail(std::string(e.what()));
   }
-  return listing;
 }
 
 }  // namespace
 
 OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
-  return listFrom<OrderListing>(databasePath, [paidOnly](db::Store& store, OrderListing& listing) {
+  return listFrom<OrderListing>(databasePath, [paidOnly](db::Store& store) -> OrderListing {
     std::vector<db::PreOrder> orders;
-    if (db::Error error = loadOrdersWithItems(store, orders)) {
-      listing.error = error.message();
-      return;
+    if (db::Status loaded = loadOrdersWithItems(store, orders); !loaded) {
+      return base::fail(loaded.error().message());
     }
     std::stable_sort(orders.begin(), orders.end(), [](const db::PreOrder& a, const db::PreOrder& b) {
       return a.CreatedAt.instant() < b.CreatedAt.instant();
     });
+    std::vector<OrderRow> rows;
     for (const db::PreOrder& order : orders) {
       OrderRow row = rowOf(order);
       auto payments = db::loadPaymentsNewestFirst(store, row.orderId);
-      if (payments.error) {
-        listing.error = payments.error.message();
-        return;
-      }
-      if (!payments.value.empty()) {
+      if (!payments) return base::fail(payments.error().message());
+      if (!payments.value().empty()) {
         row.hasPayment = true;
-        row.state = payments.value.front().Status;
-        row.amountCents = payments.value.front().Amount;
+        row.state = payments.value().front().Status;
+        row.amountCents = payments.value().front().Amount;
       }
-      if (!paidOnly || row.state == kPaidStatus) listing.rows.push_back(std::move(row));
+      if (!paidOnly || row.state == kPaidStatus) rows.push_back(std::move(row));
     }
+    return rows;
   });
 }
 
 UnsentListing listUnsent(const std::string& databasePath) {
-  return listFrom<UnsentListing>(databasePath, [](db::Store& store, UnsentListing& listing) {
-    if (!hasTable(store, db::confirmationMailsTable().name)) return;
+  return listFrom<UnsentListing>(databasePath, [](db::Store& store) -> UnsentListing {
+    db::Result<bool> mailsKept = hasTable(store, db::confirmationMailsTable().name);
+    if (!mailsKept) return base::fail(mailsKept.error().message());
+    std::vector<UnsentRow> rows;
+    if (!mailsKept.value()) return rows;
     auto unsent = db::loadUnsentConfirmations(store);
-    if (unsent.error) {
-      listing.error = unsent.error.message();
-      return;
-    }
-    for (const db::ConfirmationMail& mail : unsent.value) {
+    if (!unsent) return base::fail(unsent.error().message());
+    for (const db::ConfirmationMail& mail : unsent.value()) {
       auto payment = db::findPaymentWithOrderByKey(store, mail.PaymentID);
-      if (payment.error && !payment.error.isRecordNotFound()) {
-        listing.error = payment.error.message();
-        return;
-      }
-      listing.rows.push_back(unsentRowOf(mail, payment.value));
+      if (!payment && !payment.error().isRecordNotFound()) return base::fail(payment.error().message());
+      // A payment row that is gone leaves the row with the mail's own fields.
+      rows.push_back(unsentRowOf(mail, payment.valueOr(db::MolliePayment{})));
     }
+    return rows;
   });
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "db/date_time.hpp"
 
 namespace tools {
@@ -29,10 +30,8 @@ struct OrderRow {
   std::int64_t amountCents = 0;  // amount of that payment row; 0 without one
 };
 
-struct OrderListing {
-  std::vector<OrderRow> rows;  // in creation order
-  std::string error;           // empty on success; then `rows` is complete
-};
+// Every row in creation order, or why the file cannot be listed.
+using OrderListing = base::Result<std::vector<OrderRow>, std::string>;
 
 // A paid order whose confirmation mail no server has accepted yet.
 struct UnsentRow {
@@ -46,10 +45,8 @@ struct UnsentRow {
   std::string state;                        // the payment's status now
 };
 
-struct UnsentListing {
-  std::vector<UnsentRow> rows;  // oldest first
-  std::string error;            // empty on success; then `rows` is complete
-};
+// Every row oldest first, or why the file cannot be listed.
+using UnsentListing = base::Result<std::vector<UnsentRow>, std::string>;
 
 // The orders of the database file at `databasePath`, opened read-only (a missing
 // file is an error, never created). Rows marked deleted are left out, as the

@@ -62,11 +62,11 @@ bool parseOptions(int argc, char** argv, Options& options) {
 // error names the file, since the operator may have several roots.
 template <class Listing, class Render>
 int print(const std::string& path, const Listing& listing, Render render) {
-  if (!listing.error.empty()) {
-    std::fprintf(stderr, "mirel-orders: %s: %s\n", path.c_str(), listing.error.c_str());
+  if (!listing) {
+    std::fprintf(stderr, "mirel-orders: %s: %s\n", path.c_str(), listing.error().c_str());
     return kUnreadable;
   }
-  base::plainText(render(listing.rows));
+  base::plainText(render(listing.value()));
   return kListed;
 }
 

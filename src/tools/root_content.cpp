@@ -49,7 +49,8 @@ RootContent readRootContent(const std::string& rootDir) {
   RootContent content;
   content.albums = albums::loadAlbumTree(rootDir, [](const std::string&) {});
   std::string tour;
-  if (!base::readWholeFile(events::tourFilePath(rootDir, kHomeTour), tour)) {
+  // A tour file that cannot be read shows no shows, as the home page then does.
+  if (base::readWholeFile(events::tourFilePath(rootDir, kHomeTour), tour)) {
     content.shows = events::parseTour(tour).shows;
   }
   content.product = readProductForSale(rootDir);

@@ -141,7 +141,7 @@ void checkMail(const app::Config& config, ValueChecks& check) {
   if (const mail::AddressResult from = mail::parseAddress(config.FromAddr); !from.ok()) {
     check.problem("from_addr", fmt::format("\"{}\" is not an address the mail client takes ({}); every "
                                            "confirmation mail would fail",
-                                           config.FromAddr, from.error));
+                                           config.FromAddr, from.error()));
   }
   const std::string blindCopy = mail::formatAddress(kBccName, config.BCC);
   if (config.BCC.empty() || !mail::parseAddress(blindCopy).ok()) {

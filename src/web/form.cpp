@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <tuple>
 
 #include "web/form_json.hpp"
 #include "web/media_type.hpp"
@@ -26,22 +27,22 @@ bool isUndecoded(std::string_view mediaType) {
   return false;
 }
 
-// The form's values in binding order; returns the failure text, empty when all were read.
-std::string readFormValues(const Context& context, const std::string& mediaType, FormValues& values) {
+// The form's values in binding order; the body's failure comes before the query's.
+FormStatus readFormValues(const Context& context, const std::string& mediaType, FormValues& values) {
   if (mediaType == "multipart/form-data") {
     std::string boundary = mediaParameter(context.header("Content-Type"), "boundary");
     return parseMultipart(context.body(), boundary, values);
   }
-  std::string failure;
+  FormStatus body;
   if (mediaType == "application/x-www-form-urlencoded") {
-    if (context.body().size() > kMaxUrlEncodedBody) return "http: POST too large";
-    failure = parseUrlEncoded(context.body(), values);
+    if (context.body().size() > kMaxUrlEncodedBody) return base::fail("http: POST too large");
+    body = parseUrlEncoded(context.body(), values);
   }
-  std::string queryFailure = parseUrlEncoded(context.rawQuery(), values);
-  return failure.empty() ? queryFailure : failure;
+  FormStatus query = parseUrlEncoded(context.rawQuery(), values);
+  return body ? query : body;
 }
 
-std::string fillFields(const FormValues& values, std::initializer_list<FormField> fields) {
+FormStatus fillFields(const FormValues& values, std::initializer_list<FormField> fields) {
   for (const FormField& field : fields) {
     const std::string* value = findValue(values, field.key);
     if (value == nullptr) continue;
@@ -50,7 +51,9 @@ std::string fillFields(const FormValues& values, std::initializer_list<FormField
       continue;
     }
     std::optional<std::int64_t> number = parseFormInteger(*value);
-    if (!number) return fmt::format("form field {}: \"{}\" is not a whole number", field.key, *value);
+    if (!number) {
+      return base::fail(fmt::format("form field {}: \"{}\" is not a whole number", field.key, *value));
+    }
     *std::get<std::int64_t*>(field.target) = *number;
   }
   return {};
@@ -85,34 +88,35 @@ std::optional<std::int64_t> parseFormInteger(std::string_view text) {
   return static_cast<std::int64_t>(magnitude);
 }
 
-std::optional<std::string> bindForm(Context& context, std::initializer_list<FormField> fields) {
+FormStatus bindForm(Context& context, std::initializer_list<FormField> fields) {
   const std::string mediaType = mediaTypeOf(context.header("Content-Type"));
-  std::string failure;
+  FormStatus bound;
   if (mediaType == "application/json") {
-    failure = bindJson(context.body(), fields);
+    bound = bindJson(context.body(), fields);
   } else if (isUndecoded(mediaType)) {
-    failure = "unsupported media type " + mediaType;
+    bound = base::fail("unsupported media type " + mediaType);
   } else {
     FormValues values;
-    failure = readFormValues(context, mediaType, values);
-    if (failure.empty()) failure = fillFields(values, fields);
+    bound = readFormValues(context, mediaType, values);
+    if (bound) bound = fillFields(values, fields);
   }
-  if (failure.empty()) return std::nullopt;
-  failBinding(context);
-  return failure;
+  if (!bound) failBinding(context);
+  return bound;
 }
 
 std::string formValue(const Context& context, std::string_view key) {
   const std::string mediaType = mediaTypeOf(context.header("Content-Type"));
+  // Values that cannot be read are absent: the decoders' failures are left unread.
   FormValues values;
   if (mediaType == "multipart/form-data") {
-    parseUrlEncoded(context.rawQuery(), values);
-    parseMultipart(context.body(), mediaParameter(context.header("Content-Type"), "boundary"), values);
+    std::ignore = parseUrlEncoded(context.rawQuery(), values);
+    std::ignore = parseMultipart(context.body(), mediaParameter(context.header("Content-Type"), "boundary"),
+                                 values);
   } else {
     if (mediaType == "application/x-www-form-urlencoded" && context.body().size() <= kMaxUrlEncodedBody) {
-      parseUrlEncoded(context.body(), values);
+      std::ignore = parseUrlEncoded(context.body(), values);
     }
-    parseUrlEncoded(context.rawQuery(), values);
+    std::ignore = parseUrlEncoded(context.rawQuery(), values);
   }
   const std::string* value = findValue(values, key);
   return value == nullptr ? std::string{} : *value;

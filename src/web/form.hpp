@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "web/context.hpp"
+#include "web/url.hpp"
 
 namespace web {
 
@@ -37,9 +38,9 @@ struct FormField {
 
 // Fills the fields in order. An absent key leaves its field as it is; a present
 // key gives its first value: texts unchanged, integers base 10 with an optional
-// sign, empty meaning 0. The first field that fails stops the filling.
-// Returns nullopt on success, else the failure's text (after committing 400).
-std::optional<std::string> bindForm(Context& context, std::initializer_list<FormField> fields);
+// sign, empty meaning 0. The first field that fails stops the filling; the
+// failure's text comes back after 400 is committed.
+FormStatus bindForm(Context& context, std::initializer_list<FormField> fields);
 
 // The first value of `key`, or empty text: for a URL-encoded body its values come
 // before the query string's, for a multipart body after. Never fails: values that

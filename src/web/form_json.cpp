@@ -41,35 +41,35 @@ bool isInt64(const Json& value) {
   return value.is_number_integer();
 }
 
-std::string fill(const FormField& field, const Json& value) {
+FormStatus fill(const FormField& field, const Json& value) {
   if (value.is_null()) return {};
   if (auto* text = std::get_if<std::string*>(&field.target)) {
-    if (!value.is_string()) return fmt::format("json: field {} needs a string", field.name);
+    if (!value.is_string()) return base::fail(fmt::format("json: field {} needs a string", field.name));
     **text = value.get<std::string>();
     return {};
   }
-  if (!isInt64(value)) return fmt::format("json: field {} needs an integer", field.name);
+  if (!isInt64(value)) return base::fail(fmt::format("json: field {} needs an integer", field.name));
   *std::get<std::int64_t*>(field.target) = value.get<std::int64_t>();
   return {};
 }
 
 }  // namespace
 
-std::string bindJson(std::string_view body, std::initializer_list<FormField> fields) {
-  if (body.empty()) return "json: the body is empty";
+FormStatus bindJson(std::string_view body, std::initializer_list<FormField> fields) {
+  if (body.empty()) return base::fail("json: the body is empty");
   Json document;
   try {
     document = Json::parse(body, refuseDeepNesting, false);
   } catch (const TooDeep&) {
-    return fmt::format("json: nested deeper than {} levels", kMaxJsonDepth);
+    return base::fail(fmt::format("json: nested deeper than {} levels", kMaxJsonDepth));
   }
-  if (document.is_discarded()) return "json: the body is not valid JSON";
+  if (document.is_discarded()) return base::fail("json: the body is not valid JSON");
   if (document.is_null()) return {};
-  if (!document.is_object()) return "json: cannot bind a value that is not an object";
+  if (!document.is_object()) return base::fail("json: cannot bind a value that is not an object");
   for (const FormField& field : fields) {
     const Json* value = memberFor(document, field.name);
     if (value == nullptr) continue;
-    if (std::string failure = fill(field, *value); !failure.empty()) return failure;
+    if (FormStatus filled = fill(field, *value); !filled) return filled;
   }
   return {};
 }

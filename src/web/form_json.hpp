@@ -11,7 +11,7 @@ namespace web {
 // Members are matched to field names in any letter case (an exact match first);
 // integer fields take integer numbers, text fields strings, null leaves a field.
 // Fields are filled in declared order and the first one that does not fit stops
-// the filling. Returns the failure text, empty text on success.
-std::string bindJson(std::string_view body, std::initializer_list<FormField> fields);
+// the filling, failing with its text.
+FormStatus bindJson(std::string_view body, std::initializer_list<FormField> fields);
 
 }  // namespace web

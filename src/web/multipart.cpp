@@ -39,9 +39,9 @@ bool readPartHeaders(std::string_view head, Part& part) {
 
 }  // namespace
 
-std::string parseMultipart(std::string_view body, std::string_view boundary, FormValues& out,
-                           std::size_t maxValueBytes) {
-  if (boundary.empty()) return "multipart: the Content-Type names no boundary";
+FormStatus parseMultipart(std::string_view body, std::string_view boundary, FormValues& out,
+                          std::size_t maxValueBytes) {
+  if (boundary.empty()) return base::fail("multipart: the Content-Type names no boundary");
   const std::string dashBoundary = "--" + std::string(boundary);
   const std::string delimiter = "\r\n" + dashBoundary;
   // The preamble before the first boundary is ignored.
@@ -50,7 +50,7 @@ std::string parseMultipart(std::string_view body, std::string_view boundary, For
     pos = dashBoundary.size();
   } else {
     std::size_t first = body.find(delimiter);
-    if (first == std::string_view::npos) return kBrokenPart;
+    if (first == std::string_view::npos) return base::fail(kBrokenPart);
     pos = first + delimiter.size();
   }
   std::size_t valueBytes = 0;
@@ -60,20 +60,22 @@ std::string parseMultipart(std::string_view body, std::string_view boundary, For
     // Transport padding after the boundary, then its line break.
     std::size_t lineEnd = rest.find("\r\n");
     if (lineEnd == std::string_view::npos || rest.substr(0, lineEnd).find_first_not_of(" \t") != std::string_view::npos) {
-      return kBrokenPart;
+      return base::fail(kBrokenPart);
     }
     rest.remove_prefix(lineEnd + 2);
     std::size_t headEnd = rest.starts_with("\r\n") ? 0 : rest.find("\r\n\r\n");
-    if (headEnd == std::string_view::npos) return kBrokenPart;
+    if (headEnd == std::string_view::npos) return base::fail(kBrokenPart);
     Part part;
-    if (!readPartHeaders(rest.substr(0, headEnd), part)) return "multipart: a part's header line has no colon";
+    if (!readPartHeaders(rest.substr(0, headEnd), part)) {
+      return base::fail("multipart: a part's header line has no colon");
+    }
     std::size_t contentStart = headEnd + (headEnd == 0 ? 2 : 4);
     std::size_t contentEnd = rest.find(delimiter, contentStart);
-    if (contentEnd == std::string_view::npos) return kBrokenPart;
+    if (contentEnd == std::string_view::npos) return base::fail(kBrokenPart);
     part.content = rest.substr(contentStart, contentEnd - contentStart);
     if (!part.name.empty() && !part.isFile) {
       valueBytes += part.content.size();
-      if (valueBytes > maxValueBytes) return std::string(kTooLarge);
+      if (valueBytes > maxValueBytes) return base::fail(std::string(kTooLarge));
       out.emplace_back(std::move(part.name), std::string(part.content));
     }
     pos = static_cast<std::size_t>(rest.data() - body.data()) + contentEnd + delimiter.size();

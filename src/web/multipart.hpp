@@ -14,8 +14,8 @@ inline constexpr std::size_t kMaxMultipartValueBytes = (32u << 20) + (10u << 20)
 
 // Appends the values of the body's parts that carry a form name and are not
 // files to `out`, in order; file parts are skipped, their bytes never copied.
-// Returns the failure text of a broken body, empty text on success.
-std::string parseMultipart(std::string_view body, std::string_view boundary, FormValues& out,
-                           std::size_t maxValueBytes = kMaxMultipartValueBytes);
+// Fails with the text of what is broken in a broken body.
+FormStatus parseMultipart(std::string_view body, std::string_view boundary, FormValues& out,
+                          std::size_t maxValueBytes = kMaxMultipartValueBytes);
 
 }  // namespace web

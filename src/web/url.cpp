@@ -60,7 +60,7 @@ bool percentDecode(std::string_view in, std::string& out, bool plusIsSpace) {
   return true;
 }
 
-std::string parseUrlEncoded(std::string_view text, FormValues& out) {
+FormStatus parseUrlEncoded(std::string_view text, FormValues& out) {
   std::string firstError;
   while (!text.empty()) {
     std::size_t amp = text.find('&');
@@ -86,7 +86,8 @@ std::string parseUrlEncoded(std::string_view text, FormValues& out) {
     }
     out.emplace_back(std::move(key), std::move(value));
   }
-  return firstError;
+  if (!firstError.empty()) return base::fail(std::move(firstError));
+  return {};
 }
 
 const std::string* findValue(const FormValues& values, std::string_view key) {

@@ -5,19 +5,24 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.hpp"
+
 namespace web {
 
 // Values of a form in the order they were given; a key may repeat.
 using FormValues = std::vector<std::pair<std::string, std::string>>;
+
+// Decoding or binding a form: done, or the text of the first failure.
+using FormStatus = base::Status<std::string>;
 
 // Appends `in` with its percent-escapes resolved to `out` ("+" becomes a blank when
 // `plusIsSpace`). Returns false on a malformed escape; `out` is then unspecified.
 bool percentDecode(std::string_view in, std::string& out, bool plusIsSpace);
 
 // Parses "a=1&b=2" (application/x-www-form-urlencoded) and appends the pairs to
-// `out`. A pair with a malformed escape or a ";" is skipped; the text of the first
-// such failure is returned, empty text when every pair was read.
-std::string parseUrlEncoded(std::string_view text, FormValues& out);
+// `out`. A pair with a malformed escape or a ";" is skipped, and the text of the
+// first such failure returned once the rest is read.
+FormStatus parseUrlEncoded(std::string_view text, FormValues& out);
 
 // The first value of `key` in `values`, or nullptr.
 const std::string* findValue(const FormValues& values, std::string_view key);

@@ -9,10 +9,8 @@ namespace {
 
 app::Config parsed(const char* text) {
   auto result = app::parseConfig(text);
-  EXPECT_TRUE(std::holds_alternative<app::Config>(result))
-      << text << " -> " << std::get<std::string>(result);
-  return std::holds_alternative<app::Config>(result) ? std::get<app::Config>(result)
-                                                      : app::Config{};
+  EXPECT_TRUE(result.ok()) << text << " -> " << result.error();
+  return result.valueOr(app::Config{});
 }
 
 TEST(ParseConfig, FillsEveryFieldFromItsKey) {
@@ -62,7 +60,7 @@ TEST(ParseConfig, RefusesWrongKindsAndBadYaml) {
       "mail_port: [\n",
   };
   for (const char* text : refused) {
-    EXPECT_TRUE(std::holds_alternative<std::string>(app::parseConfig(text))) << text;
+    EXPECT_FALSE(app::parseConfig(text).ok()) << text;
   }
 }
 
@@ -75,8 +73,8 @@ TEST(ParseConfig, SyntaxFaultsNameTheLineTheyAreOn) {
   };
   for (const auto& [text, reason] : cases) {
     const auto parsed = app::parseConfig(text);
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << text;
-    EXPECT_EQ(std::get<std::string>(parsed).rfind(reason, 0), 0u) << std::get<std::string>(parsed);
+    ASSERT_FALSE(parsed.ok()) << text;
+    EXPECT_EQ(parsed.error().rfind(reason, 0), 0u) << parsed.error();
   }
 }
 
@@ -85,8 +83,8 @@ TEST(ConfigKeys, EachKeyFillsItsField) {
   for (std::string_view key : app::configKeys()) {
     const std::string text = std::string(key) + (key == "mollie_testing" ? ": true\n" : ": 1\n");
     const auto parsed = app::parseConfig(text);
-    ASSERT_TRUE(std::holds_alternative<app::Config>(parsed)) << text;
-    const app::Config& c = std::get<app::Config>(parsed);
+    ASSERT_TRUE(parsed.ok()) << text;
+    const app::Config& c = parsed.value();
     const bool filled = c.MollieToken == "1" || c.MollieTesting || c.MollieWebhook == "1" ||
                         c.MollieRedirectURL == "1" || c.MailServer == "1" || c.MailPort == 1 ||
                         c.MailUser == "1" || c.MailPass == "1" || c.FromAddr == "1" || c.BCC == "1";

@@ -22,24 +22,24 @@ TEST_F(StoreTest, ConcurrentOrdersAreAllStoredWithoutBusyErrors) {
   std::vector<std::string> firstFailure(kBuyers);
   auto buyer = [&](int who) {
     for (int n = 0; n < kOrdersEach; ++n) {
-      std::vector<db::Error> errors;
+      std::vector<db::Status> outcomes;
       db::PreOrder order;
       order.Name = "buyer " + std::to_string(who);
-      errors.push_back(db::insertPreOrder(*store, order));
+      outcomes.push_back(db::insertPreOrder(*store, order));
       for (int c = 0; c < kCopies; ++c) {
         db::Item item;
         item.ProductID = db::kShopProductId;
         item.PreOrderID = order.ID;
-        errors.push_back(db::insertItem(*store, item));
+        outcomes.push_back(db::insertItem(*store, item));
       }
-      errors.push_back(db::loadOrderWithItems(*store, order));
+      outcomes.push_back(db::loadOrderWithItems(*store, order));
       db::MolliePayment payment;
       payment.MolliePaymentID = "tr_" + std::to_string(who) + "_" + std::to_string(n);
       payment.Amount = kCopies * kPrice + 250;
       payment.PreOrderID = order.ID;
-      errors.push_back(db::insertPayment(*store, payment));
-      for (const db::Error& error : errors) {
-        if (error && failures++ == 0) firstFailure[who] = error.message();
+      outcomes.push_back(db::insertPayment(*store, payment));
+      for (const db::Status& outcome : outcomes) {
+        if (!outcome && failures++ == 0) firstFailure[who] = outcome.error().message();
       }
     }
   };

@@ -25,11 +25,11 @@ db::ConfirmationMail owedNow(db::Store& store) {
 TEST_F(StoreTest, OnlyTheCallerThatLoadedTheStoredStatusChangesIt) {
   auto store = open();
   placeOrder(*store, 1, "tr_1");
-  auto first = db::findPaymentWithOrder(*store, "tr_1").value;
+  auto first = db::findPaymentWithOrder(*store, "tr_1").value();
   auto second = first;
   first.Status = "paid";
   db::ConfirmationMail owed = owedNow(*store);
-  ASSERT_FALSE(db::savePayment(*store, first, "open", &owed));
+  ASSERT_TRUE(db::savePayment(*store, first, "open", &owed));
   EXPECT_EQ(owed.PaymentID, first.ID);
   EXPECT_EQ(text("SELECT payment_id || '|' || attempts || '|' || ifnull(sent_at, 'NULL') "
                  "FROM confirmation_mails"),
@@ -40,7 +40,7 @@ TEST_F(StoreTest, OnlyTheCallerThatLoadedTheStoredStatusChangesIt) {
   second.Status = "paid";
   db::ConfirmationMail owedAgain = owedNow(*store);
   clearLog();
-  EXPECT_TRUE(db::savePayment(*store, second, "open", &owedAgain).isRecordNotFound());
+  EXPECT_TRUE(db::savePayment(*store, second, "open", &owedAgain).error().isRecordNotFound());
   EXPECT_EQ(text("SELECT count(*) FROM confirmation_mails"), "1");
   EXPECT_EQ(text("SELECT updated_at FROM pre_orders"), orderBefore) << "rolled back";
   auto log = statements();
@@ -54,12 +54,12 @@ TEST_F(StoreTest, ConcurrentSavesOfOneChangeHaveExactlyOneWinner) {
   auto store = open();
   placeOrder(*store, 1, "tr_1");
   constexpr int kCallers = 16;
-  std::vector<db::Error> outcomes(kCallers);
+  std::vector<db::Status> outcomes(kCallers);
   std::barrier allLoaded(kCallers);
   std::vector<std::thread> callers;
   for (int i = 0; i < kCallers; ++i) {
     callers.emplace_back([&, i] {
-      auto payment = db::findPaymentWithOrder(*store, "tr_1").value;
+      auto payment = db::findPaymentWithOrder(*store, "tr_1").value();
       allLoaded.arrive_and_wait();
       payment.Status = "paid";
       db::ConfirmationMail owed = owedNow(*store);
@@ -68,11 +68,11 @@ TEST_F(StoreTest, ConcurrentSavesOfOneChangeHaveExactlyOneWinner) {
   }
   for (auto& caller : callers) caller.join();
   int won = 0;
-  for (const db::Error& outcome : outcomes) {
+  for (const db::Status& outcome : outcomes) {
     if (outcome.ok()) {
       ++won;
     } else {
-      EXPECT_TRUE(outcome.isRecordNotFound()) << outcome.message();
+      EXPECT_TRUE(outcome.error().isRecordNotFound()) << outcome.error().message();
     }
   }
   EXPECT_EQ(won, 1);
@@ -83,45 +83,45 @@ TEST_F(StoreTest, AnAttemptIsClaimedOnceAndASentMailIsNeverClaimedAgain) {
   dbtest::ManualClock clock(dbtest::sampleInstant());
   auto store = open(&clock);
   placeOrder(*store, 1, "tr_1");
-  auto payment = db::findPaymentWithOrder(*store, "tr_1").value;
+  auto payment = db::findPaymentWithOrder(*store, "tr_1").value();
   payment.Status = "paid";
   db::ConfirmationMail owed = owedNow(*store);
-  ASSERT_FALSE(db::savePayment(*store, payment, "open", &owed));
+  ASSERT_TRUE(db::savePayment(*store, payment, "open", &owed));
 
   auto later = db::DateTime::local(clock.now() + std::chrono::minutes(1));
-  ASSERT_FALSE(db::markFailed(*store, owed, "550 refused", later));
+  ASSERT_TRUE(db::markFailed(*store, owed, "550 refused", later));
   EXPECT_EQ(text("SELECT attempts || '|' || last_error FROM confirmation_mails"), "1|550 refused");
 
-  auto unsent = db::loadUnsentConfirmationsOf(*store, payment.ID).value;
+  auto unsent = db::loadUnsentConfirmationsOf(*store, payment.ID).value();
   ASSERT_EQ(unsent.size(), 1u);
   db::ConfirmationMail mine = unsent[0];
   db::ConfirmationMail theirs = unsent[0];
   auto lease = db::DateTime::local(clock.now() + std::chrono::minutes(3));
-  ASSERT_FALSE(db::claimAttempt(*store, mine, lease));
+  ASSERT_TRUE(db::claimAttempt(*store, mine, lease));
   EXPECT_EQ(mine.Attempts, 2);
-  EXPECT_TRUE(db::claimAttempt(*store, theirs, lease).isRecordNotFound());
+  EXPECT_TRUE(db::claimAttempt(*store, theirs, lease).error().isRecordNotFound());
   EXPECT_EQ(theirs.Attempts, 1) << "a lost claim leaves the record as loaded";
-  EXPECT_TRUE(db::markFailed(*store, theirs, "stale", later).isRecordNotFound());
+  EXPECT_TRUE(db::markFailed(*store, theirs, "stale", later).error().isRecordNotFound());
 
-  ASSERT_FALSE(db::markSent(*store, mine));
+  ASSERT_TRUE(db::markSent(*store, mine));
   EXPECT_EQ(text("SELECT attempts || '|' || last_error || '|' || (sent_at IS NOT NULL) "
                  "FROM confirmation_mails"),
             "2||1");
-  EXPECT_TRUE(db::loadUnsentConfirmations(*store).value.empty());
+  EXPECT_TRUE(db::loadUnsentConfirmations(*store).value().empty());
   db::ConfirmationMail again = mine;
-  EXPECT_TRUE(db::claimAttempt(*store, again, lease).isRecordNotFound());
-  EXPECT_TRUE(db::markSent(*store, again).isRecordNotFound());
+  EXPECT_TRUE(db::claimAttempt(*store, again, lease).error().isRecordNotFound());
+  EXPECT_TRUE(db::markSent(*store, again).error().isRecordNotFound());
 }
 
 TEST_F(StoreTest, PaymentIsFoundByItsKeyWithItsOrder) {
   auto store = open();
   db::PreOrder order = placeOrder(*store, 1, "tr_1");
   auto found = db::findPaymentWithOrderByKey(*store, 1);
-  ASSERT_FALSE(found.error);
-  EXPECT_EQ(found.value.MolliePaymentID, "tr_1");
-  EXPECT_EQ(found.value.PreOrder.ID, order.ID);
-  EXPECT_TRUE(db::findPaymentWithOrderByKey(*store, 2).error.isRecordNotFound());
-  EXPECT_TRUE(db::findPaymentWithOrderByKey(*store, 0).error.isRecordNotFound());
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(found.value().MolliePaymentID, "tr_1");
+  EXPECT_EQ(found.value().PreOrder.ID, order.ID);
+  EXPECT_TRUE(db::findPaymentWithOrderByKey(*store, 2).error().isRecordNotFound());
+  EXPECT_TRUE(db::findPaymentWithOrderByKey(*store, 0).error().isRecordNotFound());
 }
 
 }  // namespace

@@ -82,12 +82,12 @@ TEST_F(StoreTest, FreshFileGetsExactlyTheSchemaAndTheLogShowsEachStatement) {
 
 TEST_F(StoreTest, FreshFileReadsAsNoProduct) {
   auto store = open();
-  auto [list, listError] = db::loadProductsForSale(*store);
-  EXPECT_FALSE(listError);
-  EXPECT_TRUE(list.empty());
-  auto [product, error] = db::loadProductForSale(*store);
-  EXPECT_TRUE(error.isRecordNotFound());
-  EXPECT_EQ(product.Price, 0);
+  auto list = db::loadProductsForSale(*store);
+  ASSERT_TRUE(list.ok());
+  EXPECT_TRUE(list.value().empty());
+  auto product = db::loadProductForSale(*store);
+  ASSERT_FALSE(product.ok());
+  EXPECT_TRUE(product.error().isRecordNotFound());
 }
 
 TEST_F(StoreTest, SecondStartIssuesNoStatement) {
@@ -121,10 +121,10 @@ TEST_F(StoreTest, MissingColumnIsAddedWithNullInOldRows) {
   EXPECT_EQ(columnsOf(connection, "products").back(), "image varchar(255)");
   EXPECT_EQ(text("SELECT image FROM products WHERE id = 2"), "NULL");
   EXPECT_EQ(text("SELECT price FROM products WHERE id = 2"), "1500");
-  auto [product, error] = db::loadProductForSale(*store);
-  EXPECT_FALSE(error);
-  EXPECT_EQ(product.Image, "");
-  EXPECT_EQ(product.Price, 1500);
+  auto product = db::loadProductForSale(*store);
+  ASSERT_TRUE(product.ok());
+  EXPECT_EQ(product.value().Image, "");
+  EXPECT_EQ(product.value().Price, 1500);
 }
 
 TEST_F(StoreTest, ColumnTestIsALikeMatchOnTheStoredText) {
@@ -178,9 +178,8 @@ TEST(StoreStartUp, FileThatIsNoDatabaseEndsStartUp) {
   root.write("data/db/data.db", std::string(4096, 'x'));
   db::StoreOptions quiet;
   quiet.statementSink = nullptr;
-  auto [store, error] = db::initDB(root.path, quiet);
-  EXPECT_TRUE(error);
-  EXPECT_EQ(store, nullptr);
+  auto store = db::initDB(root.path, quiet);
+  EXPECT_FALSE(store.ok());
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ TEST_F(StoreTest, EveryInsertDrawsANewVersionFourId) {
   auto store = open();
   db::PreOrder first;
   db::PreOrder second;
-  ASSERT_FALSE(db::insertPreOrder(*store, first));
-  ASSERT_FALSE(db::insertPreOrder(*store, second));
+  ASSERT_TRUE(db::insertPreOrder(*store, first));
+  ASSERT_TRUE(db::insertPreOrder(*store, second));
   EXPECT_NE(first.ID, second.ID);
   EXPECT_EQ(first.ID.bytes[6] >> 4, 4);
   EXPECT_EQ(first.ID.bytes[8] & 0xC0, 0x80);
@@ -66,7 +66,7 @@ TEST_F(StoreTest, InsertSetsBothTimestampsFromOneClockReading) {
   auto store = open(&clock);
   db::Item item;
   item.ProductID = db::kShopProductId;
-  ASSERT_FALSE(db::insertItem(*store, item));
+  ASSERT_TRUE(db::insertItem(*store, item));
   EXPECT_EQ(item.ID, 1u);
   EXPECT_EQ(item.CreatedAt.instant(), dbtest::sampleInstant());
   EXPECT_EQ(item.UpdatedAt, item.CreatedAt);
@@ -78,9 +78,9 @@ TEST_F(StoreTest, OrderWithoutItemsReadsNoProducts) {
   auto store = open();
   addShopProduct(kPrice);
   db::PreOrder order;
-  ASSERT_FALSE(db::insertPreOrder(*store, order));
+  ASSERT_TRUE(db::insertPreOrder(*store, order));
   clearLog();
-  EXPECT_FALSE(db::loadOrderWithItems(*store, order));
+  EXPECT_TRUE(db::loadOrderWithItems(*store, order));
   EXPECT_TRUE(order.Items.empty());
   EXPECT_EQ(itemPrices(order), 0);
   std::string id = "'" + orderText(order) + "'";
@@ -99,7 +99,7 @@ TEST_F(StoreTest, OrderWithThreeItemsReadsTheProductOnce) {
   db::PreOrder order;
   order.ID = placed.ID;
   clearLog();
-  ASSERT_FALSE(db::loadOrderWithItems(*store, order));
+  ASSERT_TRUE(db::loadOrderWithItems(*store, order));
   ASSERT_EQ(order.Items.size(), 3u);
   EXPECT_EQ(order.Name, "Anna de Vries");
   EXPECT_EQ(order.CreatedAt.instant(), placed.CreatedAt.instant());
@@ -116,7 +116,7 @@ TEST_F(StoreTest, OrderWithoutIdReadsNothing) {
   placeOrder(*store, 1, "tr_1");
   clearLog();
   db::PreOrder unsaved;
-  EXPECT_TRUE(db::loadOrderWithItems(*store, unsaved).isRecordNotFound());
+  EXPECT_TRUE(db::loadOrderWithItems(*store, unsaved).error().isRecordNotFound());
   EXPECT_TRUE(unsaved.Name.empty());
   EXPECT_TRUE(entries().empty());
 }
@@ -126,19 +126,19 @@ TEST_F(StoreTest, FindOrderMatchesTheIdTextExactly) {
   addShopProduct(kPrice);
   db::PreOrder placed = placeOrder(*store, 2, "tr_1");
   std::string id = orderText(placed);
-  auto [found, error] = db::findOrderWithItems(*store, id);
-  ASSERT_FALSE(error);
-  EXPECT_EQ(found.ID, placed.ID);
-  EXPECT_EQ(itemPrices(found), 2 * kPrice);
+  auto found = db::findOrderWithItems(*store, id);
+  ASSERT_TRUE(found.ok()) << found.error().message();
+  EXPECT_EQ(found.value().ID, placed.ID);
+  EXPECT_EQ(itemPrices(found.value()), 2 * kPrice);
   std::string upper = id;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const std::string& variant : {upper, "{" + id + "}", " " + id, id + " ", std::string()}) {
-    auto [missing, notFound] = db::findOrderWithItems(*store, variant);
-    EXPECT_TRUE(notFound.isRecordNotFound()) << "'" << variant << "'";
-    EXPECT_TRUE(missing.ID.isNil()) << "'" << variant << "'";
-    auto [payments, listError] = db::loadPaymentsNewestFirst(*store, variant);
-    EXPECT_FALSE(listError) << "'" << variant << "'";
-    EXPECT_TRUE(payments.empty()) << "'" << variant << "'";
+    auto missing = db::findOrderWithItems(*store, variant);
+    ASSERT_FALSE(missing.ok()) << "'" << variant << "'";
+    EXPECT_TRUE(missing.error().isRecordNotFound()) << "'" << variant << "'";
+    auto payments = db::loadPaymentsNewestFirst(*store, variant);
+    ASSERT_TRUE(payments.ok()) << "'" << variant << "'";
+    EXPECT_TRUE(payments.value().empty()) << "'" << variant << "'";
   }
 }
 
@@ -150,9 +150,10 @@ TEST_F(StoreTest, PaymentsComeNewestFirstAcrossAChangeOfZone) {
   db::MolliePayment retry;
   retry.MolliePaymentID = "tr_second";
   retry.PreOrderID = order.ID;
-  ASSERT_FALSE(db::insertPayment(*store, retry));
-  auto [payments, error] = db::loadPaymentsNewestFirst(*store, orderText(order));
-  ASSERT_FALSE(error);
+  ASSERT_TRUE(db::insertPayment(*store, retry));
+  auto loaded = db::loadPaymentsNewestFirst(*store, orderText(order));
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message();
+  const std::vector<db::MolliePayment>& payments = loaded.value();
   ASSERT_EQ(payments.size(), 2u);
   EXPECT_EQ(payments[0].MolliePaymentID, "tr_second");
   EXPECT_EQ(payments[1].MolliePaymentID, "tr_first");
@@ -168,15 +169,17 @@ TEST_F(StoreTest, FindPaymentBringsItsOrderWithoutItems) {
   addShopProduct(kPrice);
   db::PreOrder order = placeOrder(*store, 2, "tr_1");
   clearLog();
-  auto [payment, error] = db::findPaymentWithOrder(*store, "tr_1");
-  ASSERT_FALSE(error);
+  auto found = db::findPaymentWithOrder(*store, "tr_1");
+  ASSERT_TRUE(found.ok()) << found.error().message();
+  const db::MolliePayment& payment = found.value();
   EXPECT_EQ(payment.Status, "open");
   EXPECT_EQ(payment.PreOrder.ID, order.ID);
   EXPECT_EQ(payment.PreOrder.Email, "anna@example.nl");
   EXPECT_TRUE(payment.PreOrder.Items.empty());
   EXPECT_EQ(statements().size(), 2u);
-  auto [none, notFound] = db::findPaymentWithOrder(*store, "tr_unknown");
-  EXPECT_TRUE(notFound.isRecordNotFound());
+  auto none = db::findPaymentWithOrder(*store, "tr_unknown");
+  ASSERT_FALSE(none.ok());
+  EXPECT_TRUE(none.error().isRecordNotFound());
 }
 
 class SaveTest : public StoreTest {
@@ -199,11 +202,12 @@ TEST_F(SaveTest, SaveRewritesOrderAndPaymentWithNewUpdateTimes) {
   std::string payment = paymentRow();
   std::string before = text("SELECT updated_at FROM pre_orders");
   clock.advance(std::chrono::minutes(5));
-  auto [loaded, error] = db::findPaymentWithOrder(*store, "tr_1");
-  ASSERT_FALSE(error);
+  auto found = db::findPaymentWithOrder(*store, "tr_1");
+  ASSERT_TRUE(found.ok()) << found.error().message();
+  db::MolliePayment& loaded = found.value();
   loaded.Status = "paid";
   clearLog();
-  ASSERT_FALSE(db::savePayment(*store, loaded, "open"));
+  ASSERT_TRUE(db::savePayment(*store, loaded, "open"));
   EXPECT_EQ(orderRow(), order);
   EXPECT_EQ(paymentRow(), payment);
   EXPECT_EQ(text("SELECT status FROM mollie_payments"), "paid");
@@ -227,16 +231,17 @@ TEST_F(SaveTest, SaveRewritesOrderAndPaymentWithNewUpdateTimes) {
 TEST_F(SaveTest, SaveOfAnOrderMarkedDeletedMeanwhileWritesNothing) {
   auto store = open();
   placeOrder(*store, 1, "tr_1");
-  auto [loaded, error] = db::findPaymentWithOrder(*store, "tr_1");
-  ASSERT_FALSE(error);
+  auto found = db::findPaymentWithOrder(*store, "tr_1");
+  ASSERT_TRUE(found.ok()) << found.error().message();
+  db::MolliePayment& loaded = found.value();
   exec("UPDATE pre_orders SET deleted_at = '2026-01-01 00:00:00+00:00'");
   std::string order = orderRow() + text("SELECT updated_at FROM pre_orders");
   std::string payment = paymentRow() + text("SELECT status || updated_at FROM mollie_payments");
   loaded.Status = "paid";
   clearLog();
-  db::Error saved = db::savePayment(*store, loaded, "open");
-  ASSERT_TRUE(saved);
-  EXPECT_NE(saved.message().find("UNIQUE"), std::string::npos) << saved.message();
+  db::Status saved = db::savePayment(*store, loaded, "open");
+  ASSERT_FALSE(saved);
+  EXPECT_NE(saved.error().message().find("UNIQUE"), std::string::npos) << saved.error().message();
   EXPECT_EQ(orderRow() + text("SELECT updated_at FROM pre_orders"), order);
   EXPECT_EQ(paymentRow() + text("SELECT status || updated_at FROM mollie_payments"), payment);
   auto log = statements();
@@ -244,7 +249,7 @@ TEST_F(SaveTest, SaveOfAnOrderMarkedDeletedMeanwhileWritesNothing) {
   EXPECT_EQ(log[0].rfind("UPDATE \"pre_orders\"", 0), 0u);
   EXPECT_EQ(log[1].rfind("SELECT * FROM \"pre_orders\"", 0), 0u);
   EXPECT_EQ(log[2].rfind("INSERT INTO \"pre_orders\" (\"id\",", 0), 0u);
-  EXPECT_EQ(entries().back().error, saved.message());
+  EXPECT_EQ(entries().back().error, saved.error().message());
 }
 
 TEST_F(StoreTest, RowsMarkedDeletedAreInvisibleToEveryRead) {
@@ -252,34 +257,35 @@ TEST_F(StoreTest, RowsMarkedDeletedAreInvisibleToEveryRead) {
   addShopProduct(kPrice);
   db::PreOrder order = placeOrder(*store, 3, "tr_1");
   exec("UPDATE items SET deleted_at = '2026-01-01 00:00:00+00:00' WHERE id = 1");
-  auto [reloaded, error] = db::findOrderWithItems(*store, orderText(order));
-  ASSERT_FALSE(error);
-  EXPECT_EQ(itemPrices(reloaded), 2 * kPrice);
+  auto reloaded = db::findOrderWithItems(*store, orderText(order));
+  ASSERT_TRUE(reloaded.ok()) << reloaded.error().message();
+  EXPECT_EQ(itemPrices(reloaded.value()), 2 * kPrice);
 
   exec("UPDATE mollie_payments SET deleted_at = '2026-01-01 00:00:00+00:00'");
-  EXPECT_TRUE(db::findPaymentWithOrder(*store, "tr_1").error.isRecordNotFound());
-  EXPECT_TRUE(db::loadPaymentsNewestFirst(*store, orderText(order)).value.empty());
+  EXPECT_TRUE(db::findPaymentWithOrder(*store, "tr_1").error().isRecordNotFound());
+  EXPECT_TRUE(db::loadPaymentsNewestFirst(*store, orderText(order)).value().empty());
 
   exec("UPDATE pre_orders SET deleted_at = '2026-01-01 00:00:00+00:00'");
-  EXPECT_TRUE(db::findOrderWithItems(*store, orderText(order)).error.isRecordNotFound());
+  EXPECT_TRUE(db::findOrderWithItems(*store, orderText(order)).error().isRecordNotFound());
   db::PreOrder byKey;
   byKey.ID = order.ID;
-  EXPECT_TRUE(db::loadOrderWithItems(*store, byKey).isRecordNotFound());
+  EXPECT_TRUE(db::loadOrderWithItems(*store, byKey).error().isRecordNotFound());
 
   exec("UPDATE products SET deleted_at = '2026-01-01 00:00:00+00:00'");
-  EXPECT_TRUE(db::loadProductsForSale(*store).value.empty());
-  EXPECT_TRUE(db::loadProductForSale(*store).error.isRecordNotFound());
+  EXPECT_TRUE(db::loadProductsForSale(*store).value().empty());
+  EXPECT_TRUE(db::loadProductForSale(*store).error().isRecordNotFound());
 }
 
 TEST_F(StoreTest, PaymentWhoseOrderIsMarkedDeletedComesWithoutIt) {
   auto store = open();
   placeOrder(*store, 1, "tr_1");
   exec("UPDATE pre_orders SET deleted_at = '2026-01-01 00:00:00+00:00'");
-  auto [payment, error] = db::findPaymentWithOrder(*store, "tr_1");
-  ASSERT_FALSE(error);
+  auto found = db::findPaymentWithOrder(*store, "tr_1");
+  ASSERT_TRUE(found.ok()) << found.error().message();
+  db::MolliePayment& payment = found.value();
   EXPECT_TRUE(payment.PreOrder.ID.isNil());
   payment.Status = "paid";
-  ASSERT_FALSE(db::savePayment(*store, payment, "open"));
+  ASSERT_TRUE(db::savePayment(*store, payment, "open"));
   EXPECT_EQ(text("SELECT status FROM mollie_payments"), "paid");
   EXPECT_EQ(text("SELECT count(*) FROM pre_orders"), "1");
 }
@@ -290,7 +296,7 @@ TEST_F(StoreTest, AnOrderIsStoredWholeWithEachStatementLogged) {
   db::PreOrder order;
   order.Name = "Anna";
   clearLog();
-  ASSERT_FALSE(db::insertOrderWithItems(*store, order, 3));
+  ASSERT_TRUE(db::insertOrderWithItems(*store, order, 3));
   EXPECT_EQ(text("SELECT count(*) FROM items WHERE product_id = 2 AND pre_order_id = '" +
                  orderText(order) + "'"),
             "3");
@@ -309,14 +315,15 @@ TEST_F(StoreTest, AFailingItemInsertLeavesNoPartOfTheOrder) {
        "WHEN (SELECT count(*) FROM items WHERE pre_order_id = NEW.pre_order_id) >= 2 "
        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
   db::PreOrder order;
-  db::Error error = db::insertOrderWithItems(*store, order, 5);
-  ASSERT_TRUE(error);
-  EXPECT_NE(error.message().find("disk is full"), std::string::npos) << error.message();
+  db::Status stored = db::insertOrderWithItems(*store, order, 5);
+  ASSERT_FALSE(stored);
+  const std::string& message = stored.error().message();
+  EXPECT_NE(message.find("disk is full"), std::string::npos) << message;
   EXPECT_EQ(text("SELECT count(*) FROM pre_orders"), "0");
   EXPECT_EQ(text("SELECT count(*) FROM items"), "0");
-  EXPECT_EQ(entries().back().error, error.message());
+  EXPECT_EQ(entries().back().error, message);
   db::PreOrder small;
-  EXPECT_FALSE(db::insertOrderWithItems(*store, small, 2)) << "the store goes on after a rollback";
+  EXPECT_TRUE(db::insertOrderWithItems(*store, small, 2)) << "the store goes on after a rollback";
   EXPECT_EQ(text("SELECT count(*) FROM items"), "2");
 }
 
@@ -324,41 +331,39 @@ TEST_F(StoreTest, StatementOnAMissingTableReturnsSqliteError) {
   auto store = open();
   exec("DROP TABLE items");
   db::Item item;
-  db::Error error = db::insertItem(*store, item);
-  ASSERT_TRUE(error);
-  EXPECT_NE(error.message().find("no such table: items"), std::string::npos) << error.message();
-  EXPECT_EQ(entries().back().error, error.message());
+  db::Status stored = db::insertItem(*store, item);
+  ASSERT_FALSE(stored);
+  const std::string& message = stored.error().message();
+  EXPECT_NE(message.find("no such table: items"), std::string::npos) << message;
+  EXPECT_EQ(entries().back().error, message);
 }
 
 // The only open connection is lent out and no further one can be opened: every
 // operation reports the failure, logged once, and runs no statement.
 TEST_F(StoreTest, WithoutAConnectionAnOperationFailsAndRunsNothing) {
   auto store = open();
-  auto [held, heldError] = store->pool().acquire();
-  ASSERT_FALSE(heldError);
+  auto held = store->pool().acquire();
+  ASSERT_TRUE(held.ok());
   std::filesystem::remove(root.file("data/db/data.db"));
   db::PreOrder order;
   order.ID = base::Uuid::parse("6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b").value();
   db::MolliePayment payment;
-  const std::pair<const char*, std::function<db::Error()>> operations[] = {
-      {"load products", [&] { return db::loadProductsForSale(*store).error; }},
+  const std::pair<const char*, std::function<db::Status()>> operations[] = {
+      {"load products", [&] { return base::statusOf(db::loadProductsForSale(*store)); }},
       {"store an order", [&] { return db::insertOrderWithItems(*store, order, 2); }},
       {"reload an order", [&] { return db::loadOrderWithItems(*store, order); }},
       {"save a payment", [&] { return db::savePayment(*store, payment, "open"); }},
-      {"load unsent mails", [&] { return db::loadUnsentConfirmations(*store).error; }},
-      {"claim a token", [&] {
-         db::Result<bool> claimed = db::claimOrderToken(*store, "token");
-         EXPECT_FALSE(claimed.value) << "no claim without the store";
-         return claimed.error;
-       }},
+      {"load unsent mails", [&] { return base::statusOf(db::loadUnsentConfirmations(*store)); }},
+      {"claim a token", [&] { return base::statusOf(db::claimOrderToken(*store, "token")); }},
   };
   for (const auto& [name, operation] : operations) {
     clearLog();
-    db::Error error = operation();
-    EXPECT_TRUE(error && !error.isRecordNotFound()) << name;
+    db::Status outcome = operation();
+    ASSERT_FALSE(outcome) << name;
+    EXPECT_FALSE(outcome.error().isRecordNotFound()) << name;
     const std::vector<dbtest::Entry> log = entries();
     ASSERT_EQ(log.size(), 1u) << name;
-    EXPECT_EQ(log[0].error, error.message()) << name;
+    EXPECT_EQ(log[0].error, outcome.error().message()) << name;
   }
 }
 

@@ -20,7 +20,7 @@ TEST_F(StoreTest, InsertEntryShowsLocationTimeValuesAndOneRow) {
   order.Name = "Anna";
   order.Email = "anna@example.nl";
   int line = __LINE__ + 1;
-  ASSERT_FALSE(db::insertPreOrder(*store, order));
+  ASSERT_TRUE(db::insertPreOrder(*store, order));
   auto log = entries();
   ASSERT_EQ(log.size(), 1u);
   // The duration varies; everything else of the entry is fixed.
@@ -46,10 +46,10 @@ TEST_F(StoreTest, InsertEntryShowsLocationTimeValuesAndOneRow) {
 TEST_F(StoreTest, NumbersShowBareAndEmptyReadsZeroRows) {
   auto store = open();
   clearLog();
-  db::loadProductsForSale(*store);
+  EXPECT_TRUE(db::loadProductsForSale(*store).ok());
   db::Item item;
   item.ProductID = 2;
-  db::insertItem(*store, item);
+  EXPECT_TRUE(db::insertItem(*store, item));
   auto log = entries();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].sql,
@@ -62,7 +62,7 @@ TEST_F(StoreTest, NumbersShowBareAndEmptyReadsZeroRows) {
 TEST_F(StoreTest, RecordNotFoundIsNotLoggedAsAnError) {
   auto store = open();
   clearLog();
-  EXPECT_TRUE(db::loadProductForSale(*store).error.isRecordNotFound());
+  EXPECT_TRUE(db::loadProductForSale(*store).error().isRecordNotFound());
   auto log = entries();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rows, 0);
@@ -72,8 +72,9 @@ TEST_F(StoreTest, UnreadableStoredValueIsAnErrorEntry) {
   auto store = open();
   exec("INSERT INTO products (id, created_at, price) VALUES (2, 'gisteren', 100)");
   clearLog();
-  auto [product, error] = db::loadProductForSale(*store);
-  ASSERT_TRUE(error);
+  auto product = db::loadProductForSale(*store);
+  ASSERT_FALSE(product.ok());
+  const db::Error& error = product.error();
   EXPECT_FALSE(error.isRecordNotFound());
   auto log = entries();
   ASSERT_EQ(log.size(), 2u);
@@ -85,7 +86,7 @@ TEST(StatementLogOutput, DefaultSinkIsStandardOutput) {
   testsupport::TempRoot root;
   testing::internal::CaptureStdout();
   auto store = db::GetDB(root.path);
-  db::loadProductsForSale(*store);
+  EXPECT_TRUE(db::loadProductsForSale(*store).ok());
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.rfind("\r\n", 0), 0u);
   EXPECT_NE(out.find("CREATE TABLE \"products\""), std::string::npos);

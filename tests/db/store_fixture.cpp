@@ -80,19 +80,19 @@ db::PreOrder StoreTest::placeOrder(db::Store& store, int copies, const std::stri
   order.Address = "Dorpsstraat 1";
   order.Postcode = "1234 AB";
   order.City = "Utrecht";
-  EXPECT_FALSE(db::insertPreOrder(store, order));
+  EXPECT_TRUE(db::insertPreOrder(store, order));
   for (int i = 0; i < copies; ++i) {
     db::Item item;
     item.ProductID = db::kShopProductId;
     item.PreOrderID = order.ID;
-    EXPECT_FALSE(db::insertItem(store, item));
+    EXPECT_TRUE(db::insertItem(store, item));
   }
   db::MolliePayment payment;
   payment.MolliePaymentID = mollieId;
   payment.Amount = 250;
   payment.Status = "open";
   payment.PreOrderID = order.ID;
-  EXPECT_FALSE(db::insertPayment(store, payment));
+  EXPECT_TRUE(db::insertPayment(store, payment));
   return order;
 }
 

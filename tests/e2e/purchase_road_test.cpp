@@ -143,6 +143,26 @@ TEST(PurchaseRoad, SoftDeletedProductIsNotForSale) {
   EXPECT_NE(summary->body.find("€2.50"), std::string::npos) << "price 0: shipping alone";
 }
 
+TEST(PurchaseRoad, ProductThatCannotBeReadClosesTheShopInsteadOfShowingNothingForSale) {
+  ShopSite shop;
+  shop.execute("DROP TABLE products");
+  testing::internal::CaptureStderr();
+  auto landing = shop.request("GET", "/preorder");
+  auto summary = shop.request("POST", "/preorder/bestellen", "product%5B2%5D=3");
+  std::string log = testing::internal::GetCapturedStderr();
+  for (const auto& answer : {landing, summary}) {
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 500);
+    EXPECT_NE(answer->body.find("De bestelpagina is even niet beschikbaar"), std::string::npos)
+        << answer->body;
+    EXPECT_EQ(answer->body.find("/preorder/retry/"), std::string::npos);
+  }
+  std::size_t first = log.find("Error load product; no such table: products");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find("Error load product; no such table: products", first + 1), std::string::npos)
+      << "the summary logs its own failure: " << log;
+}
+
 TEST(PurchaseRoad, RetryAndPendingForUnknownOrders) {
   ShopSite shop;
   ASSERT_EQ(shop.placeOrder(1)->status, 302);

@@ -34,9 +34,9 @@ TEST(ParseAddress, AcceptsTheCommonForms) {
   };
   for (const Case& c : cases) {
     AddressResult r = parseAddress(c.text);
-    ASSERT_TRUE(r.ok()) << c.text << ": " << r.error;
-    EXPECT_EQ(r.value.name, c.name) << c.text;
-    EXPECT_EQ(r.value.address, c.address) << c.text;
+    ASSERT_TRUE(r.ok()) << c.text << ": " << r.error();
+    EXPECT_EQ(r.value().name, c.name) << c.text;
+    EXPECT_EQ(r.value().address, c.address) << c.text;
   }
 }
 
@@ -67,7 +67,7 @@ TEST(ParseAddress, RejectsWithAReason) {
   for (const Case& c : cases) {
     AddressResult r = parseAddress(c.text);
     EXPECT_FALSE(r.ok()) << c.text;
-    EXPECT_EQ(r.error, c.error) << c.text;
+    EXPECT_EQ(r.error(), c.error) << c.text;
   }
 }
 
@@ -77,7 +77,7 @@ TEST(FormatAddress, QuotesTheNameAndParsesBack) {
   std::string tricky = formatAddress("a \"b\" \\ c", "x@example.nl");
   AddressResult r = parseAddress(tricky);
   ASSERT_TRUE(r.ok()) << tricky;
-  EXPECT_EQ(r.value.name, "a \"b\" \\ c");
+  EXPECT_EQ(r.value().name, "a \"b\" \\ c");
   // An empty address or one with a display name of its own does not parse.
   EXPECT_FALSE(parseAddress(formatAddress("admin", "")).ok());
   EXPECT_FALSE(parseAddress(formatAddress("admin", "Boss <boss@mirel.example>")).ok());
@@ -94,21 +94,21 @@ Message mailTo(std::string to, std::vector<std::string> bcc) {
 TEST(Envelope, SenderAndRecipientsInOrderEachOnce) {
   EnvelopeResult r = envelopeOf(mailTo("Zoë <zoe@example.nl>", {"\"admin\" <admin@mirel.example>",
                                                                  "zoe@example.nl", "admin@mirel.example"}));
-  ASSERT_TRUE(r.ok()) << r.error;
-  EXPECT_EQ(r.value.sender, "shop@mirel.example");
-  EXPECT_EQ(r.value.recipients, (std::vector<std::string>{"zoe@example.nl", "admin@mirel.example"}));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value().sender, "shop@mirel.example");
+  EXPECT_EQ(r.value().recipients, (std::vector<std::string>{"zoe@example.nl", "admin@mirel.example"}));
 }
 
 TEST(Envelope, AnUnparsableValueIsNamedInQuotes) {
-  EXPECT_EQ(envelopeOf(mailTo("bareword", {})).error,
+  EXPECT_EQ(envelopeOf(mailTo("bareword", {})).error(),
             "invalid address \"bareword\": neither an @ nor an address in <>");
-  EXPECT_EQ(envelopeOf(mailTo("zoe@example.nl", {"\"admin\" <>"})).error,
+  EXPECT_EQ(envelopeOf(mailTo("zoe@example.nl", {"\"admin\" <>"})).error(),
             "invalid address \"\\\"admin\\\" <>\": nothing before the @");
-  EXPECT_EQ(envelopeOf(mailTo("zoe@example.nl\r\nBcc: x@y.nl", {})).error,
+  EXPECT_EQ(envelopeOf(mailTo("zoe@example.nl\r\nBcc: x@y.nl", {})).error(),
             "invalid address \"zoe@example.nl\\r\\nBcc: x@y.nl\": more than one address");
   Message badFrom = mailTo("zoe@example.nl", {});
   badFrom.from = "shop";
-  EXPECT_EQ(envelopeOf(badFrom).error, "invalid address \"shop\": neither an @ nor an address in <>");
+  EXPECT_EQ(envelopeOf(badFrom).error(), "invalid address \"shop\": neither an @ nor an address in <>");
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ class SmtpClientTest : public ::testing::Test {
 TEST_F(SmtpClientTest, PlainConversationSendsTheComposedMailToToAndBcc) {
   SmtpServer server;
   SendResult result = send(plainSettings(server));
-  ASSERT_TRUE(result.ok()) << result.error << "\n" << server.transcript();
+  ASSERT_TRUE(result.ok()) << result.error() << "\n" << server.transcript();
   std::vector<std::string> expected = {"EHLO localhost",
                                        "MAIL FROM:<shop@mirel.example>",
                                        "RCPT TO:<zoe@example.nl>",
@@ -131,7 +131,7 @@ TEST_F(SmtpClientTest, MailFromCarriesTheOfferedParameters) {
     o.offerSmtpUtf8 = c.utf8;
     SmtpServer server(o);
     SendResult result = send(plainSettings(server));
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << result.error();
     ASSERT_EQ(server.mails().size(), 1u) << c.mailFrom;
     EXPECT_EQ(server.mails()[0].mailFrom, c.mailFrom);
   }
@@ -193,7 +193,7 @@ TEST_F(SmtpClientTest, AuthMechanismFollowsTheOffer) {
     o.authMechanisms = c.offer;
     SmtpServer server(o);
     SendResult result = send(plainSettings(server));
-    ASSERT_TRUE(result.ok()) << c.offer << ": " << result.error << "\n" << server.transcript();
+    ASSERT_TRUE(result.ok()) << c.offer << ": " << result.error() << "\n" << server.transcript();
     ASSERT_EQ(server.sessions().size(), 1u);
     // The fake accepts only correct credentials, CRAM-MD5's HMAC included.
     EXPECT_EQ(server.sessions()[0].authMechanism, c.used) << c.offer;
@@ -223,7 +223,7 @@ TEST_F(SmtpClientTest, WrongPasswordFailsWithTheServerReplyAndSendsNoEnvelope) {
     SmtpServer server(o);
     SmtpSettings s = plainSettings(server);
     s.password = "wrong";
-    EXPECT_EQ(send(s).error, "535 5.7.8 authentication failed") << offer;
+    EXPECT_EQ(send(s).error(), "535 5.7.8 authentication failed") << offer;
     EXPECT_FALSE(saw(clientLines(server), "MAIL FROM")) << server.transcript();
     EXPECT_TRUE(server.mails().empty());
   }
@@ -235,7 +235,7 @@ TEST_F(SmtpClientTest, PasswordNeverGoesUnencryptedToARemoteHost) {
     o.authMechanisms = offer;
     SmtpServer server(o);
     SendResult result = send(redirectedSettings(server, "mail.example.org", 587));
-    EXPECT_EQ(result.error, "unencrypted connection") << offer;
+    EXPECT_EQ(result.error(), "unencrypted connection") << offer;
     ASSERT_TRUE(server.waitForEndedSessions(1, std::chrono::seconds(10)));
     std::string transcript = server.transcript();
     EXPECT_FALSE(saw(clientLines(server), "AUTH")) << transcript;
@@ -260,7 +260,7 @@ TEST_F(SmtpClientTest, LoginAnswersOnlyTheKnownChallenges) {
   o.loginPasswordChallenge = "Passphrase:";
   SmtpServer server(o);
   SendResult result = send(plainSettings(server));
-  EXPECT_EQ(result.error, "the server asked \"Passphrase:\" during LOGIN, neither for the user nor the password");
+  EXPECT_EQ(result.error(), "the server asked \"Passphrase:\" during LOGIN, neither for the user nor the password");
   EXPECT_EQ(server.transcript().find(base64Encode("secret")), std::string::npos);
   EXPECT_TRUE(server.mails().empty());
 }
@@ -272,7 +272,7 @@ TEST_F(SmtpClientTest, StartTlsWhenOfferedThenGreetsAgain) {
   SmtpSettings s = redirectedSettings(server, "localhost", 587);
   s.caFile = ca_.caCertFile;
   SendResult result = send(s);
-  ASSERT_TRUE(result.ok()) << result.error << "\n" << server.transcript();
+  ASSERT_TRUE(result.ok()) << result.error() << "\n" << server.transcript();
   std::vector<std::string> events;
   auto sessions = server.sessions();
   ASSERT_EQ(sessions.size(), 1u);
@@ -296,7 +296,7 @@ TEST_F(SmtpClientTest, ImplicitTlsOnPort465StartsWithTheHandshake) {
   SmtpSettings s = redirectedSettings(server, "localhost", 465);
   s.caFile = ca_.caCertFile;
   SendResult result = send(s);
-  ASSERT_TRUE(result.ok()) << result.error << "\n" << server.transcript();
+  ASSERT_TRUE(result.ok()) << result.error() << "\n" << server.transcript();
   auto transcript = server.sessions().at(0).transcript;
   ASSERT_FALSE(transcript.empty());
   EXPECT_EQ(transcript[0], "*: tls started");
@@ -309,7 +309,7 @@ TEST_F(SmtpClientTest, ImplicitTlsOnPort465StartsWithTheHandshake) {
 TEST_F(SmtpClientTest, Port465AgainstAPlainServerFailsWithoutSpeakingSmtp) {
   SmtpServer server;
   SendResult result = send(redirectedSettings(server, "localhost", 465));
-  EXPECT_NE(result.error.find("tls handshake with localhost"), std::string::npos) << result.error;
+  EXPECT_NE(result.error().find("tls handshake with localhost"), std::string::npos) << result.error();
   EXPECT_TRUE(clientLines(server).empty()) << server.transcript();
 }
 
@@ -324,8 +324,8 @@ TEST_F(SmtpClientTest, CertificateMustMatchTheHostAndATrustedRoot) {
     SmtpSettings s = redirectedSettings(server, c.host, 587);
     if (c.trustTestCa) s.caFile = ca_.caCertFile;
     SendResult result = send(s);
-    EXPECT_NE(result.error.find("certificate not trusted"), std::string::npos)
-        << c.host << ": " << result.error;
+    EXPECT_NE(result.error().find("certificate not trusted"), std::string::npos)
+        << c.host << ": " << result.error();
     EXPECT_TRUE(server.mails().empty());
     EXPECT_FALSE(saw(clientLines(server), "MAIL FROM")) << c.host;
   }
@@ -345,7 +345,7 @@ TEST_F(SmtpClientTest, ADroppedConnectionBeforeMailFromIsReopenedOnce) {
   o.dropsAtMailFrom = 1;
   SmtpServer server(o);
   SendResult result = send(plainSettings(server));
-  ASSERT_TRUE(result.ok()) << result.error << "\n" << server.transcript();
+  ASSERT_TRUE(result.ok()) << result.error() << "\n" << server.transcript();
   auto sessions = server.sessions();
   ASSERT_EQ(sessions.size(), 2u);
   EXPECT_EQ(sessions[1].authMechanism, "PLAIN");
@@ -357,7 +357,7 @@ TEST_F(SmtpClientTest, ASecondDropFailsTheMail) {
   o.dropsAtMailFrom = 2;
   SmtpServer server(o);
   SendResult result = send(plainSettings(server));
-  EXPECT_EQ(result.error, std::string(kEnvelopeFailure) + "connection closed by server");
+  EXPECT_EQ(result.error(), std::string(kEnvelopeFailure) + "connection closed by server");
   EXPECT_EQ(server.sessions().size(), 2u);
   EXPECT_TRUE(server.mails().empty());
 }
@@ -378,7 +378,7 @@ TEST_F(SmtpClientTest, RefusalsFromTheEnvelopeOnFailTheMailAndStillQuit) {
     o.refusals[c.step] = c.reply;
     SmtpServer server(o);
     SendResult result = send(plainSettings(server));
-    EXPECT_EQ(result.error, std::string(kEnvelopeFailure) + c.reply);
+    EXPECT_EQ(result.error(), std::string(kEnvelopeFailure) + c.reply);
     EXPECT_TRUE(server.mails().empty()) << c.reply;
     std::vector<std::string> lines = clientLines(server);
     ASSERT_FALSE(lines.empty());
@@ -405,7 +405,7 @@ TEST_F(SmtpClientTest, RefusalsBeforeTheEnvelopeFailWithTheReplyAndNoQuit) {
     SmtpServer server(c.options);
     SmtpSettings s = redirectedSettings(server, "localhost", 587);
     s.caFile = ca_.caCertFile;
-    EXPECT_EQ(send(s).error, c.error);
+    EXPECT_EQ(send(s).error(), c.error);
     EXPECT_FALSE(saw(clientLines(server), "QUIT")) << server.transcript();
     EXPECT_FALSE(saw(clientLines(server), "MAIL")) << server.transcript();
   }
@@ -429,8 +429,8 @@ TEST_F(SmtpClientTest, AnUnparsableAddressConnectsAndQuitsWithoutMailFrom) {
     m.to = c.to;
     m.bcc = c.bcc;
     SendResult result = send(plainSettings(server), m);
-    EXPECT_TRUE(result.error.starts_with(std::string(kEnvelopeFailure) + "invalid address " + c.quotedValue))
-        << result.error;
+    EXPECT_TRUE(result.error().starts_with(std::string(kEnvelopeFailure) + "invalid address " + c.quotedValue))
+        << result.error();
     std::vector<std::string> lines = clientLines(server);
     EXPECT_EQ(server.sessions().at(0).authMechanism, "PLAIN");
     EXPECT_FALSE(saw(lines, "MAIL FROM")) << server.transcript();
@@ -449,7 +449,7 @@ TEST_F(SmtpClientTest, AClosedPortFailsTheConnect) {
   s.host = "127.0.0.1";
   s.port = port;
   SendResult result = SmtpClient(s, clock_).send(orderMail());
-  EXPECT_TRUE(result.error.starts_with("connect to 127.0.0.1:")) << result.error;
+  EXPECT_TRUE(result.error().starts_with("connect to 127.0.0.1:")) << result.error();
 }
 
 // A listening socket nobody accepts on: the connect succeeds, no greeting ever comes.
@@ -481,14 +481,14 @@ TEST_F(SmtpClientTest, AServerThatNeverAnswersHitsTheConversationLimit) {
   s.host = "127.0.0.1";
   s.port = listener.port();
   s.conversationTimeout = std::chrono::milliseconds(300);
-  EXPECT_EQ(SmtpClient(s, clock_).send(orderMail()).error, "read: timed out");
+  EXPECT_EQ(SmtpClient(s, clock_).send(orderMail()).error(), "read: timed out");
 }
 
 TEST_F(SmtpClientTest, AnInvalidPortFailsBeforeConnecting) {
   SmtpSettings s;
   s.host = "127.0.0.1";
   s.port = 0;
-  EXPECT_EQ(SmtpClient(s, clock_).send(orderMail()).error, "invalid mail port 0");
+  EXPECT_EQ(SmtpClient(s, clock_).send(orderMail()).error(), "invalid mail port 0");
 }
 
 }  // namespace

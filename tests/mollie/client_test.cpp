@@ -89,10 +89,10 @@ void expectProviderHeaders(const standins::RecordedRequest& request, const std::
 
 TEST_F(ClientTest, CreateSendsBodyAndHeadersAndReadsPayment) {
   const PaymentResult result = makeClient().createPayment(sampleRequest());
-  ASSERT_TRUE(result) << result.error;
-  EXPECT_EQ(result.payment->ID, "tr_1");
-  EXPECT_EQ(result.payment->Status, "open");
-  EXPECT_EQ(result.payment->CheckoutURL, "https://checkout.test/pay/tr_1");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result.value().ID, "tr_1");
+  EXPECT_EQ(result.value().Status, "open");
+  EXPECT_EQ(result.value().CheckoutURL, "https://checkout.test/pay/tr_1");
 
   const standins::RecordedRequest request = onlyRequest();
   EXPECT_EQ(request.method, "POST");
@@ -109,9 +109,9 @@ TEST_F(ClientTest, FetchSendsSameHeadersWithoutBodyAndReportsCurrentStatus) {
   api_.setStatus("tr_1", "paid");
 
   const PaymentResult result = client.getPayment("tr_1");
-  ASSERT_TRUE(result) << result.error;
-  EXPECT_EQ(result.payment->ID, "tr_1");
-  EXPECT_EQ(result.payment->Status, "paid");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result.value().ID, "tr_1");
+  EXPECT_EQ(result.value().Status, "paid");
 
   const auto requests = api_.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -163,10 +163,10 @@ TEST_F(ClientTest, FetchKeepsHostileIdsInOnePathSegment) {
     ASSERT_EQ(api_.requests().size(), before + 1) << c.id;
     EXPECT_EQ(api_.requests().back().target, c.target) << c.id;
     ASSERT_FALSE(result) << c.id;
-    EXPECT_TRUE(result.error.starts_with("response failed with status 404 Not Found\npayload: {"))
-        << c.id << ": " << result.error;
-    EXPECT_NE(result.error.find("No payment exists with token " + c.id + "."), std::string::npos)
-        << result.error;
+    EXPECT_TRUE(result.error().starts_with("response failed with status 404 Not Found\npayload: {"))
+        << c.id << ": " << result.error();
+    EXPECT_NE(result.error().find("No payment exists with token " + c.id + "."), std::string::npos)
+        << result.error();
   }
 }
 
@@ -199,9 +199,9 @@ TEST_F(ClientTest, AnswersThatAreNotAPaymentGiveTheirErrors) {
     const PaymentResult result = client.createPayment(sampleRequest());
     ASSERT_FALSE(result) << c.error;
     if (c.prefixOnly) {
-      EXPECT_TRUE(result.error.starts_with(c.error)) << result.error;
+      EXPECT_TRUE(result.error().starts_with(c.error)) << result.error();
     } else {
-      EXPECT_EQ(result.error, c.error);
+      EXPECT_EQ(result.error(), c.error);
     }
   }
 }
@@ -213,10 +213,10 @@ TEST_F(ClientTest, RefusedConnectionGivesTransportText) {
   unreachable.baseUrl = "https://127.0.0.1:" + std::to_string(port) + "/";
   const PaymentResult result = Client("t", false, unreachable).getPayment("tr_1");
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error.starts_with("GET " + unreachable.baseUrl +
+  EXPECT_TRUE(result.error().starts_with("GET " + unreachable.baseUrl +
                                        "v2/payments/tr_1: Failed to connect to 127.0.0.1 port " +
                                        std::to_string(port)))
-      << result.error;
+      << result.error();
 }
 
 TEST_F(ClientTest, UntrustedCertificateIsRefused) {
@@ -224,7 +224,7 @@ TEST_F(ClientTest, UntrustedCertificateIsRefused) {
   systemTrust.caFile.clear();
   const PaymentResult result = Client("t", false, systemTrust).createPayment(sampleRequest());
   ASSERT_FALSE(result);
-  EXPECT_NE(result.error.find("certificate"), std::string::npos) << result.error;
+  EXPECT_NE(result.error().find("certificate"), std::string::npos) << result.error();
   EXPECT_TRUE(api_.requests().empty());
 }
 
@@ -250,16 +250,16 @@ TEST_F(ClientTest, ConcurrentCreatesAndFetchesAllGetTheirOwnAnswer) {
       const std::string orderId = "order-" + std::to_string(i);
       const PaymentResult created = client.createPayment(sampleRequest(orderId));
       if (!created) {
-        failures[i] = "create: " + created.error;
+        failures[i] = "create: " + created.error();
         return;
       }
-      ids[i] = created.payment->ID;
+      ids[i] = created.value().ID;
       const PaymentResult fetched = client.getPayment(ids[i]);
       if (!fetched) {
-        failures[i] = "fetch: " + fetched.error;
-      } else if (fetched.payment->ID != ids[i] ||
-                 fetched.payment->CheckoutURL != "https://checkout.test/pay/" + ids[i]) {
-        failures[i] = "fetch answered " + fetched.payment->ID + " for " + ids[i];
+        failures[i] = "fetch: " + fetched.error();
+      } else if (fetched.value().ID != ids[i] ||
+                 fetched.value().CheckoutURL != "https://checkout.test/pay/" + ids[i]) {
+        failures[i] = "fetch answered " + fetched.value().ID + " for " + ids[i];
       }
     });
   }
@@ -283,7 +283,7 @@ TEST_F(ClientTest, ProviderThatHangsGivesTimeoutError) {
   api_.queueAnswer(ScriptedAnswer::usualAfter(3s));
   const PaymentResult result = Client("t", false, impatient).createPayment(sampleRequest());
   ASSERT_FALSE(result);
-  EXPECT_NE(result.error.find("timed out"), std::string::npos) << result.error;
+  EXPECT_NE(result.error().find("timed out"), std::string::npos) << result.error();
 }
 
 TEST_F(ClientTest, DroppedOrGarbledAnswerGivesTransportError) {
@@ -292,8 +292,8 @@ TEST_F(ClientTest, DroppedOrGarbledAnswerGivesTransportError) {
     // A fresh client, so the failure lands on a new connection, which libcurl does not retry.
     const PaymentResult result = makeClient().createPayment(sampleRequest());
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error.starts_with("POST " + api_.baseUrl() + "v2/payments: "))
-        << result.error;
+    EXPECT_TRUE(result.error().starts_with("POST " + api_.baseUrl() + "v2/payments: "))
+        << result.error();
   }
   EXPECT_EQ(api_.requests().size(), 2u);
 }

@@ -29,8 +29,8 @@ TEST(InitMollie, ConfiguredTokenReplacesEnvironmentAndIsSent) {
   EXPECT_TRUE(client->testing());
   const PaymentResult result = client->getPayment("tr_unknown");
   EXPECT_EQ(api.requests().at(0).header("Authorization"), "Bearer live_configured");
-  EXPECT_TRUE(result.error.starts_with("response failed with status 404 Not Found"))
-      << result.error;
+  EXPECT_TRUE(result.error().starts_with("response failed with status 404 Not Found"))
+      << result.error();
 }
 
 TEST(InitMollie, UnusableSettingsEndStartUpWithoutShowingToken) {

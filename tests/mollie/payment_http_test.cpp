@@ -30,7 +30,7 @@ TEST(ReadPaymentAnswer, FailureStatusGivesStatusLineAndWholeBody) {
   const std::string body = "{\"status\":404,\n\"title\":\"Not Found\"}";
   const PaymentResult result = readPaymentAnswer(404, "404 Not Found", body);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error, "response failed with status 404 Not Found\npayload: " + body);
+  EXPECT_EQ(result.error(), "response failed with status 404 Not Found\npayload: " + body);
 }
 
 TEST(ReadPaymentAnswer, FailureStatusDoesNotDecodeEvenValidPayment) {
@@ -38,17 +38,17 @@ TEST(ReadPaymentAnswer, FailureStatusDoesNotDecodeEvenValidPayment) {
     const std::string line = std::to_string(status) + " Whatever";
     const PaymentResult result = readPaymentAnswer(status, line, R"({"id":"tr_1"})");
     ASSERT_FALSE(result) << status;
-    EXPECT_EQ(result.error, "response failed with status " + line + "\npayload: {\"id\":\"tr_1\"}");
+    EXPECT_EQ(result.error(), "response failed with status " + line + "\npayload: {\"id\":\"tr_1\"}");
   }
 }
 
 TEST(ReadPaymentAnswer, SuccessStatusDecodes) {
   for (long status : {200L, 201L, 299L}) {
     const PaymentResult result = readPaymentAnswer(status, "", R"({"id":"tr_1","status":"open"})");
-    ASSERT_TRUE(result) << status << ": " << result.error;
-    EXPECT_EQ(result.payment->ID, "tr_1");
+    ASSERT_TRUE(result) << status << ": " << result.error();
+    EXPECT_EQ(result.value().ID, "tr_1");
   }
-  EXPECT_NE(readPaymentAnswer(200, "200 OK", "not json").error.find("parse error"),
+  EXPECT_NE(readPaymentAnswer(200, "200 OK", "not json").error().find("parse error"),
             std::string::npos);
 }
 

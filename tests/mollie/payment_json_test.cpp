@@ -89,10 +89,10 @@ TEST(DecodePayment, ReadsUsedMembersAndIgnoresOthers) {
     "resource": "payment", "id": "tr_WDqYK6vllg", "mode": "test", "status": "open",
     "amount": {"value": "32.50", "currency": "EUR"}, "metadata": {"preorderID": 7},
     "_links": {"self": {"href": "x"}, "checkout": {"href": "https://pay.test/x", "type": "text/html"}}})");
-  ASSERT_TRUE(result) << result.error;
-  EXPECT_EQ(result.payment->ID, "tr_WDqYK6vllg");
-  EXPECT_EQ(result.payment->Status, "open");
-  EXPECT_EQ(result.payment->CheckoutURL, "https://pay.test/x");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result.value().ID, "tr_WDqYK6vllg");
+  EXPECT_EQ(result.value().Status, "open");
+  EXPECT_EQ(result.value().CheckoutURL, "https://pay.test/x");
 }
 
 struct DecodeCase {
@@ -116,10 +116,10 @@ TEST(DecodePayment, AcceptsResourceShapes) {
       {R"({"status":"weird new status ✓"})", "", "weird new status ✓", ""}};
   for (const DecodeCase& c : cases) {
     const PaymentResult result = decodePayment(c.body);
-    ASSERT_TRUE(result) << "body: " << c.body << "\nerror: " << result.error;
-    EXPECT_EQ(result.payment->ID, c.id) << c.body;
-    EXPECT_EQ(result.payment->Status, c.status) << c.body;
-    EXPECT_EQ(result.payment->CheckoutURL, c.checkout) << c.body;
+    ASSERT_TRUE(result) << "body: " << c.body << "\nerror: " << result.error();
+    EXPECT_EQ(result.value().ID, c.id) << c.body;
+    EXPECT_EQ(result.value().Status, c.status) << c.body;
+    EXPECT_EQ(result.value().CheckoutURL, c.checkout) << c.body;
   }
 }
 
@@ -147,8 +147,8 @@ TEST(DecodePayment, RejectsWithDecoderMessage) {
   for (const DecodeErrorCase& c : cases) {
     const PaymentResult result = decodePayment(c.body);
     ASSERT_FALSE(result) << "body: " << c.body;
-    EXPECT_NE(result.error.find(c.errorPart), std::string::npos)
-        << "body: " << c.body << "\nerror: " << result.error;
+    EXPECT_NE(result.error().find(c.errorPart), std::string::npos)
+        << "body: " << c.body << "\nerror: " << result.error();
   }
 }
 

@@ -40,12 +40,12 @@ class Shop {
     order.Address = buyer.address;
     order.Postcode = buyer.postcode;
     order.City = buyer.city;
-    EXPECT_FALSE(db::insertPreOrder(*store_, order));
+    EXPECT_TRUE(db::insertPreOrder(*store_, order));
     for (int i = 0; i < copies; ++i) {
       db::Item item;
       item.ProductID = db::kShopProductId;
       item.PreOrderID = order.ID;
-      EXPECT_FALSE(db::insertItem(*store_, item));
+      EXPECT_TRUE(db::insertItem(*store_, item));
     }
     return order.ID.text();
   }
@@ -58,7 +58,7 @@ class Shop {
     payment.Amount = cents;
     payment.Status = status;
     payment.PreOrderID = *base::Uuid::parse(orderId);
-    EXPECT_FALSE(db::insertPayment(*store_, payment));
+    EXPECT_TRUE(db::insertPayment(*store_, payment));
     return payment.MolliePaymentID;
   }
 
@@ -67,12 +67,15 @@ class Shop {
   db::ConfirmationMail changeStatus(const std::string& molliePaymentId, const std::string& status) {
     clock_.step();
     auto stored = db::findPaymentWithOrder(*store_, molliePaymentId);
-    EXPECT_FALSE(stored.error);
-    std::string loaded = std::exchange(stored.value.Status, status);
+    if (!stored) {
+      ADD_FAILURE() << stored.error().message();
+      return {};
+    }
+    std::string loaded = std::exchange(stored.value().Status, status);
     db::ConfirmationMail owed;
     owed.Attempts = 1;
     owed.DueAt = store_->now();
-    EXPECT_FALSE(db::savePayment(*store_, stored.value, loaded, status == "paid" ? &owed : nullptr));
+    EXPECT_TRUE(db::savePayment(*store_, stored.value(), loaded, status == "paid" ? &owed : nullptr));
     return owed;
   }
 
@@ -80,10 +83,10 @@ class Shop {
     clock_.step();
     std::optional<db::DateTime> next;
     if (!giveUp) next = db::DateTime::local(clock_.now() + std::chrono::minutes(2));
-    EXPECT_FALSE(db::markFailed(*store_, mail, error, next));
+    EXPECT_TRUE(db::markFailed(*store_, mail, error, next));
   }
 
-  void markSent(db::ConfirmationMail& mail) { EXPECT_FALSE(db::markSent(*store_, mail)); }
+  void markSent(db::ConfirmationMail& mail) { EXPECT_TRUE(db::markSent(*store_, mail)); }
 
  private:
   testsupport::TempRoot root_;

@@ -25,10 +25,10 @@ constexpr char kGood[] =
 
 std::vector<std::string> findingsOf(const std::string& text) {
   const auto parsed = app::parseConfig(text);
-  EXPECT_TRUE(std::holds_alternative<app::Config>(parsed)) << text;
-  if (!std::holds_alternative<app::Config>(parsed)) return {};
+  EXPECT_TRUE(parsed.ok()) << text;
+  if (!parsed) return {};
   tools::Report report;
-  tools::checkSettingsMeaning("config.yaml", text, std::get<app::Config>(parsed), report);
+  tools::checkSettingsMeaning("config.yaml", text, parsed.value(), report);
   std::vector<std::string> lines;
   for (const tools::Finding& finding : report.findings()) lines.push_back(tools::findingLine(finding));
   return lines;

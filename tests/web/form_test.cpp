@@ -78,7 +78,7 @@ TEST(BindForm, IntegerFieldRules) {
     std::string label = c.contentType + " body=" + c.body + " query=" + c.query;
     EXPECT_EQ(count, c.count) << label;
     EXPECT_EQ(context.status(), c.status) << label;
-    EXPECT_EQ(failure.has_value(), c.status == 400) << label;
+    EXPECT_EQ(!failure, c.status == 400) << label;
     EXPECT_EQ(context.committed(), c.status == 400) << label;
   }
 }
@@ -89,11 +89,11 @@ TEST(BindForm, JsonNestedBeyondTheBoundIsRefused) {
   };
   std::int64_t count = 0;
   web::Context deepest = post("application/json", nested(32));
-  EXPECT_EQ(web::bindForm(deepest, {{"product[2]", "Count", &count}}), std::nullopt);
+  EXPECT_TRUE(web::bindForm(deepest, {{"product[2]", "Count", &count}}));
   EXPECT_EQ(count, 3);
   count = 0;
   web::Context tooDeep = post("application/json", nested(33));
-  EXPECT_NE(web::bindForm(tooDeep, {{"product[2]", "Count", &count}}), std::nullopt);
+  EXPECT_FALSE(web::bindForm(tooDeep, {{"product[2]", "Count", &count}}));
   EXPECT_EQ(count, 0);
   EXPECT_EQ(tooDeep.status(), 400);
 }
@@ -104,19 +104,21 @@ TEST(BindForm, FirstFailureStopsTheFilling) {
   std::int64_t count = 0;
   auto failure =
       web::bindForm(context, {{"name", "Name", &name}, {"count", "Count", &count}, {"email", "Email", &email}});
-  EXPECT_EQ(failure, "form field count: \"x\" is not a whole number");
+  ASSERT_FALSE(failure);
+  EXPECT_EQ(failure.error(), "form field count: \"x\" is not a whole number");
   EXPECT_EQ(name, "Ada");
   EXPECT_EQ(email, "");
   EXPECT_EQ(context.status(), 400);
 
   web::Context first = post(kUrlEncoded, "count=x&name=Ada&email=a%40b.nl");
   name.clear();
-  web::bindForm(first, {{"count", "Count", &count}, {"name", "Name", &name}, {"email", "Email", &email}});
+  EXPECT_FALSE(
+      web::bindForm(first, {{"count", "Count", &count}, {"name", "Name", &name}, {"email", "Email", &email}}));
   EXPECT_EQ(name, "");
   EXPECT_EQ(email, "");
 
   web::Context texts = post(kUrlEncoded, "city=+Delft+&email=a%40b.nl");
-  web::bindForm(texts, {{"city", "City", &city}, {"email", "Email", &email}});
+  EXPECT_TRUE(web::bindForm(texts, {{"city", "City", &city}, {"email", "Email", &email}}));
   EXPECT_EQ(city, " Delft ");  // texts are taken without trimming
   EXPECT_EQ(email, "a@b.nl");
 }
@@ -124,16 +126,16 @@ TEST(BindForm, FirstFailureStopsTheFilling) {
 TEST(BindForm, TooLargeBodies) {
   web::Context big = post(kUrlEncoded, std::string(web::kMaxUrlEncodedBody + 1, 'a'));
   auto failure = web::bindForm(big, {});
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(*failure, "http: POST too large");
+  ASSERT_FALSE(failure);
+  EXPECT_EQ(failure.error(), "http: POST too large");
 
   web::FormValues values;
   std::string body = "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n" + std::string(100, 'x') +
                      "\r\n--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"big.bin\"\r\n\r\n" +
                      std::string(1000, 'y') + "\r\n--b--\r\n";
-  EXPECT_EQ(web::parseMultipart(body, "b", values, 99), "multipart: message too large");
+  EXPECT_EQ(web::parseMultipart(body, "b", values, 99).error(), "multipart: message too large");
   values.clear();
-  EXPECT_EQ(web::parseMultipart(body, "b", values, 100), "") << "file parts do not count and are skipped";
+  EXPECT_TRUE(web::parseMultipart(body, "b", values, 100)) << "file parts do not count and are skipped";
   ASSERT_EQ(values.size(), 1u);
   EXPECT_EQ(values[0].first, "a");
 }
@@ -150,13 +152,13 @@ TEST(FormValue, SourcesInOrder) {
 
 TEST(UrlEncoded, StrictParsingReportsTheFirstFailure) {
   web::FormValues values;
-  EXPECT_EQ(web::parseUrlEncoded("a=1&&b=x+y&c&d=%41%zz&e=2;f=3&g=%C3%A9", values),
+  EXPECT_EQ(web::parseUrlEncoded("a=1&&b=x+y&c&d=%41%zz&e=2;f=3&g=%C3%A9", values).error(),
             "bad percent-escape \"%zz\"");
   web::FormValues expected = {{"a", "1"}, {"b", "x y"}, {"c", ""}, {"g", "\xC3\xA9"}};
   EXPECT_EQ(values, expected);
   values.clear();
-  EXPECT_EQ(web::parseUrlEncoded("a=1;b=2", values), "invalid semicolon separator in query");
-  EXPECT_EQ(web::parseUrlEncoded("a=%4", values), "bad percent-escape \"%4\"");
+  EXPECT_EQ(web::parseUrlEncoded("a=1;b=2", values).error(), "invalid semicolon separator in query");
+  EXPECT_EQ(web::parseUrlEncoded("a=%4", values).error(), "bad percent-escape \"%4\"");
 }
 
 }  // namespace
