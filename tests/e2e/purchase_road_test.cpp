@@ -146,10 +146,10 @@ TEST(PurchaseRoad, SoftDeletedProductIsNotForSale) {
 TEST(PurchaseRoad, ProductThatCannotBeReadClosesTheShopInsteadOfShowingNothingForSale) {
   ShopSite shop;
   shop.execute("DROP TABLE products");
-  testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   auto landing = shop.request("GET", "/preorder");
   auto summary = shop.request("POST", "/preorder/bestellen", "product%5B2%5D=3");
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = capture.text();
   for (const auto& answer : {landing, summary}) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 500);
