@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tmpl/ast.hpp"
@@ -17,15 +18,26 @@ namespace tmpl {
 // jump within the list rather than a walk of a list of its own:
 //   IfNot: test the node's pipeline; when false, go on at step `target`.
 //   Jump: go on at step `target` (the end of a branch that has an else).
-// An action that is only a field chain on dot or a variable (the most common
-// one) is a Print: it needs none of the tests of the general action.
-// The other kinds stand for their node. Texts carry their bytes; empty texts
-// are left out.
+//   Choose: an {{if}} whose branches are each a text at most; test the node's
+//     pipeline and write the text of the branch taken.
+// An action that is only dot or a variable, with or without a field chain
+// (the most common one), is a Print: it needs none of the tests of the general
+// action.
+// The other kinds stand for their node. Every step first writes its `text`:
+// a template text stands in the step after it, unless a jump lands there, and
+// is a Text step of its own only where no such step follows. Empty texts are
+// left out.
 struct Step {
-  enum class Kind : std::uint8_t { Text, Print, Action, IfNot, Jump, With, Range, Template, Break, Continue };
-  const char* text = nullptr;          // Text
-  std::size_t size = 0;                // Text: its size; IfNot, Jump: the target step
+  enum class Kind : std::uint8_t { Text, Print, Action, IfNot, Choose, Jump, With, Range, Template, Break, Continue };
+  const char* text = nullptr;          // written before the step's own work
+  std::size_t size = 0;                // the text's size
   const Node* node = nullptr;          // all but Text and Jump
+  // Print, IfNot, Choose: the node's pipeline when it is dot or a variable
+  // and a field chain alone.
+  const Operand* chain = nullptr;
+  const Escape* escape = nullptr;      // Print: the action's escaping
+  std::uint32_t target = 0;            // IfNot, Jump
+  std::string_view branches[2];        // Choose: the texts when false and when true
   Kind kind = Kind::Text;
 };
 

@@ -61,7 +61,7 @@ class Executor {
 
   void call(const Variant& v, const Value& dot, Pos at) {
     if (depth_ >= kMaxCallDepth) {
-      fail(at, "exceeded maximum template depth (" + std::to_string(kMaxCallDepth) + ")");
+      fail(at, "templates call each other more than " + std::to_string(kMaxCallDepth) + " deep");
     }
     const Variant* outer = variant_;
     const std::size_t outerBase = base_;
@@ -81,7 +81,7 @@ class Executor {
   // Failures are kept out of line, so that the paths that do not fail stay
   // small enough to be inlined into each other.
   [[noreturn, gnu::cold, gnu::noinline]] void fail(Pos pos, std::string_view what) const {
-    std::string message = "executing \"";
+    std::string message = "in template \"";
     message += variant_ ? variant_->def->name : "?";
     message += "\": ";
     message += what;
@@ -99,26 +99,32 @@ class Executor {
     const Step* const end = first + steps.size();
     for (const Step* at = first; at != end;) {
       const Step& step = *at;
-      if (step.kind == Step::Kind::Text) {
-        out_.append(step.text, step.size);
+      if (step.size != 0) out_.append(step.text, step.size);
+      if (step.kind == Step::Kind::Print) {
+        print(step, dot);
         ++at;
-      } else if (step.kind == Step::Kind::Print) {
-        const Node& node = *step.node;
-        const Operand& op = *node.pipe->fieldChain;
-        printChain(node, op, op.kind == Operand::Kind::Dot ? dot : slot(op.slot), variant_->actions[node.id]);
-        ++at;
-      } else if (step.kind == Step::Kind::Action) {
-        action(*step.node, dot);
+      } else if (step.kind == Step::Kind::Choose) {
+        const std::string_view text = step.branches[test(step, dot) ? 1 : 0];
+        if (!text.empty()) out_.append(text.data(), text.size());
         ++at;
       } else if (step.kind == Step::Kind::IfNot) {
-        at = pipeline(*step.node->pipe, dot, true).truthy() ? at + 1 : first + step.size;
+        at = test(step, dot) ? at + 1 : first + step.target;
+      } else if (step.kind == Step::Kind::Text) {
+        ++at;
+      } else if (step.kind == Step::Kind::Action) {
+        action(*step.node, *step.escape, dot);
+        ++at;
       } else if (step.kind == Step::Kind::Jump) {
-        at = first + step.size;
+        at = first + step.target;
       } else if (step.kind == Step::Kind::With) {
         const Node& node = *step.node;
         const Value v = pipeline(*node.pipe, dot, true);
-        const Flow flow = v.truthy() ? walk(node.bodyList, v) : walk(node.elseList, dot);
-        if (flow != Flow::Normal) return flow;
+        const bool taken = v.truthy();
+        // Most {{with}} have no else branch: a walk of no steps is left out.
+        if (taken || !variant_->lists[node.elseList].empty()) {
+          const Flow flow = taken ? walk(node.bodyList, v) : walk(node.elseList, dot);
+          if (flow != Flow::Normal) return flow;
+        }
         ++at;
       } else if (step.kind == Step::Kind::Template) {
         const Node& node = *step.node;
@@ -136,13 +142,22 @@ class Executor {
     return Flow::Normal;
   }
 
-  void action(const Node& node, const Value& dot) {
+  void action(const Node& node, const Escape& escape, const Value& dot) {
     const Pipeline& p = *node.pipe;
-    const Escape& escape = variant_->actions[node.id];
     if (p.slots.empty() && p.commands.size() == 1 && emitInPlace(node, p.commands.front(), dot, escape)) return;
     const Value v = pipeline(p, dot, true);
     if (!p.slots.empty()) return;
     emit(node, escape, v);
+  }
+
+  // Writes a text read in place; HTML text and quoted attributes, the most
+  // common places, escape it without a value made of it.
+  void emitText(const Node& node, const Escape& escape, std::string_view text) {
+    if (escape.primary == Escape::Primary::Html && escape.layer != Context::Delim::Space) {
+      escapeHtml(text, out_);
+      return;
+    }
+    emit(node, escape, Value::borrowText(text));
   }
 
   void emit(const Node& node, const Escape& escape, const Value& v) {
@@ -173,10 +188,30 @@ class Executor {
     return true;
   }
 
+  // Writes the value of a Print step.
+  void print(const Step& step, const Value& dot) {
+    const Operand& op = *step.chain;
+    const Value& start = chainStart(op, dot);
+    if (!op.fields.empty()) return printChain(*step.node, op, start, *step.escape);
+    if (start.kind() == Value::Kind::Text) return emitText(*step.node, *step.escape, start.text());
+    emit(*step.node, *step.escape, start);
+  }
+
   // Writes the value at the end of op's field chain from `start`; a text
   // method at the chain's end, like a writer, writes its text without making a
   // value of it.
   void printChain(const Node& node, const Operand& op, const Value& start, const Escape& escape) {
+    if (const ChainEnd end = inPlace(op, start); end.member != nullptr) {
+      const RecordMember& m = *end.member;
+      if (m.write != nullptr) {
+        writeEscaped(node, escape, op.pos, m.name, [&](std::string& to) { m.write(m, end.record, to); });
+      } else if (m.direct == RecordMember::Direct::Text) {
+        emitText(node, escape, *static_cast<const std::string*>(m.locate(m, end.record)));
+      } else {
+        emit(node, escape, valueAt(op, end));
+      }
+      return;
+    }
     const std::size_t last = op.fields.size() - 1;
     Value held;
     const Value* receiver = &start;
@@ -222,16 +257,30 @@ class Executor {
         return round(node, v.mapKey(key), element);
       });
     } else if (!v.isNil()) {
-      fail(node.pos, "range can't iterate over " + std::string(kindName(v)));
+      fail(node.pos, "{{range}} needs a list or a map, not " + std::string(kindName(v)));
     }
     if (!any) return walk(node.elseList, dot);
     return Flow::Normal;
   }
 
+  // The truth of an IfNot or Choose step's pipeline.
+  bool test(const Step& step, const Value& dot) {
+    if (step.chain != nullptr) {
+      const Operand& op = *step.chain;
+      const Value& start = chainStart(op, dot);
+      if (op.fields.empty()) return start.truthy();
+      if (const ChainEnd end = inPlace(op, start); end.member != nullptr) return truthyAt(op, end);
+      return chain(op, start, {}).truthy();
+    }
+    return pipeline(*step.node->pipe, dot, true).truthy();
+  }
+
   Value pipeline(const Pipeline& p, const Value& dot, bool bind) {
     if (p.fieldChain != nullptr && p.slots.empty()) {
       const Operand& op = *p.fieldChain;
-      return chain(op, op.kind == Operand::Kind::Dot ? dot : slot(op.slot), {});
+      const Value& start = chainStart(op, dot);
+      if (const ChainEnd end = inPlace(op, start); end.member != nullptr) return valueAt(op, end);
+      return chain(op, start, {});
     }
     Value v = command(p.commands.front(), dot, nullptr);
     for (std::size_t i = 1; i < p.commands.size(); ++i) v = command(p.commands[i], dot, &v);
@@ -258,7 +307,7 @@ class Executor {
       return callFunction(first, args.view());
     }
     if (first.fields.empty()) {
-      if (count != 0) fail(cmd.pos, "can't give argument to non-function");
+      if (count != 0) fail(cmd.pos, kNotCallable);
       return base(first, dot);
     }
     Value temporary;
@@ -326,14 +375,14 @@ class Executor {
     } catch (const ExecError&) {
       throw;
     } catch (const std::exception& e) {
-      fail(pos, "error calling " + name + ": " + e.what());
+      fail(pos, name + " failed: " + e.what());
     }
   }
 
   Value andOr(const Command& cmd, const Value& dot, const Value* final) {
     const bool isAnd = cmd.args.front().builtin == BuiltinId::And;
     const std::size_t count = cmd.args.size() - 1 + (final ? 1 : 0);
-    if (count == 0) fail(cmd.pos, std::string("wrong number of args for ") + (isAnd ? "and" : "or") + ": want at least 1 got 0");
+    if (count == 0) fail(cmd.pos, std::string(isAnd ? "and" : "or") + " needs at least 1 argument");
     Value v;
     for (std::size_t i = 1; i <= count; ++i) {
       v = i < cmd.args.size() ? operand(cmd.args[i], dot) : *final;
@@ -349,7 +398,7 @@ class Executor {
     } catch (const ExecError&) {
       throw;
     } catch (const std::exception& e) {
-      fail(fn.pos, "error calling " + fn.name + ": " + e.what());
+      fail(fn.pos, fn.name + " failed: " + e.what());
     }
   }
 
@@ -381,6 +430,82 @@ class Executor {
     return chain(op, baseOf(op, dot, temporary), {});
   }
 
+  // The value a field chain on dot or a variable starts from.
+  const Value& chainStart(const Operand& op, const Value& dot) {
+    return op.kind == Operand::Kind::Dot ? dot : slot(op.slot);
+  }
+
+  // The end of a field chain followed in place: the record that holds the
+  // chain's last member, and that member.
+  struct ChainEnd {
+    const void* record = nullptr;
+    const RecordType* type = nullptr;
+    const RecordMember* member = nullptr;  // null: the chain is to be read as values
+  };
+
+  // Follows op's chain from `start` through records held by value in the
+  // records before them (after a look-up in a map at the start), where the
+  // data is borrowed for the render: no value is made and no count touched.
+  // The member is null when the chain meets anything else before its last
+  // name; the caller then reads the whole chain as values, which meets the
+  // same members and the same failures.
+  ChainEnd inPlace(const Operand& op, const Value& start) {
+    const std::size_t last = op.fields.size() - 1;
+    const Value* receiver = &start;
+    std::size_t i = 0;
+    Value found;
+    if (start.kind() == Value::Kind::Map && last > 0 && !start.owned()) {
+      if (!start.mapFind(op.fields[0].name, found)) return {};
+      receiver = &found;
+      i = 1;
+    }
+    if (receiver->kind() != Value::Kind::Record || receiver->owned()) return {};
+    const void* record = receiver->object();
+    const RecordType* type = &receiver->recordType();
+    for (; i < last; ++i) {
+      const RecordMember& m = lookup(op, op.fields[i], *type);
+      if (m.direct != RecordMember::Direct::Record) return {};
+      record = m.locate(m, record);
+      type = m.directType;
+    }
+    return {record, type, &lookup(op, op.fields[last], *type)};
+  }
+
+  bool truthyAt(const Operand& op, const ChainEnd& end) {
+    const RecordMember& m = *end.member;
+    switch (m.direct) {
+      case RecordMember::Direct::Bool: return *static_cast<const bool*>(m.locate(m, end.record));
+      case RecordMember::Direct::Text: return !static_cast<const std::string*>(m.locate(m, end.record))->empty();
+      case RecordMember::Direct::Record: return true;
+      case RecordMember::Direct::None: break;
+    }
+    return memberAt(op, end).truthy();
+  }
+
+  // The value at the end of a chain followed in place, borrowed like its record.
+  Value valueAt(const Operand& op, const ChainEnd& end) {
+    const RecordMember& m = *end.member;
+    switch (m.direct) {
+      case RecordMember::Direct::Bool: return Value(*static_cast<const bool*>(m.locate(m, end.record)));
+      case RecordMember::Direct::Text:
+        return Value::borrowText(*static_cast<const std::string*>(m.locate(m, end.record)));
+      case RecordMember::Direct::Record: return Value::borrowRecord(m.locate(m, end.record), m.directType);
+      case RecordMember::Direct::None: break;
+    }
+    return memberAt(op, end);
+  }
+
+  // member() for the end of a chain followed in place, which has no arguments.
+  Value memberAt(const Operand& op, const ChainEnd& end) {
+    const RecordMember& m = *end.member;
+    if (m.isMethod && m.arity != 0) [[unlikely]] refuseCall(op, Value::borrowRecord(end.record, end.type), m, {});
+    try {
+      return m.read(m, end.record, {});
+    } catch (const std::exception& e) {
+      fail(op.pos, m.name + " failed: " + e.what());
+    }
+  }
+
   // Follows op's field chain from `start`; the last name gets `args`.
   Value chain(const Operand& op, const Value& start, std::span<const Value> args) {
     const std::size_t last = op.fields.size() - 1;
@@ -403,15 +528,15 @@ class Executor {
     const std::string& name = ref.name;
     switch (receiver.kind()) {
       case Value::Kind::Map: {
-        if (!args.empty()) fail(op.pos, name + " is a map key, not a method, but has arguments");
+        if (!args.empty()) fail(op.pos, name + " is a map key and takes no arguments");
         Value found;
         receiver.mapFind(name, found);
         return found;
       }
       case Value::Kind::Record: return member(op, receiver, lookup(op, ref, receiver.recordType()), args);
-      case Value::Kind::Nil: fail(op.pos, "can't evaluate field " + name + " of nil");
+      case Value::Kind::Nil: fail(op.pos, "nil has no field " + name);
       default:
-        fail(op.pos, "can't evaluate field " + name + " in type " + std::string(kindName(receiver)));
+        fail(op.pos, std::string(kindName(receiver)) + " has no field " + name);
     }
   }
 
@@ -424,7 +549,7 @@ class Executor {
 
   [[gnu::noinline]] const RecordMember& lookupByName(const Operand& op, const FieldRef& ref, const RecordType& type) {
     const RecordMember* m = type.find(ref.name);
-    if (m == nullptr) fail(op.pos, "can't evaluate field " + ref.name + " in type " + type.name);
+    if (m == nullptr) fail(op.pos, type.name + " has no field " + ref.name);
     ref.cached.store(m, std::memory_order_release);
     return *m;
   }
@@ -435,17 +560,16 @@ class Executor {
     try {
       return record.readMember(m, args);
     } catch (const std::exception& e) {
-      fail(op.pos, "error calling " + m.name + ": " + e.what());
+      fail(op.pos, m.name + " failed: " + e.what());
     }
   }
 
   [[noreturn, gnu::cold, gnu::noinline]] void refuseCall(const Operand& op, const Value& record, const RecordMember& m,
                                                          std::span<const Value> args) {
     if (!m.isMethod) {
-      fail(op.pos, m.name + " is a field of type " + record.recordType().name + ", not a method, but has arguments");
+      fail(op.pos, m.name + " is a field of " + record.recordType().name + " and takes no arguments");
     }
-    fail(op.pos, "wrong number of args for " + m.name + ": want " + std::to_string(m.arity) + " got " +
-                     std::to_string(args.size()));
+    fail(op.pos, m.name + " takes " + argumentCount(m.arity) + ", not " + std::to_string(args.size()));
   }
 
   std::string& out_;

@@ -39,7 +39,7 @@ TEST(SetGlob, PatternWithoutMatchesIsAnError) {
     tmpl::Set::parseGlob(dir + "/*.html", {});
     FAIL() << "loaded";
   } catch (const tmpl::ParseError& e) {
-    EXPECT_EQ(std::string(e.what()), "pattern matches no files: \"" + dir + "/*.html\"");
+    EXPECT_EQ(std::string(e.what()), "no file matches \"" + dir + "/*.html\"");
   }
 }
 
