@@ -41,6 +41,15 @@ bool textAlone(const Variant& v, const NodeList& branch, std::string_view& text)
   return true;
 }
 
+// The command of a pipeline that is an eq or ne of two operands alone, or nullptr.
+const Command* comparisonOf(const Node& node) {
+  const Pipeline& p = *node.pipe;
+  if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 3) return nullptr;
+  const Operand& fn = p.commands.front().args.front();
+  const bool equality = fn.builtin == BuiltinId::Eq || fn.builtin == BuiltinId::Ne;
+  return fn.kind == Operand::Kind::Builtin && equality ? &p.commands.front() : nullptr;
+}
+
 // An {{if}} and its branches, in place: the test jumps past the body when false,
 // the body jumps past the else branch when there is one. Branches of a text at
 // most are a Choose, which takes no jump.
@@ -48,12 +57,14 @@ void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
   Step choose = stepOf(Step::Kind::Choose, &node);
   if (textAlone(v, node.body, choose.branches[1]) && textAlone(v, node.elseBody, choose.branches[0])) {
     choose.chain = chainOf(node);
+    choose.comparison = comparisonOf(node);
     steps.push_back(choose);
     return;
   }
   const std::size_t test = steps.size();
   Step ifNot = stepOf(Step::Kind::IfNot, &node);
   ifNot.chain = chainOf(node);
+  ifNot.comparison = comparisonOf(node);
   steps.push_back(ifNot);
   layOutSteps(v, node.body, steps);
   if (node.elseBody.empty()) {
@@ -140,7 +151,12 @@ void mergeTexts(std::vector<Step>& steps) {
 void layOut(Variant& v) {
   v.lists.assign(v.def->listCount, {});
   layOutSteps(v, v.def->body, v.lists[v.def->bodyList]);
-  for (std::vector<Step>& steps : v.lists) mergeTexts(steps);
+  for (std::vector<Step>& steps : v.lists) {
+    mergeTexts(steps);
+    for (Step& step : steps) {
+      if (step.chain != nullptr && !step.chain->fields.empty()) step.cache = &v.chainCaches.emplace_back();
+    }
+  }
 }
 
 const Variant& Escaper::variant(const TemplateDef& def, const Context& start) {

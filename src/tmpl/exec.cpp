@@ -1,5 +1,6 @@
 #include "tmpl/exec.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -192,21 +193,35 @@ class Executor {
   void print(const Step& step, const Value& dot) {
     const Operand& op = *step.chain;
     const Value& start = chainStart(op, dot);
-    if (!op.fields.empty()) return printChain(*step.node, op, start, *step.escape);
-    if (start.kind() == Value::Kind::Text) return emitText(*step.node, *step.escape, start.text());
-    emit(*step.node, *step.escape, start);
+    if (Value found; mapKey(op, start, found)) return printValue(*step.node, *step.escape, found);
+    if (!op.fields.empty()) return printChain(*step.node, op, start, *step.escape, step.cache);
+    printValue(*step.node, *step.escape, start);
+  }
+
+  void printValue(const Node& node, const Escape& escape, const Value& v) {
+    if (v.kind() == Value::Kind::Text) return emitText(node, escape, v.text());
+    emit(node, escape, v);
+  }
+
+  // Reads a chain that is one key of a map (".orderID" on the page data) into
+  // `found`, as field() does; false for a chain of another shape.
+  bool mapKey(const Operand& op, const Value& start, Value& found) {
+    if (op.fields.size() != 1 || start.kind() != Value::Kind::Map) return false;
+    start.mapFind(op.fields.front().name, found);
+    return true;
   }
 
   // Writes the value at the end of op's field chain from `start`; a text
   // method at the chain's end, like a writer, writes its text without making a
   // value of it.
-  void printChain(const Node& node, const Operand& op, const Value& start, const Escape& escape) {
-    if (const ChainEnd end = inPlace(op, start); end.member != nullptr) {
+  void printChain(const Node& node, const Operand& op, const Value& start, const Escape& escape,
+                  ChainCache* cache = nullptr) {
+    if (const ChainEnd end = follow(op, start, cache); end.member != nullptr) {
       const RecordMember& m = *end.member;
       if (m.write != nullptr) {
         writeEscaped(node, escape, op.pos, m.name, [&](std::string& to) { m.write(m, end.record, to); });
       } else if (m.direct == RecordMember::Direct::Text) {
-        emitText(node, escape, *static_cast<const std::string*>(m.locate(m, end.record)));
+        emitText(node, escape, *static_cast<const std::string*>(end.value));
       } else {
         emit(node, escape, valueAt(op, end));
       }
@@ -265,11 +280,13 @@ class Executor {
 
   // The truth of an IfNot or Choose step's pipeline.
   bool test(const Step& step, const Value& dot) {
+    if (step.comparison != nullptr) return compare(*step.comparison, dot);
     if (step.chain != nullptr) {
       const Operand& op = *step.chain;
       const Value& start = chainStart(op, dot);
       if (op.fields.empty()) return start.truthy();
-      if (const ChainEnd end = inPlace(op, start); end.member != nullptr) return truthyAt(op, end);
+      if (Value found; mapKey(op, start, found)) return found.truthy();
+      if (const ChainEnd end = follow(op, start, step.cache); end.member != nullptr) return truthyAt(op, end);
       return chain(op, start, {}).truthy();
     }
     return pipeline(*step.node->pipe, dot, true).truthy();
@@ -279,6 +296,7 @@ class Executor {
     if (p.fieldChain != nullptr && p.slots.empty()) {
       const Operand& op = *p.fieldChain;
       const Value& start = chainStart(op, dot);
+      if (Value found; mapKey(op, start, found)) return found;
       if (const ChainEnd end = inPlace(op, start); end.member != nullptr) return valueAt(op, end);
       return chain(op, start, {});
     }
@@ -299,7 +317,7 @@ class Executor {
     const std::size_t count = cmd.args.size() - 1 + (final ? 1 : 0);
     if (first.kind == Operand::Kind::Builtin && count == 2 && !final &&
         (first.builtin == BuiltinId::Eq || first.builtin == BuiltinId::Ne)) {
-      return compare(cmd, dot);
+      return Value(compare(cmd, dot));
     }
     if (first.kind == Operand::Kind::Builtin || first.kind == Operand::Kind::Function) {
       Args args(count);
@@ -319,14 +337,14 @@ class Executor {
   }
 
   // eq or ne of two operands, read in place: the test of most conditions.
-  Value compare(const Command& cmd, const Value& dot) {
+  bool compare(const Command& cmd, const Value& dot) {
     const Operand& fn = cmd.args[0];
     Value leftTemporary, rightTemporary;
     const Value& left = operandRef(cmd.args[1], dot, leftTemporary);
     const Value& right = operandRef(cmd.args[2], dot, rightTemporary);
     bool equal = false;
     guarded(fn.pos, fn.name, [&] { equal = valuesEqual(left, right); });
-    return Value(fn.builtin == BuiltinId::Eq ? equal : !equal);
+    return fn.builtin == BuiltinId::Eq ? equal : !equal;
   }
 
   // The operand's value, as a reference where it already exists, else in `temporary`.
@@ -416,10 +434,11 @@ class Executor {
   }
 
   // The operand's value without its field chain, as a reference where it
-  // already exists (dot, a variable), else computed into `temporary`.
+  // already exists (dot, a variable, a literal), else computed into `temporary`.
   const Value& baseOf(const Operand& op, const Value& dot, Value& temporary) {
     if (op.kind == Operand::Kind::Dot) return dot;
     if (op.kind == Operand::Kind::Variable) return slot(op.slot);
+    if (op.kind == Operand::Kind::Literal) return op.literal;
     temporary = base(op, dot);
     return temporary;
   }
@@ -441,7 +460,36 @@ class Executor {
     const void* record = nullptr;
     const RecordType* type = nullptr;
     const RecordMember* member = nullptr;  // null: the chain is to be read as values
+    const void* value = nullptr;           // the member itself, for a direct one
   };
+
+  // inPlace, through the step's cache where the start is a record of the type it holds.
+  ChainEnd follow(const Operand& op, const Value& start, ChainCache* cache) {
+    if (cache == nullptr || start.kind() != Value::Kind::Record || start.owned()) return inPlace(op, start);
+    const RecordType* type = &start.recordType();
+    const auto origin = reinterpret_cast<std::uintptr_t>(start.object());
+    if (cache->type.load(std::memory_order_acquire) == type) {
+      const RecordMember* m = cache->member.load(std::memory_order_relaxed);
+      const std::uintptr_t record = origin + cache->recordOffset.load(std::memory_order_relaxed);
+      const void* value = m->direct == RecordMember::Direct::None
+                              ? nullptr
+                              : reinterpret_cast<const void*>(record + cache->memberOffset.load(std::memory_order_relaxed));
+      return {reinterpret_cast<const void*>(record), cache->recordType.load(std::memory_order_relaxed), m, value};
+    }
+    const ChainEnd end = inPlace(op, start);
+    bool unclaimed = false;
+    if (end.member == nullptr || !cache->claimed.compare_exchange_strong(unclaimed, true)) return end;
+    // Data members lie at a fixed distance from the start of their record.
+    const auto record = reinterpret_cast<std::uintptr_t>(end.record);
+    cache->recordOffset.store(record - origin, std::memory_order_relaxed);
+    cache->recordType.store(end.type, std::memory_order_relaxed);
+    cache->member.store(end.member, std::memory_order_relaxed);
+    if (end.value != nullptr) {
+      cache->memberOffset.store(reinterpret_cast<std::uintptr_t>(end.value) - record, std::memory_order_relaxed);
+    }
+    cache->type.store(type, std::memory_order_release);
+    return end;
+  }
 
   // Follows op's chain from `start` through records held by value in the
   // records before them (after a look-up in a map at the start), where the
@@ -468,14 +516,15 @@ class Executor {
       record = m.locate(m, record);
       type = m.directType;
     }
-    return {record, type, &lookup(op, op.fields[last], *type)};
+    const RecordMember& m = lookup(op, op.fields[last], *type);
+    return {record, type, &m, m.direct == RecordMember::Direct::None ? nullptr : m.locate(m, record)};
   }
 
   bool truthyAt(const Operand& op, const ChainEnd& end) {
     const RecordMember& m = *end.member;
     switch (m.direct) {
-      case RecordMember::Direct::Bool: return *static_cast<const bool*>(m.locate(m, end.record));
-      case RecordMember::Direct::Text: return !static_cast<const std::string*>(m.locate(m, end.record))->empty();
+      case RecordMember::Direct::Bool: return *static_cast<const bool*>(end.value);
+      case RecordMember::Direct::Text: return !static_cast<const std::string*>(end.value)->empty();
       case RecordMember::Direct::Record: return true;
       case RecordMember::Direct::None: break;
     }
@@ -486,10 +535,9 @@ class Executor {
   Value valueAt(const Operand& op, const ChainEnd& end) {
     const RecordMember& m = *end.member;
     switch (m.direct) {
-      case RecordMember::Direct::Bool: return Value(*static_cast<const bool*>(m.locate(m, end.record)));
-      case RecordMember::Direct::Text:
-        return Value::borrowText(*static_cast<const std::string*>(m.locate(m, end.record)));
-      case RecordMember::Direct::Record: return Value::borrowRecord(m.locate(m, end.record), m.directType);
+      case RecordMember::Direct::Bool: return Value(*static_cast<const bool*>(end.value));
+      case RecordMember::Direct::Text: return Value::borrowText(*static_cast<const std::string*>(end.value));
+      case RecordMember::Direct::Record: return Value::borrowRecord(end.value, m.directType);
       case RecordMember::Direct::None: break;
     }
     return memberAt(op, end);
