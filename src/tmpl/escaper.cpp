@@ -103,6 +103,7 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
       case Node::Kind::With:
       case Node::Kind::Range:
         steps.push_back(stepOf(node->kind == Node::Kind::With ? Step::Kind::With : Step::Kind::Range, node.get()));
+        steps.back().chain = chainOf(*node);
         layOutSteps(v, node->body, v.lists[node->bodyList]);
         layOutSteps(v, node->elseBody, v.lists[node->elseList]);
         break;

@@ -49,8 +49,8 @@ struct Step {
   const char* text = nullptr;          // written before the step's own work
   std::size_t size = 0;                // the text's size
   const Node* node = nullptr;          // all but Text and Jump
-  // Print, IfNot, Choose: the node's pipeline when it is dot or a variable
-  // and a field chain alone.
+  // Print, IfNot, Choose, With, Range: the node's pipeline when it is dot or
+  // a variable and a field chain alone.
   const Operand* chain = nullptr;
   const Escape* escape = nullptr;      // Print: the action's escaping
   ChainCache* cache = nullptr;         // where `chain` has fields

@@ -119,7 +119,7 @@ class Executor {
         at = first + step.target;
       } else if (step.kind == Step::Kind::With) {
         const Node& node = *step.node;
-        const Value v = pipeline(*node.pipe, dot, true);
+        const Value v = step.chain != nullptr ? chainValue(*step.chain, dot, step.cache) : pipeline(*node.pipe, dot, true);
         const bool taken = v.truthy();
         // Most {{with}} have no else branch: a walk of no steps is left out.
         if (taken || !variant_->lists[node.elseList].empty()) {
@@ -133,7 +133,7 @@ class Executor {
         call(*variant_->calls[node.id], arg, node.pos);
         ++at;
       } else if (step.kind == Step::Kind::Range) {
-        const Flow flow = range(*step.node, dot);
+        const Flow flow = range(step, dot);
         if (flow != Flow::Normal) return flow;
         ++at;
       } else {
@@ -258,8 +258,9 @@ class Executor {
     return walk(node.bodyList, element) != Flow::Break;
   }
 
-  Flow range(const Node& node, const Value& dot) {
-    const Value v = pipeline(*node.pipe, dot, false);
+  Flow range(const Step& step, const Value& dot) {
+    const Node& node = *step.node;
+    const Value v = step.chain != nullptr ? chainValue(*step.chain, dot, step.cache) : pipeline(*node.pipe, dot, false);
     bool any = false;
     if (v.kind() == Value::Kind::List) {
       for (std::size_t i = 0, n = v.listSize(); i < n; ++i) {
@@ -293,13 +294,7 @@ class Executor {
   }
 
   Value pipeline(const Pipeline& p, const Value& dot, bool bind) {
-    if (p.fieldChain != nullptr && p.slots.empty()) {
-      const Operand& op = *p.fieldChain;
-      const Value& start = chainStart(op, dot);
-      if (Value found; mapKey(op, start, found)) return found;
-      if (const ChainEnd end = inPlace(op, start); end.member != nullptr) return valueAt(op, end);
-      return chain(op, start, {});
-    }
+    if (p.fieldChain != nullptr && p.slots.empty()) return chainValue(*p.fieldChain, dot, nullptr);
     Value v = command(p.commands.front(), dot, nullptr);
     for (std::size_t i = 1; i < p.commands.size(); ++i) v = command(p.commands[i], dot, &v);
     if (bind) {
@@ -447,6 +442,15 @@ class Executor {
     if (op.fields.empty()) return base(op, dot);
     Value temporary;
     return chain(op, baseOf(op, dot, temporary), {});
+  }
+
+  // The value of dot or a variable and its field chain, reading in place where it can.
+  Value chainValue(const Operand& op, const Value& dot, ChainCache* cache) {
+    const Value& start = chainStart(op, dot);
+    if (op.fields.empty()) return start;
+    if (Value found; mapKey(op, start, found)) return found;
+    if (const ChainEnd end = follow(op, start, cache); end.member != nullptr) return valueAt(op, end);
+    return chain(op, start, {});
   }
 
   // The value a field chain on dot or a variable starts from.

@@ -411,7 +411,7 @@ class Map {
     constexpr std::size_t kScannedMapSize = 12;
     if (entries_.size() <= kScannedMapSize) {
       for (const Entry& e : entries_) {
-        if (e.first.size() == key.size() && e.first == key) return &e.second;
+        if (sameKey(e.first, key)) return &e.second;
       }
       return nullptr;
     }
@@ -426,6 +426,15 @@ class Map {
   std::vector<Entry>::const_iterator end() const noexcept { return entries_.end(); }
 
  private:
+  // Keys are a few bytes long: compared in place, without a call of memcmp.
+  static bool sameKey(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
   std::vector<Entry>::iterator lowerBound(std::string_view key) {
     return std::lower_bound(entries_.begin(), entries_.end(), key,
                             [](const Entry& e, std::string_view k) { return e.first < k; });
