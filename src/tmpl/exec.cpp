@@ -56,9 +56,19 @@ class Args {
   bool onHeap_;
 };
 
+// What a render works in besides its output: variable slots and the buffers of
+// text on its way out. Kept per thread between renders, so that a render
+// allocates none of them.
+struct Workspace {
+  std::vector<Value> slots;
+  std::string scratch;      // the text of a text method or writer on its way out
+  std::string emitScratch;  // emitEscaped's
+};
+
 class Executor {
  public:
-  Executor(std::string& out, std::vector<Value>& slots) : out_(out), slots_(slots) {}
+  Executor(std::string& out, Workspace& work)
+      : out_(out), scratch_(work.scratch), emitScratch_(work.emitScratch), slots_(work.slots) {}
 
   void call(const Variant& v, const Value& dot, Pos at) {
     if (depth_ >= kMaxCallDepth) {
@@ -625,8 +635,8 @@ class Executor {
   }
 
   std::string& out_;
-  std::string scratch_;      // the text of a text method or writer on its way out
-  std::string emitScratch_;  // emitEscaped's
+  std::string& scratch_;
+  std::string& emitScratch_;
   std::vector<Value>& slots_;
   std::size_t base_ = 0;
   int depth_ = 0;
@@ -636,27 +646,26 @@ class Executor {
 }  // namespace
 
 void runVariant(const Variant& variant, const Value& data, std::string& out) {
-  // Variable slots are kept per thread between renders, so that a render
-  // allocates none; a render started from inside another (by a function) gets
-  // its own.
-  thread_local std::vector<Value> threadSlots;
-  thread_local bool threadSlotsInUse = false;
-  std::vector<Value> ownSlots;
-  const bool nested = threadSlotsInUse;
-  std::vector<Value>& slots = nested ? ownSlots : threadSlots;
-  if (slots.capacity() < kInitialSlots) slots.reserve(kInitialSlots);
-  threadSlotsInUse = true;
+  // The thread's workspace, kept between renders; a render started from inside
+  // another (by a function) gets its own.
+  thread_local Workspace threadWork;
+  thread_local bool threadWorkInUse = false;
+  Workspace ownWork;
+  const bool nested = threadWorkInUse;
+  Workspace& work = nested ? ownWork : threadWork;
+  if (work.slots.capacity() < kInitialSlots) work.slots.reserve(kInitialSlots);
+  threadWorkInUse = true;
   struct Release {
-    std::vector<Value>& slots;
+    Workspace& work;
     bool nested;
     ~Release() {
-      slots.clear();  // drops what the render held
-      if (!nested) threadSlotsInUse = false;
+      work.slots.clear();  // drops what the render held
+      if (!nested) threadWorkInUse = false;
     }
-  } release{slots, nested};
+  } release{work, nested};
   // The caller keeps `data` alive for the render, so everything read from it can
   // be borrowed.
-  Executor(out, slots).call(variant, data.borrowed(), Pos{variant.def->pos.source, variant.def->pos.offset});
+  Executor(out, work).call(variant, data.borrowed(), Pos{variant.def->pos.source, variant.def->pos.offset});
 }
 
 }  // namespace tmpl
