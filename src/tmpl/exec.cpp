@@ -355,6 +355,10 @@ class Executor {
   // The operand's value, as a reference where it already exists, else in `temporary`.
   const Value& operandRef(const Operand& op, const Value& dot, Value& temporary) {
     if (op.fields.empty()) return baseOf(op, dot, temporary);
+    if (onDotOrVariable(op)) {
+      temporary = chainValue(op, dot, nullptr);
+      return temporary;
+    }
     Value start;
     temporary = chain(op, baseOf(op, dot, start), {});
     return temporary;
@@ -450,6 +454,7 @@ class Executor {
 
   Value operand(const Operand& op, const Value& dot) {
     if (op.fields.empty()) return base(op, dot);
+    if (onDotOrVariable(op)) return chainValue(op, dot, nullptr);
     Value temporary;
     return chain(op, baseOf(op, dot, temporary), {});
   }
@@ -461,6 +466,10 @@ class Executor {
     if (Value found; mapKey(op, start, found)) return found;
     if (const ChainEnd end = follow(op, start, cache); end.member != nullptr) return valueAt(op, end);
     return chain(op, start, {});
+  }
+
+  static bool onDotOrVariable(const Operand& op) {
+    return op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable;
   }
 
   // The value a field chain on dot or a variable starts from.
