@@ -161,12 +161,13 @@ class Executor {
     emit(node, escape, v);
   }
 
-  // Writes a text read in place; HTML text and quoted attributes, the most
-  // common places, escape it without a value made of it.
+  // Writes a text read in place; HTML text, quoted attributes and the parts of
+  // URLs in them, the most common places, escape it without a value made of it.
   void emitText(const Node& node, const Escape& escape, std::string_view text) {
-    if (escape.primary == Escape::Primary::Html && escape.layer != Context::Delim::Space) {
-      escapeHtml(text, out_);
-      return;
+    if (escape.layer != Context::Delim::Space) {
+      if (escape.primary == Escape::Primary::Html) return escapeHtml(text, out_);
+      // Percent-encoding leaves nothing for a quoted attribute's layer to escape.
+      if (escape.primary == Escape::Primary::UrlPart) return escapeUrlComponent(text, out_);
     }
     emit(node, escape, Value::borrowText(text));
   }
