@@ -11,11 +11,14 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +30,26 @@
 #include "preorder/views.hpp"
 #include "tmpl/set.hpp"
 #include "tmpl_hand_pages.hpp"
+
+namespace {
+
+// Every allocation of the process, so that the allocations of one render can be
+// counted: often the hidden cost of a render.
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+// The replacements pair malloc with free, which the compiler cannot see through.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -210,8 +233,17 @@ struct Pair {
   std::function<void(std::string&)> engine;
   std::size_t bytes = 0;
   long iterations = 1;
+  long engineAllocations = 0, handAllocations = 0;  // in one render, with the output's room made
   Timing engineTime, handTime;
 };
+
+// The allocations of one render into `out`, which already has its room.
+long allocationsOf(const std::function<void(std::string&)>& render, std::string& out) {
+  out.clear();
+  const long before = allocations.load(std::memory_order_relaxed);
+  render(out);
+  return allocations.load(std::memory_order_relaxed) - before;
+}
 
 double nsPerRender(const std::function<void(std::string&)>& render, long iterations, std::string& out) {
   const auto start = Clock::now();
@@ -273,7 +305,7 @@ int main(int argc, char** argv) {
   const char* only = option(argc, argv, "--only=");
   for (const Page& page : pages) {
     if (only && page.label.find(only) == std::string::npos) continue;
-    Pair p{&page, [&set, &page](std::string& out) { set->execute(page.templateName, page.data, out); }, 0, 1, {}, {}};
+    Pair p{&page, [&set, &page](std::string& out) { set->execute(page.templateName, page.data, out); }, 0, 1, 0, 0, {}, {}};
     engineOut.clear();
     handOut.clear();
     p.engine(engineOut);
@@ -285,6 +317,8 @@ int main(int argc, char** argv) {
       continue;
     }
     p.bytes = engineOut.size();
+    p.engineAllocations = allocationsOf(p.engine, engineOut);
+    p.handAllocations = allocationsOf(page.hand, handOut);
     p.iterations = calibrate(p, engineOut);
     pairs.push_back(std::move(p));
   }
@@ -300,15 +334,16 @@ int main(int argc, char** argv) {
   }
 
   std::printf("template engine against hand-written renderers: cpu %d, %d rounds, median (spread)\n", cpu, rounds);
-  std::printf("%-32s %8s  %9s %7s %6s  %9s %7s %6s  %6s\n", "page", "bytes", "engine us", "MB/s", "spread",
-              "hand us", "MB/s", "spread", "ratio");
+  std::printf("%-32s %8s  %9s %7s %6s  %9s %7s %6s  %6s  %s\n", "page", "bytes", "engine us", "MB/s", "spread",
+              "hand us", "MB/s", "spread", "ratio", "allocs engine/hand");
   for (const Pair& p : pairs) {
     const double engine = p.engineTime.median();
     const double handNs = p.handTime.median();
     const auto mbps = [&](double ns) { return static_cast<double>(p.bytes) / ns * 1e3; };
-    std::printf("%-32s %8zu  %9.2f %7.0f %5.1f%%  %9.2f %7.0f %5.1f%%  %6.2f%s\n", p.page->label.c_str(), p.bytes,
-                engine / 1e3, mbps(engine), p.engineTime.spread() * 100, handNs / 1e3, mbps(handNs),
-                p.handTime.spread() * 100, engine / handNs, engine / handNs > kRatioLimit ? "  over the limit" : "");
+    std::printf("%-32s %8zu  %9.2f %7.0f %5.1f%%  %9.2f %7.0f %5.1f%%  %6.2f  %ld/%ld%s\n", p.page->label.c_str(),
+                p.bytes, engine / 1e3, mbps(engine), p.engineTime.spread() * 100, handNs / 1e3, mbps(handNs),
+                p.handTime.spread() * 100, engine / handNs, p.engineAllocations, p.handAllocations,
+                engine / handNs > kRatioLimit ? "  over the limit" : "");
   }
   return 0;
 }

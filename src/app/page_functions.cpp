@@ -37,10 +37,10 @@ tmpl::FuncMap pageFunctions(const base::Clock& clock) {
     }
     appendMoney(args[0].integer(), out);
   });
-  funcs["currentYear"] = [&clock](std::span<const tmpl::Value> args) -> tmpl::Value {
+  funcs["currentYear"] = tmpl::Func::writer([&clock](std::span<const tmpl::Value> args, std::string& out) {
     if (!args.empty()) throw tmpl::ValueError("currentYear takes no arguments");
-    return base::localYear(clock.now());
-  };
+    out += base::localYear(clock.now());
+  });
   return funcs;
 }
 

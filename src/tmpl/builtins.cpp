@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tmpl/errors.hpp"
 #include "tmpl/escape.hpp"
 #include "tmpl/printf.hpp"
 #include "tmpl/print.hpp"
@@ -25,8 +26,7 @@ constexpr Named kBuiltins[] = {
 
 void wantArgs(std::span<const Value> args, std::size_t n, std::string_view name) {
   if (args.size() != n) {
-    throw ValueError("wrong number of args for " + std::string(name) + ": want " + std::to_string(n) +
-                     " got " + std::to_string(args.size()));
+    throw ValueError(std::string(name) + " takes " + argumentCount(n) + ", not " + std::to_string(args.size()));
   }
 }
 
@@ -35,37 +35,37 @@ Value length(const Value& v) {
     case Value::Kind::Text: return Value(static_cast<std::int64_t>(v.text().size()));
     case Value::Kind::List: return Value(static_cast<std::int64_t>(v.listSize()));
     case Value::Kind::Map: return Value(static_cast<std::int64_t>(v.mapSize()));
-    default: throw ValueError("len of type " + std::string(kindName(v)));
+    default: throw ValueError("len needs a text, a list or a map, not " + std::string(kindName(v)));
   }
 }
 
 Value indexOnce(const Value& container, const Value& key) {
   if (container.kind() == Value::Kind::List) {
-    if (key.kind() != Value::Kind::Int) throw ValueError("cannot index list with type " + std::string(kindName(key)));
+    if (key.kind() != Value::Kind::Int) throw ValueError("a list is indexed by an int, not by " + std::string(kindName(key)));
     if (key.integer() < 0 || static_cast<std::uint64_t>(key.integer()) >= container.listSize()) {
-      throw ValueError("index out of range: " + std::to_string(key.integer()));
+      throw ValueError("the list has no element " + std::to_string(key.integer()));
     }
     return container.listAt(static_cast<std::size_t>(key.integer()));
   }
   if (container.kind() == Value::Kind::Map) {
-    if (key.kind() != Value::Kind::Text) throw ValueError("cannot index map with type " + std::string(kindName(key)));
+    if (key.kind() != Value::Kind::Text) throw ValueError("a map is indexed by a text, not by " + std::string(kindName(key)));
     Value found;
     container.mapFind(key.text(), found);
     return found;
   }
-  if (container.isNil()) throw ValueError("index of untyped nil");
-  throw ValueError("cannot index item of type " + std::string(kindName(container)));
+  if (container.isNil()) throw ValueError("nil has no elements");
+  throw ValueError(std::string(kindName(container)) + " has no elements");
 }
 
 Value index(std::span<const Value> args) {
-  if (args.empty()) throw ValueError("wrong number of args for index: want at least 1 got 0");
+  if (args.empty()) throw ValueError("index needs at least 1 argument");
   Value v = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) v = indexOnce(v, args[i]);
   return v;
 }
 
 Value equalsAny(std::span<const Value> args) {
-  if (args.size() < 2) throw ValueError("missing argument for comparison");
+  if (args.size() < 2) throw ValueError("eq needs at least 2 arguments");
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (valuesEqual(args[0], args[i])) return Value(true);
   }

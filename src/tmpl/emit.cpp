@@ -52,7 +52,9 @@ void emitEscaped(const Escape& escape, const Value& v, std::string& out, std::st
     if (escape.layer == Delim::Space) return escapeAttrUnquoted(text, out);
     return escapeHtml(text, out);
   }
-  if (escape.layer == Delim::None) return primary(escape.primary, v, out, scratch);
+  // Percent-encoding leaves nothing for a quoted attribute's layer to escape.
+  const bool quotedUrlPart = escape.primary == Primary::UrlPart && escape.layer != Delim::Space;
+  if (escape.layer == Delim::None || quotedUrlPart) return primary(escape.primary, v, out, scratch);
   const std::size_t start = out.size();
   primary(escape.primary, v, out, scratch);
   // The primary escapings mostly leave nothing for the attribute layer to do.

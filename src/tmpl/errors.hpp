@@ -1,7 +1,10 @@
 #pragma once
 // The two failures of the engine. Both carry the whole operator-facing message,
-// which names the file, line and column: "index.html:12:5: function \"x\" not defined".
+// which names the file, line and column: "index.html:12:5: no function is named \"x\"".
+#include <cstddef>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace tmpl {
 
@@ -18,5 +21,13 @@ class ExecError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The text of a value or a piped command given arguments, found at load or at render.
+inline constexpr std::string_view kNotCallable = "only a function or a method takes arguments";
+
+// "1 argument", "2 arguments": how many a call takes, for messages.
+inline std::string argumentCount(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " argument" : " arguments");
+}
 
 }  // namespace tmpl

@@ -17,21 +17,65 @@ std::string structureName(Node::Kind kind) {
 
 void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps);
 
+Step stepOf(Step::Kind kind, const Node* node) {
+  Step step;
+  step.kind = kind;
+  step.node = node;
+  return step;
+}
+
+// The operand a pipeline consists of when it is dot or a variable with a field
+// chain of any length, or nullptr.
+const Operand* chainOf(const Node& node) {
+  const Pipeline& p = *node.pipe;
+  if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 1) return nullptr;
+  const Operand& op = p.commands.front().args.front();
+  return op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable ? &op : nullptr;
+}
+
+// Whether the branch is a text at most, which `text` then is.
+bool textAlone(const Variant& v, const NodeList& branch, std::string_view& text) {
+  if (branch.empty()) return true;
+  if (branch.size() != 1 || branch.front()->kind != Node::Kind::Text) return false;
+  text = v.texts[branch.front()->id];
+  return true;
+}
+
+// The command of a pipeline that is an eq or ne of two operands alone, or nullptr.
+const Command* comparisonOf(const Node& node) {
+  const Pipeline& p = *node.pipe;
+  if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 3) return nullptr;
+  const Operand& fn = p.commands.front().args.front();
+  const bool equality = fn.builtin == BuiltinId::Eq || fn.builtin == BuiltinId::Ne;
+  return fn.kind == Operand::Kind::Builtin && equality ? &p.commands.front() : nullptr;
+}
+
 // An {{if}} and its branches, in place: the test jumps past the body when false,
-// the body jumps past the else branch when there is one.
+// the body jumps past the else branch when there is one. Branches of a text at
+// most are a Choose, which takes no jump.
 void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
+  Step choose = stepOf(Step::Kind::Choose, &node);
+  if (textAlone(v, node.body, choose.branches[1]) && textAlone(v, node.elseBody, choose.branches[0])) {
+    choose.chain = chainOf(node);
+    choose.comparison = comparisonOf(node);
+    steps.push_back(choose);
+    return;
+  }
   const std::size_t test = steps.size();
-  steps.push_back(Step{nullptr, 0, &node, Step::Kind::IfNot});
+  Step ifNot = stepOf(Step::Kind::IfNot, &node);
+  ifNot.chain = chainOf(node);
+  ifNot.comparison = comparisonOf(node);
+  steps.push_back(ifNot);
   layOutSteps(v, node.body, steps);
   if (node.elseBody.empty()) {
-    steps[test].size = steps.size();
+    steps[test].target = static_cast<std::uint32_t>(steps.size());
     return;
   }
   const std::size_t jump = steps.size();
-  steps.push_back(Step{nullptr, 0, nullptr, Step::Kind::Jump});
-  steps[test].size = steps.size();
+  steps.push_back(stepOf(Step::Kind::Jump, nullptr));
+  steps[test].target = static_cast<std::uint32_t>(steps.size());
   layOutSteps(v, node.elseBody, steps);
-  steps[jump].size = steps.size();
+  steps[jump].target = static_cast<std::uint32_t>(steps.size());
 }
 
 void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
@@ -40,27 +84,67 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
       case Node::Kind::Text: {
         const std::string& text = v.texts[node->id];
         // Trim markers and comments leave many texts empty; a walk need not meet them.
-        if (!text.empty()) steps.push_back(Step{text.data(), text.size(), nullptr, Step::Kind::Text});
+        if (text.empty()) break;
+        Step step = stepOf(Step::Kind::Text, nullptr);
+        step.text = text.data();
+        step.size = text.size();
+        steps.push_back(step);
         break;
       }
       case Node::Kind::Action: {
-        const Pipeline& p = *node->pipe;
-        const bool print = p.fieldChain != nullptr && p.slots.empty();
-        steps.push_back(Step{nullptr, 0, node.get(), print ? Step::Kind::Print : Step::Kind::Action});
+        const Operand* chain = chainOf(*node);
+        Step step = stepOf(chain != nullptr ? Step::Kind::Print : Step::Kind::Action, node.get());
+        step.chain = chain;
+        step.escape = &v.actions[node->id];
+        steps.push_back(step);
         break;
       }
       case Node::Kind::If: layOutIf(v, *node, steps); break;
       case Node::Kind::With:
       case Node::Kind::Range:
-        steps.push_back(Step{nullptr, 0, node.get(), node->kind == Node::Kind::With ? Step::Kind::With : Step::Kind::Range});
+        steps.push_back(stepOf(node->kind == Node::Kind::With ? Step::Kind::With : Step::Kind::Range, node.get()));
+        steps.back().chain = chainOf(*node);
         layOutSteps(v, node->body, v.lists[node->bodyList]);
         layOutSteps(v, node->elseBody, v.lists[node->elseList]);
         break;
-      case Node::Kind::Template: steps.push_back(Step{nullptr, 0, node.get(), Step::Kind::Template}); break;
-      case Node::Kind::Break: steps.push_back(Step{nullptr, 0, node.get(), Step::Kind::Break}); break;
-      case Node::Kind::Continue: steps.push_back(Step{nullptr, 0, node.get(), Step::Kind::Continue}); break;
+      case Node::Kind::Template: steps.push_back(stepOf(Step::Kind::Template, node.get())); break;
+      case Node::Kind::Break: steps.push_back(stepOf(Step::Kind::Break, node.get())); break;
+      case Node::Kind::Continue: steps.push_back(stepOf(Step::Kind::Continue, node.get())); break;
     }
   }
+}
+
+bool jumps(const Step& step) { return step.kind == Step::Kind::IfNot || step.kind == Step::Kind::Jump; }
+
+// Hands each Text step's text to the step after it where no jump lands on
+// that one, so that the walk takes one turn for both.
+void mergeTexts(std::vector<Step>& steps) {
+  std::vector<bool> landedOn(steps.size() + 1, false);
+  for (const Step& step : steps) {
+    if (jumps(step)) landedOn[step.target] = true;
+  }
+  std::vector<std::uint32_t> movedTo(steps.size() + 1);
+  std::vector<Step> merged;
+  merged.reserve(steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    movedTo[i] = static_cast<std::uint32_t>(merged.size());
+    const bool takesText = steps[i].kind == Step::Kind::Text && i + 1 < steps.size() &&
+                           steps[i + 1].kind != Step::Kind::Text && !landedOn[i + 1];
+    if (!takesText) {
+      merged.push_back(steps[i]);
+      continue;
+    }
+    Step next = steps[i + 1];
+    next.text = steps[i].text;
+    next.size = steps[i].size;
+    movedTo[++i] = static_cast<std::uint32_t>(merged.size());
+    merged.push_back(next);
+  }
+  movedTo[steps.size()] = static_cast<std::uint32_t>(merged.size());
+  for (Step& step : merged) {
+    if (jumps(step)) step.target = movedTo[step.target];
+  }
+  steps = std::move(merged);
 }
 
 }  // namespace
@@ -68,6 +152,12 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
 void layOut(Variant& v) {
   v.lists.assign(v.def->listCount, {});
   layOutSteps(v, v.def->body, v.lists[v.def->bodyList]);
+  for (std::vector<Step>& steps : v.lists) {
+    mergeTexts(steps);
+    for (Step& step : steps) {
+      if (step.chain != nullptr && !step.chain->fields.empty()) step.cache = &v.chainCaches.emplace_back();
+    }
+  }
 }
 
 const Variant& Escaper::variant(const TemplateDef& def, const Context& start) {
@@ -127,7 +217,7 @@ Context Escaper::walkNode(const Node& node, Context c, Variant& v) {
     case Node::Kind::Range: return walkRange(node, c, v);
     case Node::Kind::Template: {
       auto it = defs_.find(node.text);
-      if (it == defs_.end()) fail(node.pos, "no such template \"" + node.text + "\"");
+      if (it == defs_.end()) fail(node.pos, "no template is named \"" + node.text + "\"");
       const Variant& callee = variant(*it->second, c);
       v.calls[node.id] = &callee;
       return callee.end;

@@ -1,10 +1,12 @@
 #pragma once
 // Decides, once at load, the context of every text and action of a set's templates.
 // A template called in several contexts gets one Variant per context.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tmpl/ast.hpp"
@@ -17,15 +19,45 @@ namespace tmpl {
 // jump within the list rather than a walk of a list of its own:
 //   IfNot: test the node's pipeline; when false, go on at step `target`.
 //   Jump: go on at step `target` (the end of a branch that has an else).
-// An action that is only a field chain on dot or a variable (the most common
-// one) is a Print: it needs none of the tests of the general action.
-// The other kinds stand for their node. Texts carry their bytes; empty texts
-// are left out.
+//   Choose: an {{if}} whose branches are each a text at most; test the node's
+//     pipeline and write the text of the branch taken.
+// An action that is only dot or a variable, with or without a field chain
+// (the most common one), is a Print: it needs none of the tests of the general
+// action.
+// The other kinds stand for their node. Every step first writes its `text`:
+// a template text stands in the step after it, unless a jump lands there, and
+// is a Text step of its own only where no such step follows. Empty texts are
+// left out.
+// What a step with a field chain learns the first time it follows the chain in
+// place from a record: for that record type, where (from the start record) the
+// record holding the chain's last member lies, and that member. A walk that
+// starts from a record of that type again goes straight there. Filled once, by
+// whichever thread claims it first (a start of another type is read the long
+// way), then read by all threads; `type` is stored last.
+struct ChainCache {
+  std::atomic<bool> claimed{false};
+  std::atomic<const RecordType*> type{nullptr};
+  std::atomic<std::uintptr_t> recordOffset{0};
+  std::atomic<const RecordType*> recordType{nullptr};
+  std::atomic<const RecordMember*> member{nullptr};
+  // From the record to the member itself, for a direct member.
+  std::atomic<std::uintptr_t> memberOffset{0};
+};
+
 struct Step {
-  enum class Kind : std::uint8_t { Text, Print, Action, IfNot, Jump, With, Range, Template, Break, Continue };
-  const char* text = nullptr;          // Text
-  std::size_t size = 0;                // Text: its size; IfNot, Jump: the target step
+  enum class Kind : std::uint8_t { Text, Print, Action, IfNot, Choose, Jump, With, Range, Template, Break, Continue };
+  const char* text = nullptr;          // written before the step's own work
+  std::size_t size = 0;                // the text's size
   const Node* node = nullptr;          // all but Text and Jump
+  // Print, IfNot, Choose, With, Range: the node's pipeline when it is dot or
+  // a variable and a field chain alone.
+  const Operand* chain = nullptr;
+  const Escape* escape = nullptr;      // Print: the action's escaping
+  ChainCache* cache = nullptr;         // where `chain` has fields
+  // IfNot, Choose: the node's pipeline when it is an eq or ne of two operands alone.
+  const Command* comparison = nullptr;
+  std::uint32_t target = 0;            // IfNot, Jump
+  std::string_view branches[2];        // Choose: the texts when false and when true
   Kind kind = Kind::Text;
 };
 
@@ -42,6 +74,7 @@ struct Variant {
   // lists of {{if}} branches stay empty: they are laid out in the list holding the {{if}}.
   // Filled by layOut once the variant no longer moves, as its texts are pointed at.
   std::vector<std::vector<Step>> lists;
+  std::deque<ChainCache> chainCaches;  // the steps', which point at them
 };
 
 // Fills v.lists; v and its texts must stay where they are afterwards.

@@ -1,5 +1,6 @@
 #include "tmpl/exec.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -55,13 +56,23 @@ class Args {
   bool onHeap_;
 };
 
+// What a render works in besides its output: variable slots and the buffers of
+// text on its way out. Kept per thread between renders, so that a render
+// allocates none of them.
+struct Workspace {
+  std::vector<Value> slots;
+  std::string scratch;      // the text of a text method or writer on its way out
+  std::string emitScratch;  // emitEscaped's
+};
+
 class Executor {
  public:
-  Executor(std::string& out, std::vector<Value>& slots) : out_(out), slots_(slots) {}
+  Executor(std::string& out, Workspace& work)
+      : out_(out), scratch_(work.scratch), emitScratch_(work.emitScratch), slots_(work.slots) {}
 
   void call(const Variant& v, const Value& dot, Pos at) {
     if (depth_ >= kMaxCallDepth) {
-      fail(at, "exceeded maximum template depth (" + std::to_string(kMaxCallDepth) + ")");
+      fail(at, "templates call each other more than " + std::to_string(kMaxCallDepth) + " deep");
     }
     const Variant* outer = variant_;
     const std::size_t outerBase = base_;
@@ -81,7 +92,7 @@ class Executor {
   // Failures are kept out of line, so that the paths that do not fail stay
   // small enough to be inlined into each other.
   [[noreturn, gnu::cold, gnu::noinline]] void fail(Pos pos, std::string_view what) const {
-    std::string message = "executing \"";
+    std::string message = "in template \"";
     message += variant_ ? variant_->def->name : "?";
     message += "\": ";
     message += what;
@@ -99,26 +110,32 @@ class Executor {
     const Step* const end = first + steps.size();
     for (const Step* at = first; at != end;) {
       const Step& step = *at;
-      if (step.kind == Step::Kind::Text) {
-        out_.append(step.text, step.size);
+      if (step.size != 0) out_.append(step.text, step.size);
+      if (step.kind == Step::Kind::Print) {
+        print(step, dot);
         ++at;
-      } else if (step.kind == Step::Kind::Print) {
-        const Node& node = *step.node;
-        const Operand& op = *node.pipe->fieldChain;
-        printChain(node, op, op.kind == Operand::Kind::Dot ? dot : slot(op.slot), variant_->actions[node.id]);
-        ++at;
-      } else if (step.kind == Step::Kind::Action) {
-        action(*step.node, dot);
+      } else if (step.kind == Step::Kind::Choose) {
+        const std::string_view text = step.branches[test(step, dot) ? 1 : 0];
+        if (!text.empty()) out_.append(text.data(), text.size());
         ++at;
       } else if (step.kind == Step::Kind::IfNot) {
-        at = pipeline(*step.node->pipe, dot, true).truthy() ? at + 1 : first + step.size;
+        at = test(step, dot) ? at + 1 : first + step.target;
+      } else if (step.kind == Step::Kind::Text) {
+        ++at;
+      } else if (step.kind == Step::Kind::Action) {
+        action(*step.node, *step.escape, dot);
+        ++at;
       } else if (step.kind == Step::Kind::Jump) {
-        at = first + step.size;
+        at = first + step.target;
       } else if (step.kind == Step::Kind::With) {
         const Node& node = *step.node;
-        const Value v = pipeline(*node.pipe, dot, true);
-        const Flow flow = v.truthy() ? walk(node.bodyList, v) : walk(node.elseList, dot);
-        if (flow != Flow::Normal) return flow;
+        const Value v = step.chain != nullptr ? chainValue(*step.chain, dot, step.cache) : pipeline(*node.pipe, dot, true);
+        const bool taken = v.truthy();
+        // Most {{with}} have no else branch: a walk of no steps is left out.
+        if (taken || !variant_->lists[node.elseList].empty()) {
+          const Flow flow = taken ? walk(node.bodyList, v) : walk(node.elseList, dot);
+          if (flow != Flow::Normal) return flow;
+        }
         ++at;
       } else if (step.kind == Step::Kind::Template) {
         const Node& node = *step.node;
@@ -126,7 +143,7 @@ class Executor {
         call(*variant_->calls[node.id], arg, node.pos);
         ++at;
       } else if (step.kind == Step::Kind::Range) {
-        const Flow flow = range(*step.node, dot);
+        const Flow flow = range(step, dot);
         if (flow != Flow::Normal) return flow;
         ++at;
       } else {
@@ -136,13 +153,23 @@ class Executor {
     return Flow::Normal;
   }
 
-  void action(const Node& node, const Value& dot) {
+  void action(const Node& node, const Escape& escape, const Value& dot) {
     const Pipeline& p = *node.pipe;
-    const Escape& escape = variant_->actions[node.id];
     if (p.slots.empty() && p.commands.size() == 1 && emitInPlace(node, p.commands.front(), dot, escape)) return;
     const Value v = pipeline(p, dot, true);
     if (!p.slots.empty()) return;
     emit(node, escape, v);
+  }
+
+  // Writes a text read in place; HTML text, quoted attributes and the parts of
+  // URLs in them, the most common places, escape it without a value made of it.
+  void emitText(const Node& node, const Escape& escape, std::string_view text) {
+    if (escape.layer != Context::Delim::Space) {
+      if (escape.primary == Escape::Primary::Html) return escapeHtml(text, out_);
+      // Percent-encoding leaves nothing for a quoted attribute's layer to escape.
+      if (escape.primary == Escape::Primary::UrlPart) return escapeUrlComponent(text, out_);
+    }
+    emit(node, escape, Value::borrowText(text));
   }
 
   void emit(const Node& node, const Escape& escape, const Value& v) {
@@ -173,10 +200,44 @@ class Executor {
     return true;
   }
 
+  // Writes the value of a Print step.
+  void print(const Step& step, const Value& dot) {
+    const Operand& op = *step.chain;
+    const Value& start = chainStart(op, dot);
+    if (Value found; mapKey(op, start, found)) return printValue(*step.node, *step.escape, found);
+    if (!op.fields.empty()) return printChain(*step.node, op, start, *step.escape, step.cache);
+    printValue(*step.node, *step.escape, start);
+  }
+
+  void printValue(const Node& node, const Escape& escape, const Value& v) {
+    if (v.kind() == Value::Kind::Text) return emitText(node, escape, v.text());
+    emit(node, escape, v);
+  }
+
+  // Reads a chain that is one key of a map (".orderID" on the page data) into
+  // `found`, as field() does; false for a chain of another shape.
+  bool mapKey(const Operand& op, const Value& start, Value& found) {
+    if (op.fields.size() != 1 || start.kind() != Value::Kind::Map) return false;
+    start.mapFind(op.fields.front().name, found);
+    return true;
+  }
+
   // Writes the value at the end of op's field chain from `start`; a text
   // method at the chain's end, like a writer, writes its text without making a
   // value of it.
-  void printChain(const Node& node, const Operand& op, const Value& start, const Escape& escape) {
+  void printChain(const Node& node, const Operand& op, const Value& start, const Escape& escape,
+                  ChainCache* cache = nullptr) {
+    if (const ChainEnd end = follow(op, start, cache); end.member != nullptr) {
+      const RecordMember& m = *end.member;
+      if (m.write != nullptr) {
+        writeEscaped(node, escape, op.pos, m.name, [&](std::string& to) { m.write(m, end.record, to); });
+      } else if (m.direct == RecordMember::Direct::Text) {
+        emitText(node, escape, *static_cast<const std::string*>(end.value));
+      } else {
+        emit(node, escape, valueAt(op, end));
+      }
+      return;
+    }
     const std::size_t last = op.fields.size() - 1;
     Value held;
     const Value* receiver = &start;
@@ -208,8 +269,9 @@ class Executor {
     return walk(node.bodyList, element) != Flow::Break;
   }
 
-  Flow range(const Node& node, const Value& dot) {
-    const Value v = pipeline(*node.pipe, dot, false);
+  Flow range(const Step& step, const Value& dot) {
+    const Node& node = *step.node;
+    const Value v = step.chain != nullptr ? chainValue(*step.chain, dot, step.cache) : pipeline(*node.pipe, dot, false);
     bool any = false;
     if (v.kind() == Value::Kind::List) {
       for (std::size_t i = 0, n = v.listSize(); i < n; ++i) {
@@ -222,17 +284,28 @@ class Executor {
         return round(node, v.mapKey(key), element);
       });
     } else if (!v.isNil()) {
-      fail(node.pos, "range can't iterate over " + std::string(kindName(v)));
+      fail(node.pos, "{{range}} needs a list or a map, not " + std::string(kindName(v)));
     }
     if (!any) return walk(node.elseList, dot);
     return Flow::Normal;
   }
 
-  Value pipeline(const Pipeline& p, const Value& dot, bool bind) {
-    if (p.fieldChain != nullptr && p.slots.empty()) {
-      const Operand& op = *p.fieldChain;
-      return chain(op, op.kind == Operand::Kind::Dot ? dot : slot(op.slot), {});
+  // The truth of an IfNot or Choose step's pipeline.
+  bool test(const Step& step, const Value& dot) {
+    if (step.comparison != nullptr) return compare(*step.comparison, dot);
+    if (step.chain != nullptr) {
+      const Operand& op = *step.chain;
+      const Value& start = chainStart(op, dot);
+      if (op.fields.empty()) return start.truthy();
+      if (Value found; mapKey(op, start, found)) return found.truthy();
+      if (const ChainEnd end = follow(op, start, step.cache); end.member != nullptr) return truthyAt(op, end);
+      return chain(op, start, {}).truthy();
     }
+    return pipeline(*step.node->pipe, dot, true).truthy();
+  }
+
+  Value pipeline(const Pipeline& p, const Value& dot, bool bind) {
+    if (p.fieldChain != nullptr && p.slots.empty()) return chainValue(*p.fieldChain, dot, nullptr);
     Value v = command(p.commands.front(), dot, nullptr);
     for (std::size_t i = 1; i < p.commands.size(); ++i) v = command(p.commands[i], dot, &v);
     if (bind) {
@@ -250,7 +323,7 @@ class Executor {
     const std::size_t count = cmd.args.size() - 1 + (final ? 1 : 0);
     if (first.kind == Operand::Kind::Builtin && count == 2 && !final &&
         (first.builtin == BuiltinId::Eq || first.builtin == BuiltinId::Ne)) {
-      return compare(cmd, dot);
+      return Value(compare(cmd, dot));
     }
     if (first.kind == Operand::Kind::Builtin || first.kind == Operand::Kind::Function) {
       Args args(count);
@@ -258,7 +331,7 @@ class Executor {
       return callFunction(first, args.view());
     }
     if (first.fields.empty()) {
-      if (count != 0) fail(cmd.pos, "can't give argument to non-function");
+      if (count != 0) fail(cmd.pos, kNotCallable);
       return base(first, dot);
     }
     Value temporary;
@@ -270,19 +343,23 @@ class Executor {
   }
 
   // eq or ne of two operands, read in place: the test of most conditions.
-  Value compare(const Command& cmd, const Value& dot) {
+  bool compare(const Command& cmd, const Value& dot) {
     const Operand& fn = cmd.args[0];
     Value leftTemporary, rightTemporary;
     const Value& left = operandRef(cmd.args[1], dot, leftTemporary);
     const Value& right = operandRef(cmd.args[2], dot, rightTemporary);
     bool equal = false;
     guarded(fn.pos, fn.name, [&] { equal = valuesEqual(left, right); });
-    return Value(fn.builtin == BuiltinId::Eq ? equal : !equal);
+    return fn.builtin == BuiltinId::Eq ? equal : !equal;
   }
 
   // The operand's value, as a reference where it already exists, else in `temporary`.
   const Value& operandRef(const Operand& op, const Value& dot, Value& temporary) {
     if (op.fields.empty()) return baseOf(op, dot, temporary);
+    if (onDotOrVariable(op)) {
+      temporary = chainValue(op, dot, nullptr);
+      return temporary;
+    }
     Value start;
     temporary = chain(op, baseOf(op, dot, start), {});
     return temporary;
@@ -326,14 +403,14 @@ class Executor {
     } catch (const ExecError&) {
       throw;
     } catch (const std::exception& e) {
-      fail(pos, "error calling " + name + ": " + e.what());
+      fail(pos, name + " failed: " + e.what());
     }
   }
 
   Value andOr(const Command& cmd, const Value& dot, const Value* final) {
     const bool isAnd = cmd.args.front().builtin == BuiltinId::And;
     const std::size_t count = cmd.args.size() - 1 + (final ? 1 : 0);
-    if (count == 0) fail(cmd.pos, std::string("wrong number of args for ") + (isAnd ? "and" : "or") + ": want at least 1 got 0");
+    if (count == 0) fail(cmd.pos, std::string(isAnd ? "and" : "or") + " needs at least 1 argument");
     Value v;
     for (std::size_t i = 1; i <= count; ++i) {
       v = i < cmd.args.size() ? operand(cmd.args[i], dot) : *final;
@@ -349,7 +426,7 @@ class Executor {
     } catch (const ExecError&) {
       throw;
     } catch (const std::exception& e) {
-      fail(fn.pos, "error calling " + fn.name + ": " + e.what());
+      fail(fn.pos, fn.name + " failed: " + e.what());
     }
   }
 
@@ -367,18 +444,138 @@ class Executor {
   }
 
   // The operand's value without its field chain, as a reference where it
-  // already exists (dot, a variable), else computed into `temporary`.
+  // already exists (dot, a variable, a literal), else computed into `temporary`.
   const Value& baseOf(const Operand& op, const Value& dot, Value& temporary) {
     if (op.kind == Operand::Kind::Dot) return dot;
     if (op.kind == Operand::Kind::Variable) return slot(op.slot);
+    if (op.kind == Operand::Kind::Literal) return op.literal;
     temporary = base(op, dot);
     return temporary;
   }
 
   Value operand(const Operand& op, const Value& dot) {
     if (op.fields.empty()) return base(op, dot);
+    if (onDotOrVariable(op)) return chainValue(op, dot, nullptr);
     Value temporary;
     return chain(op, baseOf(op, dot, temporary), {});
+  }
+
+  // The value of dot or a variable and its field chain, reading in place where it can.
+  Value chainValue(const Operand& op, const Value& dot, ChainCache* cache) {
+    const Value& start = chainStart(op, dot);
+    if (op.fields.empty()) return start;
+    if (Value found; mapKey(op, start, found)) return found;
+    if (const ChainEnd end = follow(op, start, cache); end.member != nullptr) return valueAt(op, end);
+    return chain(op, start, {});
+  }
+
+  static bool onDotOrVariable(const Operand& op) {
+    return op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable;
+  }
+
+  // The value a field chain on dot or a variable starts from.
+  const Value& chainStart(const Operand& op, const Value& dot) {
+    return op.kind == Operand::Kind::Dot ? dot : slot(op.slot);
+  }
+
+  // The end of a field chain followed in place: the record that holds the
+  // chain's last member, and that member.
+  struct ChainEnd {
+    const void* record = nullptr;
+    const RecordType* type = nullptr;
+    const RecordMember* member = nullptr;  // null: the chain is to be read as values
+    const void* value = nullptr;           // the member itself, for a direct one
+  };
+
+  // inPlace, through the step's cache where the start is a record of the type it holds.
+  ChainEnd follow(const Operand& op, const Value& start, ChainCache* cache) {
+    if (cache == nullptr || start.kind() != Value::Kind::Record || start.owned()) return inPlace(op, start);
+    const RecordType* type = &start.recordType();
+    const auto origin = reinterpret_cast<std::uintptr_t>(start.object());
+    if (cache->type.load(std::memory_order_acquire) == type) {
+      const RecordMember* m = cache->member.load(std::memory_order_relaxed);
+      const std::uintptr_t record = origin + cache->recordOffset.load(std::memory_order_relaxed);
+      const void* value = m->direct == RecordMember::Direct::None
+                              ? nullptr
+                              : reinterpret_cast<const void*>(record + cache->memberOffset.load(std::memory_order_relaxed));
+      return {reinterpret_cast<const void*>(record), cache->recordType.load(std::memory_order_relaxed), m, value};
+    }
+    const ChainEnd end = inPlace(op, start);
+    bool unclaimed = false;
+    if (end.member == nullptr || !cache->claimed.compare_exchange_strong(unclaimed, true)) return end;
+    // Data members lie at a fixed distance from the start of their record.
+    const auto record = reinterpret_cast<std::uintptr_t>(end.record);
+    cache->recordOffset.store(record - origin, std::memory_order_relaxed);
+    cache->recordType.store(end.type, std::memory_order_relaxed);
+    cache->member.store(end.member, std::memory_order_relaxed);
+    if (end.value != nullptr) {
+      cache->memberOffset.store(reinterpret_cast<std::uintptr_t>(end.value) - record, std::memory_order_relaxed);
+    }
+    cache->type.store(type, std::memory_order_release);
+    return end;
+  }
+
+  // Follows op's chain from `start` through records held by value in the
+  // records before them (after a look-up in a map at the start), where the
+  // data is borrowed for the render: no value is made and no count touched.
+  // The member is null when the chain meets anything else before its last
+  // name; the caller then reads the whole chain as values, which meets the
+  // same members and the same failures.
+  ChainEnd inPlace(const Operand& op, const Value& start) {
+    const std::size_t last = op.fields.size() - 1;
+    const Value* receiver = &start;
+    std::size_t i = 0;
+    Value found;
+    if (start.kind() == Value::Kind::Map && last > 0 && !start.owned()) {
+      if (!start.mapFind(op.fields[0].name, found)) return {};
+      receiver = &found;
+      i = 1;
+    }
+    if (receiver->kind() != Value::Kind::Record || receiver->owned()) return {};
+    const void* record = receiver->object();
+    const RecordType* type = &receiver->recordType();
+    for (; i < last; ++i) {
+      const RecordMember& m = lookup(op, op.fields[i], *type);
+      if (m.direct != RecordMember::Direct::Record) return {};
+      record = m.locate(m, record);
+      type = m.directType;
+    }
+    const RecordMember& m = lookup(op, op.fields[last], *type);
+    return {record, type, &m, m.direct == RecordMember::Direct::None ? nullptr : m.locate(m, record)};
+  }
+
+  bool truthyAt(const Operand& op, const ChainEnd& end) {
+    const RecordMember& m = *end.member;
+    switch (m.direct) {
+      case RecordMember::Direct::Bool: return *static_cast<const bool*>(end.value);
+      case RecordMember::Direct::Text: return !static_cast<const std::string*>(end.value)->empty();
+      case RecordMember::Direct::Record: return true;
+      case RecordMember::Direct::None: break;
+    }
+    return memberAt(op, end).truthy();
+  }
+
+  // The value at the end of a chain followed in place, borrowed like its record.
+  Value valueAt(const Operand& op, const ChainEnd& end) {
+    const RecordMember& m = *end.member;
+    switch (m.direct) {
+      case RecordMember::Direct::Bool: return Value(*static_cast<const bool*>(end.value));
+      case RecordMember::Direct::Text: return Value::borrowText(*static_cast<const std::string*>(end.value));
+      case RecordMember::Direct::Record: return Value::borrowRecord(end.value, m.directType);
+      case RecordMember::Direct::None: break;
+    }
+    return memberAt(op, end);
+  }
+
+  // member() for the end of a chain followed in place, which has no arguments.
+  Value memberAt(const Operand& op, const ChainEnd& end) {
+    const RecordMember& m = *end.member;
+    if (m.isMethod && m.arity != 0) [[unlikely]] refuseCall(op, Value::borrowRecord(end.record, end.type), m, {});
+    try {
+      return m.read(m, end.record, {});
+    } catch (const std::exception& e) {
+      fail(op.pos, m.name + " failed: " + e.what());
+    }
   }
 
   // Follows op's field chain from `start`; the last name gets `args`.
@@ -403,15 +600,15 @@ class Executor {
     const std::string& name = ref.name;
     switch (receiver.kind()) {
       case Value::Kind::Map: {
-        if (!args.empty()) fail(op.pos, name + " is a map key, not a method, but has arguments");
+        if (!args.empty()) fail(op.pos, name + " is a map key and takes no arguments");
         Value found;
         receiver.mapFind(name, found);
         return found;
       }
       case Value::Kind::Record: return member(op, receiver, lookup(op, ref, receiver.recordType()), args);
-      case Value::Kind::Nil: fail(op.pos, "can't evaluate field " + name + " of nil");
+      case Value::Kind::Nil: fail(op.pos, "nil has no field " + name);
       default:
-        fail(op.pos, "can't evaluate field " + name + " in type " + std::string(kindName(receiver)));
+        fail(op.pos, std::string(kindName(receiver)) + " has no field " + name);
     }
   }
 
@@ -424,7 +621,7 @@ class Executor {
 
   [[gnu::noinline]] const RecordMember& lookupByName(const Operand& op, const FieldRef& ref, const RecordType& type) {
     const RecordMember* m = type.find(ref.name);
-    if (m == nullptr) fail(op.pos, "can't evaluate field " + ref.name + " in type " + type.name);
+    if (m == nullptr) fail(op.pos, type.name + " has no field " + ref.name);
     ref.cached.store(m, std::memory_order_release);
     return *m;
   }
@@ -435,22 +632,21 @@ class Executor {
     try {
       return record.readMember(m, args);
     } catch (const std::exception& e) {
-      fail(op.pos, "error calling " + m.name + ": " + e.what());
+      fail(op.pos, m.name + " failed: " + e.what());
     }
   }
 
   [[noreturn, gnu::cold, gnu::noinline]] void refuseCall(const Operand& op, const Value& record, const RecordMember& m,
                                                          std::span<const Value> args) {
     if (!m.isMethod) {
-      fail(op.pos, m.name + " is a field of type " + record.recordType().name + ", not a method, but has arguments");
+      fail(op.pos, m.name + " is a field of " + record.recordType().name + " and takes no arguments");
     }
-    fail(op.pos, "wrong number of args for " + m.name + ": want " + std::to_string(m.arity) + " got " +
-                     std::to_string(args.size()));
+    fail(op.pos, m.name + " takes " + argumentCount(m.arity) + ", not " + std::to_string(args.size()));
   }
 
   std::string& out_;
-  std::string scratch_;      // the text of a text method or writer on its way out
-  std::string emitScratch_;  // emitEscaped's
+  std::string& scratch_;
+  std::string& emitScratch_;
   std::vector<Value>& slots_;
   std::size_t base_ = 0;
   int depth_ = 0;
@@ -460,27 +656,26 @@ class Executor {
 }  // namespace
 
 void runVariant(const Variant& variant, const Value& data, std::string& out) {
-  // Variable slots are kept per thread between renders, so that a render
-  // allocates none; a render started from inside another (by a function) gets
-  // its own.
-  thread_local std::vector<Value> threadSlots;
-  thread_local bool threadSlotsInUse = false;
-  std::vector<Value> ownSlots;
-  const bool nested = threadSlotsInUse;
-  std::vector<Value>& slots = nested ? ownSlots : threadSlots;
-  if (slots.capacity() < kInitialSlots) slots.reserve(kInitialSlots);
-  threadSlotsInUse = true;
+  // The thread's workspace, kept between renders; a render started from inside
+  // another (by a function) gets its own.
+  thread_local Workspace threadWork;
+  thread_local bool threadWorkInUse = false;
+  Workspace ownWork;
+  const bool nested = threadWorkInUse;
+  Workspace& work = nested ? ownWork : threadWork;
+  if (work.slots.capacity() < kInitialSlots) work.slots.reserve(kInitialSlots);
+  threadWorkInUse = true;
   struct Release {
-    std::vector<Value>& slots;
+    Workspace& work;
     bool nested;
     ~Release() {
-      slots.clear();  // drops what the render held
-      if (!nested) threadSlotsInUse = false;
+      work.slots.clear();  // drops what the render held
+      if (!nested) threadWorkInUse = false;
     }
-  } release{slots, nested};
+  } release{work, nested};
   // The caller keeps `data` alive for the render, so everything read from it can
   // be borrowed.
-  Executor(out, slots).call(variant, data.borrowed(), Pos{variant.def->pos.source, variant.def->pos.offset});
+  Executor(out, work).call(variant, data.borrowed(), Pos{variant.def->pos.source, variant.def->pos.offset});
 }
 
 }  // namespace tmpl

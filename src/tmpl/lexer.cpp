@@ -97,7 +97,7 @@ class Lexer {
         trimNext_ = trim;
         return;
       }
-      if (pos_ >= text_.size()) fail(open, "unclosed action");
+      if (pos_ >= text_.size()) fail(open, "action is not closed by }}");
       if (isBlank(text_[pos_])) {
         ++pos_;
         blankBefore = true;
@@ -110,12 +110,12 @@ class Lexer {
 
   void comment(std::size_t open, std::size_t start) {
     std::size_t end = text_.find("*/", start + 2);
-    if (end == std::string_view::npos) fail(open, "unclosed comment");
+    if (end == std::string_view::npos) fail(open, "comment is not closed by */}}");
     pos_ = end + 2;
     while (pos_ < text_.size() && isBlank(text_[pos_]) && text_.substr(pos_, 4) != " -}}") ++pos_;
     std::size_t length = 0;
     bool trim = false;
-    if (!closeAt(pos_, length, trim)) fail(open, "comment ends before closing delimiter");
+    if (!closeAt(pos_, length, trim)) fail(open, "a comment must end right before }}");
     pos_ += length;
     trimNext_ = trim;
   }
@@ -139,7 +139,7 @@ class Lexer {
       case ',': return single(Tok::Comma);
       case '=': return single(Tok::Assign);
       case ':':
-        if (text_.substr(pos_, 2) != ":=") fail(at, "expected :=");
+        if (text_.substr(pos_, 2) != ":=") fail(at, "\":\" stands only in \":=\"");
         pos_ += 2;
         return push(Tok::Declare, at, {}, attached);
       case '"': return push(Tok::String, at, quoted(), attached);
@@ -151,7 +151,7 @@ class Lexer {
     if (isDigit(c) || ((c == '-' || c == '+') && pos_ + 1 < text_.size() && isDigit(text_[pos_ + 1]))) {
       return number(attached);
     }
-    if (!isAlnum(c)) fail(at, std::string("unexpected character \"") + c + "\" in action");
+    if (!isAlnum(c)) fail(at, std::string("character \"") + c + "\" has no meaning in an action");
     std::string_view w = word(pos_, at, "");
     if (w == "true" || w == "false") return push(Tok::Bool, at, {}, attached, w == "true");
     if (w == "nil") return push(Tok::Nil, at, {}, attached);
@@ -187,7 +187,7 @@ class Lexer {
     std::int64_t value = 0;
     auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (ec != std::errc() || ptr != digits.data() + digits.size()) {
-      fail(at, "bad number syntax: \"" + std::string(text_.substr(at, end - at)) + "\"");
+      fail(at, "\"" + std::string(text_.substr(at, end - at)) + "\" is not a number");
     }
     pos_ = end;
     push(Tok::Number, at, {}, attached, value);
@@ -196,7 +196,7 @@ class Lexer {
   std::string raw() {
     const std::size_t at = pos_;
     std::size_t end = text_.find('`', pos_ + 1);
-    if (end == std::string_view::npos) fail(at, "unterminated raw quoted string");
+    if (end == std::string_view::npos) fail(at, "text in back quotes is not closed");
     pos_ = end + 1;
     return std::string(text_.substr(at + 1, end - at - 1));
   }
@@ -206,14 +206,14 @@ class Lexer {
     std::string value;
     std::size_t p = pos_ + 1;
     while (true) {
-      if (p >= text_.size() || text_[p] == '\n') fail(at, "unterminated quoted string");
+      if (p >= text_.size() || text_[p] == '\n') fail(at, "text in double quotes is not closed on its line");
       char c = text_[p++];
       if (c == '"') break;
       if (c != '\\') {
         value += c;
         continue;
       }
-      if (p >= text_.size()) fail(at, "unterminated quoted string");
+      if (p >= text_.size()) fail(at, "text in double quotes is not closed on its line");
       char e = text_[p++];
       switch (e) {
         case '"': value += '"'; break;
@@ -221,7 +221,7 @@ class Lexer {
         case 'n': value += '\n'; break;
         case 't': value += '\t'; break;
         case 'u': p = unicodeEscape(p, value, at); break;
-        default: fail(p - 2, std::string("unknown escape sequence \"\\") + e + "\" in string");
+        default: fail(p - 2, std::string("\"\\") + e + "\" is no escape a quoted text knows");
       }
     }
     pos_ = p;
@@ -231,8 +231,8 @@ class Lexer {
   std::size_t unicodeEscape(std::size_t p, std::string& value, std::size_t at) {
     unsigned code = 0;
     auto [ptr, ec] = std::from_chars(text_.data() + p, text_.data() + std::min(p + 4, text_.size()), code, 16);
-    if (ec != std::errc() || ptr != text_.data() + p + 4) fail(at, "bad \\u escape in string: want 4 hex digits");
-    if (code >= 0xD800 && code <= 0xDFFF) fail(at, "bad \\u escape in string: surrogate half");
+    if (ec != std::errc() || ptr != text_.data() + p + 4) fail(at, "\\u in a quoted text takes 4 hex digits");
+    if (code >= 0xD800 && code <= 0xDFFF) fail(at, "\\u in a quoted text names half of a surrogate pair");
     if (code < 0x80) {
       value += static_cast<char>(code);
     } else if (code < 0x800) {

@@ -24,7 +24,7 @@ class Parser {
     enterTemplate(topRaw);
     std::string terminator;
     topRaw->body = list(terminator);
-    if (!terminator.empty()) fail(last_, "unexpected {{" + terminator + "}}");
+    if (!terminator.empty()) fail(last_, "{{" + terminator + "}} closes no block");
     return std::move(templates_);
   }
 
@@ -110,7 +110,7 @@ class Parser {
         return nullptr;
       }
       if (word == "break" || word == "continue") return loopControl(word, open);
-      fail(open, "unexpected {{" + word + "}}");
+      fail(open, "{{" + word + "}} closes no block");
     }
     auto node = makeNode(Node::Kind::Action, open);
     node->pipe = pipeline("command", true);
@@ -141,9 +141,9 @@ class Parser {
       }
       expectClose("else");
       node->elseBody = list(terminator);
-      if (terminator == "else") fail(last_, "expected end; found {{else}}");
+      if (terminator == "else") fail(last_, "a second {{else}} where {{end}} belongs");
     }
-    if (terminator != "end") fail(open, "unexpected EOF: {{" + std::string(word) + "}} is not closed by {{end}}");
+    if (terminator != "end") fail(open, "{{" + std::string(word) + "}} is not closed by {{end}} before the text ends");
     expectClose("end");
     variables_.resize(scope);
     return node;
@@ -153,7 +153,7 @@ class Parser {
     auto node = makeNode(Node::Kind::Range, open);
     const std::size_t scope = variables_.size();
     node->pipe = pipeline("range", true);
-    if (node->pipe->assign) fail(open, "range can only declare variables, not assign them");
+    if (node->pipe->assign) fail(open, "{{range}} declares its variables with :=; it cannot assign them with =");
     ++rangeDepth_;
     ++structureDepth_;
     std::string terminator;
@@ -163,7 +163,7 @@ class Parser {
       expectClose("else");
       node->elseBody = list(terminator);
     }
-    if (terminator != "end") fail(open, "unexpected EOF: {{range}} is not closed by {{end}}");
+    if (terminator != "end") fail(open, "{{range}} is not closed by {{end}} before the text ends");
     expectClose("end");
     --structureDepth_;
     variables_.resize(scope);
@@ -171,14 +171,14 @@ class Parser {
   }
 
   std::unique_ptr<Node> loopControl(const std::string& word, std::uint32_t open) {
-    if (rangeDepth_ == 0) fail(open, "{{" + word + "}} outside {{range}}");
+    if (rangeDepth_ == 0) fail(open, "{{" + word + "}} stands in no {{range}}");
     expectClose(word);
     return makeNode(word == "break" ? Node::Kind::Break : Node::Kind::Continue, open);
   }
 
   std::string templateName(std::string_view context) {
     const Token& t = take();
-    if (t.kind != Tok::String) fail(t.offset, "missing name in {{" + std::string(context) + "}}");
+    if (t.kind != Tok::String) fail(t.offset, "{{" + std::string(context) + "}} needs a template name in quotes");
     return t.text;
   }
 
@@ -221,7 +221,7 @@ class Parser {
     enterTemplate(def.get());
     std::string terminator;
     def->body = list(terminator);
-    if (terminator != "end") fail(open, "unexpected EOF: {{define \"" + name + "\"}} is not closed by {{end}}");
+    if (terminator != "end") fail(open, "{{define \"" + name + "\"}} is not closed by {{end}} before the text ends");
     expectClose("end");
     templates_.push_back(std::move(def));
     current_ = outer;
@@ -234,7 +234,7 @@ class Parser {
     for (auto it = variables_.rbegin(); it != variables_.rend(); ++it) {
       if (it->name == t.text) return it->slot;
     }
-    fail(t.offset, "undefined variable \"" + t.text + "\"");
+    fail(t.offset, "variable \"" + t.text + "\" is not declared here");
   }
 
   // A pipeline up to "}}" (consumed), with an optional leading declaration.
@@ -293,7 +293,7 @@ class Parser {
       const Operand& first = pipe.commands[i].args.front();
       const bool callable = first.kind == Operand::Kind::Builtin ||
                             first.kind == Operand::Kind::Function || !first.fields.empty();
-      if (!callable) fail(first.pos.offset, "cannot give argument to non-function");
+      if (!callable) fail(first.pos.offset, kNotCallable);
     }
   }
 
@@ -305,7 +305,7 @@ class Parser {
       if (k == Tok::Close || k == Tok::Pipe || k == Tok::RParen || k == Tok::End) break;
       cmd.args.push_back(operand());
     }
-    if (cmd.args.empty()) fail(cmd.pos.offset, "missing value for command");
+    if (cmd.args.empty()) fail(cmd.pos.offset, "a command without a value");
     return cmd;
   }
 
@@ -334,12 +334,12 @@ class Parser {
         op.pipe = subPipeline(t.offset);
         break;
       }
-      default: fail(t.offset, "unexpected token in operand");
+      default: fail(t.offset, "no operand can start here");
     }
     while (peek().kind == Tok::Field && peek().attached) {
       if (op.kind == Operand::Kind::Literal || op.kind == Operand::Kind::Builtin ||
           op.kind == Operand::Kind::Function) {
-        fail(peek().offset, "unexpected field access on " + std::string(op.kind == Operand::Kind::Literal ? "a literal" : "a function name"));
+        fail(peek().offset, std::string(op.kind == Operand::Kind::Literal ? "a literal" : "a function name") + " has no fields to read");
       }
       op.fields.emplace_back(take().text);
     }
@@ -360,7 +360,7 @@ class Parser {
       op.kind = Operand::Kind::Builtin;
       op.builtin = *id;
     } else {
-      fail(t.offset, "function \"" + t.text + "\" not defined");
+      fail(t.offset, "no function is named \"" + t.text + "\"");
     }
   }
 
@@ -371,7 +371,7 @@ class Parser {
       pipe->commands.push_back(command());
       const Token& t = take();
       if (t.kind == Tok::RParen) break;
-      if (t.kind != Tok::Pipe) fail(open, "unclosed left parenthesis");
+      if (t.kind != Tok::Pipe) fail(open, "\"(\" is not closed by \")\"");
     }
     checkPipeTargets(*pipe);
     noteFieldChain(*pipe);

@@ -135,14 +135,13 @@ std::string_view kindName(const Value& v) {
 bool valuesEqual(const Value& a, const Value& b) {
   if (a.isNil() || b.isNil()) return a.isNil() && b.isNil();
   if (a.kind() != b.kind()) {
-    throw ValueError("incompatible types for comparison: " + std::string(kindName(a)) + " and " +
-                     std::string(kindName(b)));
+    throw ValueError(std::string(kindName(a)) + " and " + std::string(kindName(b)) + " cannot be compared");
   }
   switch (a.kind()) {
     case Value::Kind::Bool: return a.boolean() == b.boolean();
     case Value::Kind::Int: return a.integer() == b.integer();
     case Value::Kind::Text: return a.text() == b.text();
-    default: throw ValueError("cannot compare values of type " + std::string(kindName(a)));
+    default: throw ValueError("two values of kind " + std::string(kindName(a)) + " cannot be compared");
   }
 }
 
@@ -150,10 +149,9 @@ bool valueLess(const Value& a, const Value& b) {
   if (a.kind() == Value::Kind::Int && b.kind() == Value::Kind::Int) return a.integer() < b.integer();
   if (a.kind() == Value::Kind::Text && b.kind() == Value::Kind::Text) return a.text() < b.text();
   if (a.kind() != b.kind()) {
-    throw ValueError("incompatible types for comparison: " + std::string(kindName(a)) + " and " +
-                     std::string(kindName(b)));
+    throw ValueError(std::string(kindName(a)) + " and " + std::string(kindName(b)) + " cannot be compared");
   }
-  throw ValueError("invalid type for comparison: " + std::string(kindName(a)));
+  throw ValueError("values of kind " + std::string(kindName(a)) + " have no order");
 }
 
 }  // namespace tmpl

@@ -27,6 +27,7 @@
 // values (most capture nothing); the build refuses others.
 //
 // Each type's description is built once, on first use, thread-safely.
+#include <map>
 #include <new>
 #include <string_view>
 #include <tuple>
@@ -156,18 +157,18 @@ template <class A>
 A argumentAs(const Value& v, const std::string& method) {
   using P = std::remove_cvref_t<A>;
   auto fail = [&](const char* wanted) -> ValueError {
-    return ValueError("wrong type of argument for " + method + ": want " + wanted);
+    return ValueError(method + " wants " + wanted + " here");
   };
   if constexpr (std::is_same_v<P, Value>) {
     return v;
   } else if constexpr (std::is_same_v<P, bool>) {
-    if (v.kind() != Value::Kind::Bool) throw fail("bool");
+    if (v.kind() != Value::Kind::Bool) throw fail("a bool");
     return v.boolean();
   } else if constexpr (std::is_integral_v<P>) {
-    if (v.kind() != Value::Kind::Int) throw fail("integer");
+    if (v.kind() != Value::Kind::Int) throw fail("an int");
     return static_cast<P>(v.integer());
   } else if constexpr (std::is_same_v<P, std::string> || std::is_same_v<P, std::string_view>) {
-    if (v.kind() != Value::Kind::Text) throw fail("text");
+    if (v.kind() != Value::Kind::Text) throw fail("a text");
     return P(v.text());
   } else {
     static_assert(std::is_same_v<P, Value>, "unsupported method argument type");
@@ -182,9 +183,16 @@ class RecordBuilder {
   // A data member, viewed in place.
   template <class M>
   RecordBuilder& field(std::string name, M T::*member) {
-    add(std::move(name), false, 0, member, [](const RecordMember& self, const void* r, std::span<const Value>) {
-      return viewOf(static_cast<const T*>(r)->*captured<M T::*>(self));
-    });
+    RecordMember& m = add(std::move(name), false, 0, member,
+                          [](const RecordMember& self, const void* r, std::span<const Value>) {
+                            return viewOf(static_cast<const T*>(r)->*captured<M T::*>(self));
+                          });
+    m.direct = directOf<M>();
+    if (m.direct == RecordMember::Direct::None) return *this;
+    m.locate = [](const RecordMember& self, const void* r) -> const void* {
+      return &(static_cast<const T*>(r)->*captured<M T::*>(self));
+    };
+    if constexpr (isRecordMember<M>()) m.directType = &recordTypeOf<M>();
     return *this;
   }
 
@@ -227,6 +235,23 @@ class RecordBuilder {
   }
 
  private:
+  // Whether viewOf makes a record view of an M (see the table at the top).
+  template <class M>
+  static constexpr bool isRecordMember() {
+    return !std::is_same_v<M, Value> && !std::is_integral_v<M> && !std::is_same_v<M, std::string> &&
+           !detail::IsVector<M>::value && !std::is_same_v<M, detail::TextMap> && !std::is_same_v<M, Map> &&
+           !detail::IsSharedPtr<M>::value;
+  }
+
+  // How the executor may read a data member of type M in place.
+  template <class M>
+  static constexpr RecordMember::Direct directOf() {
+    if constexpr (std::is_same_v<M, bool>) return RecordMember::Direct::Bool;
+    else if constexpr (std::is_same_v<M, std::string>) return RecordMember::Direct::Text;
+    else if constexpr (isRecordMember<M>()) return RecordMember::Direct::Record;
+    else return RecordMember::Direct::None;
+  }
+
   // What add() stored in the member's capture.
   template <class C>
   static const C& captured(const RecordMember& self) {

@@ -21,10 +21,10 @@ std::string baseName(const std::string& path) {
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ParseError("open " + path + ": " + std::strerror(errno));
+  if (!in) throw ParseError("cannot open " + path + ": " + std::strerror(errno));
   std::ostringstream content;
   content << in.rdbuf();
-  if (in.bad()) throw ParseError("read " + path + ": " + std::strerror(errno));
+  if (in.bad()) throw ParseError("cannot read " + path + ": " + std::strerror(errno));
   return content.str();
 }
 
@@ -37,7 +37,7 @@ std::vector<std::string> matchingFiles(const std::string& pattern) {
   }
   ::globfree(&found);
   if (rc == GLOB_NOMATCH || (rc == 0 && paths.empty())) {
-    throw ParseError("pattern matches no files: \"" + pattern + "\"");
+    throw ParseError("no file matches \"" + pattern + "\"");
   }
   if (rc != 0) throw ParseError("cannot list files matching \"" + pattern + "\"");
   return paths;  // glob(3) sorts them
@@ -111,7 +111,7 @@ void Set::execute(std::string_view name, const Value& data, std::string& out) co
     if (auto bad = entryErrors_.find(name); bad != entryErrors_.end()) {
       throw ExecError("template \"" + std::string(name) + "\" cannot run on its own: " + bad->second);
     }
-    throw ExecError("no such template \"" + std::string(name) + "\"");
+    throw ExecError("no template is named \"" + std::string(name) + "\"");
   }
   runVariant(*it->second, data, out);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tmpl/errors.hpp"
@@ -59,8 +60,14 @@ class Set {
   std::vector<std::unique_ptr<TemplateDef>> defs_;
   std::map<std::string, const TemplateDef*, std::less<>> byName_;
   std::vector<std::string> fileNames_;
+  // Hashed, as every render starts with a look-up by name.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+  };
+
   std::deque<Variant> variants_;
-  std::map<std::string, const Variant*, std::less<>> entries_;
+  std::unordered_map<std::string, const Variant*, NameHash, std::equal_to<>> entries_;
   // Defined templates that cannot run on their own from HTML text, and why.
   std::map<std::string, std::string, std::less<>> entryErrors_;
 };

@@ -18,6 +18,7 @@
 //
 // Records are described outside their own types; see reflect.hpp.
 // A Value is immutable; concurrent reads of one Value are safe.
+#include <algorithm>
 #include <atomic>
 #include <concepts>
 #include <cstddef>
@@ -25,7 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -37,9 +38,9 @@
 namespace tmpl {
 
 class Value;
+class Map;
+struct RecordType;
 using List = std::vector<Value>;
-// Text keys in sorted order; `range` over a map visits them in this order.
-using Map = std::map<std::string, Value, std::less<>>;
 
 // A value of the wrong kind or shape, raised while reading data: a method argument
 // of the wrong kind, a function given what it cannot use. The executor turns it
@@ -70,17 +71,27 @@ struct MapOps {
 // what it reads (a member pointer, a getter) in `capture`, so reading a member
 // costs one indirect call. A text method also has `write`, which appends its
 // text to a buffer instead of making a new one.
+//
+// A data member of the kinds most read (a bool, a text, a record held by value)
+// is also `direct`: `locate` gives its address in the record, and the executor
+// reads it there without making a Value through `read`.
 struct RecordMember {
   // Room for a member pointer or a small getter; larger getters are refused at build time.
   static constexpr std::size_t kCaptureSize = 32;
   using Read = Value (*)(const RecordMember& self, const void* record, std::span<const Value> args);
   using Write = void (*)(const RecordMember& self, const void* record, std::string& out);
+  using Locate = const void* (*)(const RecordMember& self, const void* record);
+  // What a direct member is: a bool, a std::string, or a record of type `directType`.
+  enum class Direct : std::uint8_t { None, Bool, Text, Record };
 
   std::string name;
   bool isMethod = false;
+  Direct direct = Direct::None;
   std::size_t arity = 0;
   Read read = nullptr;
   Write write = nullptr;
+  Locate locate = nullptr;                 // set for direct members
+  const RecordType* directType = nullptr;  // Direct::Record
   alignas(std::max_align_t) unsigned char capture[kCaptureSize] = {};
 };
 
@@ -206,6 +217,14 @@ class Value {
     v.second_ = text.size();
     return v;
   }
+  // A record viewed in place; the record must outlive the Value.
+  static Value borrowRecord(const void* record, const RecordType* type) noexcept {
+    Value v;
+    v.kind_ = Kind::Record;
+    v.first_ = address(record);
+    v.second_ = address(type);
+    return v;
+  }
   // Views over containers; the container must outlive the Value unless `owner` keeps it.
   static Value listView(const void* list, const ListOps* ops,
                         std::shared_ptr<const void> owner = {}) {
@@ -230,12 +249,6 @@ class Value {
     return v;
   }
 
-  // The same view, kept alive by `owner`.
-  static Value withOwner(Value view, std::shared_ptr<const void> owner) {
-    view.owner_ = detail::ownerOf(std::move(owner));
-    return view;
-  }
-
   // A value that holds `object` and views it: makeView(const T&) gives the
   // borrowed view. Copies of the result share the object.
   template <class T, class MakeView>
@@ -248,6 +261,9 @@ class Value {
 
   Kind kind() const noexcept { return kind_; }
   bool isNil() const noexcept { return kind_ == Kind::Nil; }
+  // Whether this value keeps its object alive itself; pieces read from a value
+  // that does not are valid for as long as the value's object is.
+  bool owned() const noexcept { return static_cast<bool>(owner_); }
 
   // Accessors of one kind; calling one on a value of another kind is a caller
   // bug, which the checked (test) build stops at. Values from outside the engine
@@ -361,6 +377,72 @@ class Value {
   detail::Owner owner_;
 };
 
+// Values by text key, kept in key order in one array: a page's data is a
+// handful of keys, read far more often than it is built. `range` over a map
+// visits the keys in this order. Adding a key that is present keeps the value
+// it has, as std::map::emplace does.
+class Map {
+ public:
+  using Entry = std::pair<std::string, Value>;
+
+  Map() = default;
+  Map(std::initializer_list<Entry> entries) {
+    for (const Entry& e : entries) emplace(e.first, e.second);
+  }
+
+  // Adds the key with its value unless the key is present; true when added.
+  template <class V>
+  bool emplace(std::string_view key, V&& value) {
+    const auto at = lowerBound(key);
+    if (at != entries_.end() && at->first == key) return false;
+    entries_.emplace(at, std::string(key), Value(std::forward<V>(value)));
+    return true;
+  }
+  // The value of the key, added as nil when absent.
+  Value& operator[](std::string_view key) {
+    const auto at = lowerBound(key);
+    if (at != entries_.end() && at->first == key) return at->second;
+    return entries_.emplace(at, std::string(key), Value())->second;
+  }
+  // The value of the key, or nullptr.
+  const Value* find(std::string_view key) const {
+    // Comparing lengths first finds a key of a small map with a single text
+    // comparison, where a binary search compares texts at every step.
+    constexpr std::size_t kScannedMapSize = 12;
+    if (entries_.size() <= kScannedMapSize) {
+      for (const Entry& e : entries_) {
+        if (sameKey(e.first, key)) return &e.second;
+      }
+      return nullptr;
+    }
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                     [](const Entry& e, std::string_view k) { return e.first < k; });
+    return at != entries_.end() && at->first == key ? &at->second : nullptr;
+  }
+
+  std::size_t size() const noexcept { return entries_.size(); }
+  bool empty() const noexcept { return entries_.empty(); }
+  std::vector<Entry>::const_iterator begin() const noexcept { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const noexcept { return entries_.end(); }
+
+ private:
+  // Keys are a few bytes long: compared in place, without a call of memcmp.
+  static bool sameKey(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
+  std::vector<Entry>::iterator lowerBound(std::string_view key) {
+    return std::lower_bound(entries_.begin(), entries_.end(), key,
+                            [](const Entry& e, std::string_view k) { return e.first < k; });
+  }
+
+  std::vector<Entry> entries_;
+};
+
 namespace detail {
 
 template <class Element>
@@ -374,22 +456,9 @@ inline constexpr ListOps kVectorListOps = {
 inline constexpr MapOps kValueMapOps = {
     [](const void* map) { return static_cast<const Map*>(map)->size(); },
     [](const void* map, std::string_view key, Value& out) {
-      const Map& m = *static_cast<const Map*>(map);
-      // A page's data is a handful of keys: comparing lengths first finds one
-      // with a single text comparison, where the tree compares texts at every step.
-      constexpr std::size_t kScannedMapSize = 12;
-      if (m.size() <= kScannedMapSize) {
-        for (const auto& [k, v] : m) {
-          if (k.size() == key.size() && k == key) {
-            out = v.borrowed();
-            return true;
-          }
-        }
-        return false;
-      }
-      auto it = m.find(key);
-      if (it == m.end()) return false;
-      out = it->second.borrowed();
+      const Value* found = static_cast<const Map*>(map)->find(key);
+      if (found == nullptr) return false;
+      out = found->borrowed();
       return true;
     },
     [](const void* map, void* context, bool (*visit)(void*, std::string_view, const Value&)) {

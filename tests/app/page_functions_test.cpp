@@ -38,7 +38,7 @@ TEST(FormatMoney, RefusesAnythingButOneInteger) {
     FAIL() << "rendered " << out;
   } catch (const tmpl::ExecError& e) {
     EXPECT_STREQ(e.what(),
-                 "t.html:1:6: executing \"t.html\": error calling formatMoney: formatMoney takes one integer "
+                 "t.html:1:6: in template \"t.html\": formatMoney failed: formatMoney takes one integer "
                  "amount of cents");
   }
 }

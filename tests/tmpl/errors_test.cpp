@@ -26,21 +26,21 @@ TEST_P(ParseErrorTest, NamesFileLineAndColumn) {
 }
 
 const Case kParseErrors[] = {
-    {"unknownFunction", "<p>\n\n\n\n\n\n\n\n\n\n\n    {{x 1}}", "t.html:12:7: function \"x\" not defined"},
-    {"unknownFunctionInPipe", "{{.a | nope}}", "t.html:1:8: function \"nope\" not defined"},
-    {"unclosedAction", "ab {{.x", "t.html:1:4: unclosed action"},
-    {"unclosedComment", "{{/* x }}", "t.html:1:1: unclosed comment"},
-    {"missingEnd", "{{if .x}}a", "t.html:1:1: unexpected EOF: {{if}} is not closed by {{end}}"},
-    {"strayEnd", "a{{end}}", "t.html:1:4: unexpected {{end}}"},
-    {"undefinedVariable", "{{$x}}", "t.html:1:3: undefined variable \"$x\""},
-    {"variableOutOfScope", "{{if 1}}{{$x := 1}}{{end}}{{$x}}", "t.html:1:29: undefined variable \"$x\""},
-    {"breakOutsideRange", "{{break}}", "t.html:1:1: {{break}} outside {{range}}"},
-    {"badNumber", "{{12ab}}", "t.html:1:3: bad number syntax: \"12ab\""},
-    {"badEscape", "{{\"a\\q\"}}", "t.html:1:5: unknown escape sequence \"\\q\" in string"},
-    {"emptyAction", "{{}}", "t.html:1:3: missing value for command"},
-    {"pipeIntoLiteral", "{{1 | 2}}", "t.html:1:7: cannot give argument to non-function"},
-    {"templateWithoutName", "{{template .x}}", "t.html:1:12: missing name in {{template}}"},
-    {"unknownTemplate", "{{template \"nope\"}}", "t.html:1:1: no such template \"nope\""},
+    {"unknownFunction", "<p>\n\n\n\n\n\n\n\n\n\n\n    {{x 1}}", "t.html:12:7: no function is named \"x\""},
+    {"unknownFunctionInPipe", "{{.a | nope}}", "t.html:1:8: no function is named \"nope\""},
+    {"unclosedAction", "ab {{.x", "t.html:1:4: action is not closed by }}"},
+    {"unclosedComment", "{{/* x }}", "t.html:1:1: comment is not closed by */}}"},
+    {"missingEnd", "{{if .x}}a", "t.html:1:1: {{if}} is not closed by {{end}} before the text ends"},
+    {"strayEnd", "a{{end}}", "t.html:1:4: {{end}} closes no block"},
+    {"undefinedVariable", "{{$x}}", "t.html:1:3: variable \"$x\" is not declared here"},
+    {"variableOutOfScope", "{{if 1}}{{$x := 1}}{{end}}{{$x}}", "t.html:1:29: variable \"$x\" is not declared here"},
+    {"breakOutsideRange", "{{break}}", "t.html:1:1: {{break}} stands in no {{range}}"},
+    {"badNumber", "{{12ab}}", "t.html:1:3: \"12ab\" is not a number"},
+    {"badEscape", "{{\"a\\q\"}}", "t.html:1:5: \"\\q\" is no escape a quoted text knows"},
+    {"emptyAction", "{{}}", "t.html:1:3: a command without a value"},
+    {"pipeIntoLiteral", "{{1 | 2}}", "t.html:1:7: only a function or a method takes arguments"},
+    {"templateWithoutName", "{{template .x}}", "t.html:1:12: {{template}} needs a template name in quotes"},
+    {"unknownTemplate", "{{template \"nope\"}}", "t.html:1:1: no template is named \"nope\""},
     {"duplicateDefine", "{{define \"a\"}}{{end}}{{define \"a\"}}{{end}}", "t.html:1:22: template \"a\" is defined twice"},
     {"defineInsideIf", "{{if 1}}{{define \"a\"}}{{end}}{{end}}", "t.html:1:9: {{define}} must stand at the top level of a file"},
 };
@@ -58,18 +58,18 @@ TEST_P(ExecErrorTest, NamesTheActionAndWhatIsWrong) {
 }
 
 const Case kExecErrors[] = {
-    {"fieldOfNil", "a\n  {{.none.Name}}", "t.html:2:5: executing \"t.html\": can't evaluate field Name of nil"},
-    {"fieldOfMissingKey", "{{.nope.Name}}", "t.html:1:3: executing \"t.html\": can't evaluate field Name of nil"},
-    {"unknownRecordField", "{{.album.Nmae}}", "t.html:1:3: executing \"t.html\": can't evaluate field Nmae in type Album"},
-    {"fieldOfInteger", "{{.n.X}}", "t.html:1:3: executing \"t.html\": can't evaluate field X in type int"},
-    {"argumentsToField", "{{.album.Name 1}}", "t.html:1:3: executing \"t.html\": Name is a field of type Album, not a method, but has arguments"},
-    {"methodArity", "{{.album.Release.Shift 1}}", "t.html:1:3: executing \"t.html\": wrong number of args for Shift: want 2 got 1"},
-    {"methodArgumentKind", "{{.album.Release.Shift \"a\" \"b\"}}", "t.html:1:3: executing \"t.html\": error calling Shift: wrong type of argument for Shift: want integer"},
-    {"indexOutOfRange", "{{index .list 5}}", "t.html:1:3: executing \"t.html\": error calling index: index out of range: 5"},
-    {"lenOfInteger", "{{len .n}}", "t.html:1:3: executing \"t.html\": error calling len: len of type int"},
-    {"compareMixed", "{{lt .n \"a\"}}", "t.html:1:3: executing \"t.html\": error calling lt: incompatible types for comparison: int and text"},
-    {"rangeOverInteger", "{{range .n}}{{end}}", "t.html:1:1: executing \"t.html\": range can't iterate over int"},
-    {"argumentToNonFunction", "{{\"a\" 1}}", "t.html:1:3: executing \"t.html\": can't give argument to non-function"},
+    {"fieldOfNil", "a\n  {{.none.Name}}", "t.html:2:5: in template \"t.html\": nil has no field Name"},
+    {"fieldOfMissingKey", "{{.nope.Name}}", "t.html:1:3: in template \"t.html\": nil has no field Name"},
+    {"unknownRecordField", "{{.album.Nmae}}", "t.html:1:3: in template \"t.html\": Album has no field Nmae"},
+    {"fieldOfInteger", "{{.n.X}}", "t.html:1:3: in template \"t.html\": int has no field X"},
+    {"argumentsToField", "{{.album.Name 1}}", "t.html:1:3: in template \"t.html\": Name is a field of Album and takes no arguments"},
+    {"methodArity", "{{.album.Release.Shift 1}}", "t.html:1:3: in template \"t.html\": Shift takes 2 arguments, not 1"},
+    {"methodArgumentKind", "{{.album.Release.Shift \"a\" \"b\"}}", "t.html:1:3: in template \"t.html\": Shift failed: Shift wants an int here"},
+    {"indexOutOfRange", "{{index .list 5}}", "t.html:1:3: in template \"t.html\": index failed: the list has no element 5"},
+    {"lenOfInteger", "{{len .n}}", "t.html:1:3: in template \"t.html\": len failed: len needs a text, a list or a map, not int"},
+    {"compareMixed", "{{lt .n \"a\"}}", "t.html:1:3: in template \"t.html\": lt failed: int and text cannot be compared"},
+    {"rangeOverInteger", "{{range .n}}{{end}}", "t.html:1:1: in template \"t.html\": {{range}} needs a list or a map, not int"},
+    {"argumentToNonFunction", "{{\"a\" 1}}", "t.html:1:3: in template \"t.html\": only a function or a method takes arguments"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ExecErrorTest, ::testing::ValuesIn(kExecErrors),
@@ -90,7 +90,7 @@ TEST(ExecError, FunctionFailureNamesTheFunction) {
     set->execute("t.html", {}, out);
     FAIL() << "no error";
   } catch (const tmpl::ExecError& e) {
-    EXPECT_STREQ(e.what(), "t.html:1:3: executing \"t.html\": error calling boom: kapot");
+    EXPECT_STREQ(e.what(), "t.html:1:3: in template \"t.html\": boom failed: kapot");
   }
 }
 

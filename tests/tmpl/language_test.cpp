@@ -127,4 +127,40 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, LanguageTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A record type whose members lie elsewhere than those of the same names in a Song and an Album.
+struct Poster {
+  std::int64_t copies = 0;
+  std::string Title;
+  tmpltest::Day Printed;
+};
+
+}  // namespace
+
+template <>
+struct tmpl::Reflect<Poster> {
+  static constexpr std::string_view kName = "Poster";
+  static void describe(tmpl::RecordBuilder<Poster>& r) {
+    r.field("Title", &Poster::Title).field("Release", &Poster::Printed);
+  }
+};
+
+namespace {
+
+TEST(FieldChains, OnePlaceMeetsRecordsOfSeveralTypes) {
+  // A place remembers where it found its member in the first record type it
+  // met; records of another type there must still be read by name.
+  const tmpltest::Album album = tmpltest::sampleAlbum();
+  const Poster poster{40, "Affiche <A3>", tmpltest::Day{2031, 4}};
+  const List titled{tmpl::borrow(album.Songs[0]), tmpl::borrow(poster), tmpl::borrow(album.Songs[1]),
+                    tmpl::borrow(poster)};
+  const List released{tmpl::borrow(album), tmpl::borrow(poster), tmpl::borrow(album)};
+  const Value data(Map{{"titled", tmpl::borrowList(titled)}, {"released", tmpl::borrowList(released)}});
+  EXPECT_EQ(render("{{range .titled}}{{with .Title}}[{{.}}]{{end}}{{if .Title}}!{{end}}{{end}}", data),
+            "[Zonder Jou]![Affiche &lt;A3&gt;]![Kade]![Affiche &lt;A3&gt;]!");
+  EXPECT_EQ(render("{{range .released}}{{.Release.Label}}{{if .Release.Label}}+{{end}};{{end}}", data),
+            "&lt;2024&gt;+;&lt;2031&gt;+;&lt;2024&gt;+;");
+  EXPECT_EQ(tmpltest::execError("{{range .released}}{{.Title}}{{end}}", data),
+            "t.html:1:22: in template \"t.html\": Album has no field Title");
+}
+
 }  // namespace

@@ -39,7 +39,7 @@ TEST(SetGlob, PatternWithoutMatchesIsAnError) {
     tmpl::Set::parseGlob(dir + "/*.html", {});
     FAIL() << "loaded";
   } catch (const tmpl::ParseError& e) {
-    EXPECT_EQ(std::string(e.what()), "pattern matches no files: \"" + dir + "/*.html\"");
+    EXPECT_EQ(std::string(e.what()), "no file matches \"" + dir + "/*.html\"");
   }
 }
 
@@ -84,17 +84,20 @@ TEST(SetFile, MissingFileIsAParseError) {
 }
 
 TEST(SetConcurrency, SixteenThreadsRenderTheSameOutput) {
-  auto set = tmpltest::makeSet({
+  const std::map<std::string, std::string> files = {
       {"layout.html", "{{define \"song\"}}<li><a href=\"/s/{{.Path}}\">{{.Title}}</a>{{.Shout}}</li>{{end}}"},
       {"albums.html",
        "{{range .albums}}<h2 title=\"{{.Name}}\">{{.Name}}</h2><ul>{{range .Songs}}{{template \"song\" .}}{{end}}</ul>"
-       "<script>var a = {{.Name}};</script>{{end}}{{printf \"%d\" (len .albums)}}"},
-  });
+       "<script>var a = {{.Name}};</script>{{if .Release.Label}}{{.Release.Label}}{{end}}{{end}}"
+       "{{printf \"%d\" (len .albums)}}"},
+  };
   std::vector<tmpltest::Album> albums(12, tmpltest::sampleAlbum());
   const Value data(Map{{"albums", tmpl::borrowList(albums)}});
   std::string expected;
-  set->execute("albums.html", data, expected);
+  tmpltest::makeSet(files)->execute("albums.html", data, expected);
   ASSERT_NE(expected.find("Zonder Jou!"), std::string::npos);
+  // A fresh set, so that the threads also meet each place's first look-ups at once.
+  auto set = tmpltest::makeSet(files);
 
   constexpr int kThreads = 16;
   constexpr int kRounds = 50;

@@ -101,7 +101,7 @@ class HalfwayRenderer : public web::PageRenderer {
  public:
   void render(std::string_view, const tmpl::Value&, std::string& out) const override {
     out += "<!DOCTYPE html><p>half";
-    throw std::runtime_error("can't evaluate field x");
+    throw std::runtime_error("the page cannot be written");
   }
 };
 
