@@ -39,12 +39,12 @@ void logSkipOnce(const std::string& line) {
 AlbumList loadAlbumTree(std::string_view rootDir, const SkipLog& skipped) {
   const std::string folder = base::joinPath(rootDir, kAlbumsFolder);
   const FolderListing listing = listFolder(folder);
-  if (!listing.error.empty()) {
-    skipped(fmt::format("no albums: the albums folder cannot be listed: {}", listing.error));
+  if (!listing) {
+    skipped(fmt::format("no albums: the albums folder cannot be listed: {}", listing.error()));
     return {};
   }
   AlbumList list;
-  for (const std::string& name : listing.names) {
+  for (const std::string& name : listing.value()) {
     if (name.starts_with('.')) continue;
     if (auto album = ParseAlbum(folder, name, skipped)) list.push_back(std::move(album));
   }

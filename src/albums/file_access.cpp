@@ -19,26 +19,24 @@ std::string osError(const char* operation, const std::string& path, int errorNum
 }  // namespace
 
 FolderListing listFolder(const std::string& path) {
-  FolderListing listing;
   DIR* folder = ::opendir(path.c_str());
-  if (folder == nullptr) {
-    listing.error = osError("open", path, errno);
-    return listing;
-  }
+  if (folder == nullptr) return base::fail(osError("open", path, errno));
+  std::vector<std::string> names;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(folder);
     if (entry == nullptr) {
-      if (errno != 0) listing.error = osError("readdir", path, errno);
+      const int readError = errno;
+      ::closedir(folder);
+      if (readError != 0) return base::fail(osError("readdir", path, readError));
       break;
     }
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") listing.names.emplace_back(name);
+    if (name != "." && name != "..") names.emplace_back(name);
   }
-  ::closedir(folder);
   // std::string compares as unsigned bytes: the byte order the catalogue relies on.
-  std::sort(listing.names.begin(), listing.names.end());
-  return listing;
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace albums

@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
+
 namespace albums {
 
-struct FolderListing {
-  std::vector<std::string> names;  // ascending byte order, without "." and ".."
-  std::string error;               // empty on success, else "open PATH: cause" or "readdir PATH: cause"
-};
+// The names in a folder in ascending byte order, without "." and "..", or why
+// they could not be read: "open PATH: cause" or "readdir PATH: cause".
+using FolderListing = base::Result<std::vector<std::string>, std::string>;
 
 // Lists the folder at `path`; entries of any kind are listed.
 FolderListing listFolder(const std::string& path);

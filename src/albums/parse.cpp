@@ -40,8 +40,8 @@ std::shared_ptr<const Album> ParseAlbum(std::string_view albumsFolder, std::stri
                                         const SkipLog& skipped) {
   const std::string folder = base::joinPath(albumsFolder, entryName);
   const FolderListing listing = listFolder(folder);
-  if (!listing.error.empty()) {
-    skipped(fmt::format("album left out, not a readable folder: {}", listing.error));
+  if (!listing) {
+    skipped(fmt::format("album left out, not a readable folder: {}", listing.error()));
     return nullptr;
   }
   // An album shows only with its info.json; a read that stops early still
@@ -60,7 +60,7 @@ std::shared_ptr<const Album> ParseAlbum(std::string_view albumsFolder, std::stri
   album->Release = parts.number;
   album->Name = parts.words;
   album->Path = slugOf(album->Name);
-  for (const std::string& name : listing.names) {
+  for (const std::string& name : listing.value()) {
     if (!isLyricName(name)) continue;
     if (std::optional<Song> song = ParseSong(name, folder, skipped)) album->Songs.push_back(*std::move(song));
   }

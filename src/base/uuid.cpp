@@ -57,12 +57,12 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
   return id;
 }
 
-std::error_code randomBytes(std::uint8_t* out, std::size_t size) {
+Status<std::error_code> randomBytes(std::uint8_t* out, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::getrandom(out, size, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return {errno, std::system_category()};
+      return fail(std::error_code(errno, std::system_category()));
     }
     out += n;
     size -= static_cast<std::size_t>(n);
@@ -70,11 +70,12 @@ std::error_code randomBytes(std::uint8_t* out, std::size_t size) {
   return {};
 }
 
-std::error_code newRandomUuid(Uuid& out) {
-  if (auto error = randomBytes(out.bytes.data(), out.bytes.size())) return error;
+Result<Uuid, std::error_code> newRandomUuid() {
+  Uuid out;
+  if (auto filled = randomBytes(out.bytes.data(), out.bytes.size()); !filled) return fail(filled.error());
   out.bytes[6] = static_cast<std::uint8_t>((out.bytes[6] & 0x0F) | 0x40);
   out.bytes[8] = static_cast<std::uint8_t>((out.bytes[8] & 0x3F) | 0x80);
-  return {};
+  return out;
 }
 
 }  // namespace base

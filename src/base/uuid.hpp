@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/result.hpp"
+
 namespace base {
 
 struct Uuid {
@@ -23,10 +25,10 @@ struct Uuid {
 };
 
 // Fills `out` from the operating system's cryptographic random source.
-// Returns the system error on failure; `out` is then unspecified.
-std::error_code randomBytes(std::uint8_t* out, std::size_t size);
+// Fails with the system error; `out` is then unspecified.
+Status<std::error_code> randomBytes(std::uint8_t* out, std::size_t size);
 
 // A new random version 4 UUID (RFC 4122 variant), or the random source's error.
-std::error_code newRandomUuid(Uuid& out);
+Result<Uuid, std::error_code> newRandomUuid();
 
 }  // namespace base

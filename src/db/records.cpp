@@ -3,9 +3,9 @@
 namespace db {
 
 Status PreOrder::BeforeCreate() {
-  base::Uuid fresh;
-  if (std::error_code error = base::newRandomUuid(fresh)) return failure(error.message());
-  ID = fresh;
+  auto fresh = base::newRandomUuid();
+  if (!fresh) return failure(fresh.error().message());
+  ID = fresh.value();
   return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <tuple>
+
 #include "events/month_names.hpp"
 
 namespace events {
@@ -34,11 +36,11 @@ std::string_view stripQuotes(std::string_view text) {
   return text;
 }
 
-DateError failure(std::string_view text, std::string_view cause) {
-  return {fmt::format("date \"{}\": {}", text, cause)};
+base::Failure<DateError> failure(std::string_view text, std::string_view cause) {
+  return base::fail(DateError{fmt::format("date \"{}\": {}", text, cause)});
 }
 
-std::optional<DateError> parseMidnightUtc(std::string_view raw, sys_seconds& out) {
+base::Result<sys_seconds, DateError> parseMidnightUtc(std::string_view raw) {
   const std::string_view text = stripQuotes(raw);
   if (!hasDateShape(text)) return failure(raw, "not written as YYYY-MM-DD");
   const year y{digitsValue(text.substr(0, 4))};
@@ -47,8 +49,7 @@ std::optional<DateError> parseMidnightUtc(std::string_view raw, sys_seconds& out
   if (!m.ok()) return failure(raw, "no such month");
   const year_month_day date{y, m, d};
   if (!date.ok()) return failure(raw, "no such day in that month");
-  out = sys_days{date};
-  return std::nullopt;
+  return sys_seconds{sys_days{date}};
 }
 
 year_month_day localDate(sys_seconds instant, seconds utcOffset) {
@@ -79,12 +80,12 @@ std::string_view monthName(const std::array<std::string_view, 12>& names, month 
 
 }  // namespace
 
-std::optional<DateError> MyTime::ParseDate(std::string_view text) {
-  sys_seconds parsed;
-  if (auto error = parseMidnightUtc(text, parsed)) return error;
-  instant_ = parsed;
+base::Status<DateError> MyTime::ParseDate(std::string_view text) {
+  auto parsed = parseMidnightUtc(text);
+  if (!parsed) return base::fail(parsed.error());
+  instant_ = parsed.value();
   utcOffset_ = seconds{0};
-  return std::nullopt;
+  return {};
 }
 
 void MyTime::appendFormat(std::string& out) const {
@@ -105,7 +106,8 @@ void MyTime::appendTitle(std::string& out) const {
 
 MyTime ParseDate(std::string_view text) {
   MyTime date;
-  date.ParseDate(text);  // a refused text leaves the zero value, which is the answer
+  // A refused text leaves the zero value, which is the answer.
+  std::ignore = date.ParseDate(text);
   return date;
 }
 

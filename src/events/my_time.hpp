@@ -3,9 +3,10 @@
 // with the two Dutch display forms the pages use. A plain value, copied freely.
 #include <chrono>
 #include <compare>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/result.hpp"
 
 namespace events {
 
@@ -31,7 +32,7 @@ class MyTime {
 
   // Reads "YYYY-MM-DD" (double quotes at either end stripped) as midnight UTC.
   // On failure returns the error and leaves the value unchanged.
-  std::optional<DateError> ParseDate(std::string_view text);
+  base::Status<DateError> ParseDate(std::string_view text);
 
   // The two display forms, appended to `out` (the templates' Format and Title),
   // both in the value's offset:

@@ -42,7 +42,7 @@ std::string addressValue(std::string_view name, std::string_view value) {
 
 std::string randomIdPart(base::TimePoint date) {
   std::uint8_t bytes[kMessageIdRandomBytes];
-  if (base::randomBytes(bytes, sizeof bytes)) {
+  if (!base::randomBytes(bytes, sizeof bytes)) {
     // No random source: the time in nanoseconds is still unique enough for one sender.
     return fmt::format("{:x}", date.time_since_epoch().count());
   }

@@ -16,7 +16,7 @@ using base::kHexDigitsLower;
 
 std::optional<std::string> newOrderToken() {
   std::array<std::uint8_t, kTokenBytes> bytes{};
-  if (base::randomBytes(bytes.data(), bytes.size())) return std::nullopt;
+  if (!base::randomBytes(bytes.data(), bytes.size())) return std::nullopt;
   std::string token;
   token.reserve(2 * kTokenBytes);
   for (std::uint8_t byte : bytes) {

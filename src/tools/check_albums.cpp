@@ -131,20 +131,20 @@ std::optional<std::string> checkAlbum(const std::string& albumsFolder, const std
                                       Report& report) {
   const std::string folder = base::joinPath(albumsFolder, entryName);
   const albums::FolderListing listing = albums::listFolder(folder);
-  if (!listing.error.empty()) {
+  if (!listing) {
     std::error_code ignored;
     if (std::filesystem::is_directory(folder, ignored)) {
       report.problem(folder, fmt::format("the album folder cannot be listed ({}); the album is left out",
-                                         listing.error));
+                                         listing.error()));
     } else {
       report.warning(folder, fmt::format("not an album folder ({}); the album list passes it over",
-                                         listing.error));
+                                         listing.error()));
     }
     return std::nullopt;
   }
   albums::Album album = albumFromName(entryName);
   std::vector<std::string> lyricFiles;
-  for (const std::string& name : listing.names) {
+  for (const std::string& name : listing.value()) {
     if (!name.ends_with(kLyricSuffix)) continue;
     checkLyricName(base::joinPath(folder, name), name, report);
     std::optional<albums::Song> song = songFromFile(name, folder, report);
@@ -163,16 +163,16 @@ std::optional<std::string> checkAlbum(const std::string& albumsFolder, const std
 void checkAlbums(const std::string& rootDir, Report& report) {
   const std::string folder = base::joinPath(rootDir, kAlbumsFolder);
   const albums::FolderListing listing = albums::listFolder(folder);
-  if (!listing.error.empty()) {
+  if (!listing) {
     report.problem(folder, fmt::format("the albums folder cannot be listed ({}); the album list is "
                                        "empty",
-                                       listing.error));
+                                       listing.error()));
     return;
   }
   // The catalogue lists albums newest (highest name) first; an address taken by
   // a later folder name hides the earlier one.
   std::map<std::string, std::string> folderOfAddress;
-  for (auto name = listing.names.rbegin(); name != listing.names.rend(); ++name) {
+  for (auto name = listing.value().rbegin(); name != listing.value().rend(); ++name) {
     if (name->starts_with('.')) continue;
     std::optional<std::string> address = checkAlbum(folder, *name, report);
     if (!address) continue;

@@ -23,12 +23,12 @@ constexpr std::size_t kFlagsField = 4;
 // False when the date does not parse: the show is dropped, so the rest of it does not matter.
 bool checkDate(const std::string& path, std::size_t line, const std::string& field, Report& report) {
   events::MyTime date;
-  const std::optional<events::DateError> error = date.ParseDate(field);
-  if (!error) return true;
+  const base::Status<events::DateError> parsed = date.ParseDate(field);
+  if (parsed) return true;
   std::string hint = field.starts_with(kByteOrderMark)
                          ? " (the file starts with a byte-order mark; save it without one)"
                          : "";
-  report.warning(path, fmt::format("{}{}; the show is left out", error->text, hint), line);
+  report.warning(path, fmt::format("{}{}; the show is left out", parsed.error().text, hint), line);
   return false;
 }
 

@@ -9,9 +9,9 @@ namespace {
 TEST(Uuid, RandomIdsAreVersion4InCanonicalText) {
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {
-    base::Uuid id;
-    ASSERT_FALSE(base::newRandomUuid(id));
-    std::string text = id.text();
+    auto made = base::newRandomUuid();
+    ASSERT_TRUE(made.ok());
+    std::string text = made.value().text();
     ASSERT_EQ(text.size(), 36u);
     EXPECT_EQ(text[8], '-');
     EXPECT_EQ(text[13], '-');
@@ -20,7 +20,7 @@ TEST(Uuid, RandomIdsAreVersion4InCanonicalText) {
     EXPECT_EQ(text[14], '4') << text;
     EXPECT_NE(std::string("89ab").find(text[19]), std::string::npos) << text;
     EXPECT_EQ(text.find_first_not_of("0123456789abcdef-"), std::string::npos) << text;
-    EXPECT_EQ(base::Uuid::parse(text), id);
+    EXPECT_EQ(base::Uuid::parse(text), made.value());
     seen.insert(text);
   }
   EXPECT_EQ(seen.size(), 200u);

@@ -92,10 +92,10 @@ class Parsing : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(Parsing, AcceptsOnlyTheFullDateShape) {
   MyTime date;
-  const auto error = date.ParseDate(GetParam().text);
-  EXPECT_EQ(!error.has_value(), GetParam().parses) << "text: " << GetParam().text;
-  if (error) {
-    EXPECT_NE(error->text.find(GetParam().text), std::string::npos) << error->text;
+  const auto parsed = date.ParseDate(GetParam().text);
+  EXPECT_EQ(parsed.ok(), GetParam().parses) << "text: " << GetParam().text;
+  if (!parsed) {
+    EXPECT_NE(parsed.error().text.find(GetParam().text), std::string::npos) << parsed.error().text;
   }
 }
 
@@ -131,10 +131,10 @@ TEST(MyTime, FailedParseGivesZeroBeforeEveryRealDate) {
 
 TEST(MyTime, FailedMethodsLeaveTheEarlierValue) {
   MyTime date = events::ParseDate("2022-07-09");
-  EXPECT_TRUE(date.ParseDate("2022-7-9").has_value());
-  EXPECT_TRUE(date.ParseDate("null").has_value());
+  EXPECT_FALSE(date.ParseDate("2022-7-9").ok());
+  EXPECT_FALSE(date.ParseDate("null").ok());
   EXPECT_EQ(date.instant(), midnight(2022, 7, 9));
-  EXPECT_FALSE(date.ParseDate("\"2023-09-30\"").has_value());
+  EXPECT_TRUE(date.ParseDate("\"2023-09-30\"").ok());
   EXPECT_EQ(date.instant(), midnight(2023, 9, 30));
 }
 
