@@ -9,7 +9,7 @@
 #include <string>
 
 #include "albums/file_access.hpp"
-#include "albums/parse.hpp"
+#include "albums/internal/parse.hpp"
 #include "base/output.hpp"
 #include "base/path.hpp"
 #include "base/unicode.hpp"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "albums/album.hpp"
-#include "albums/parse.hpp"
+#include "albums/internal/parse.hpp"
 
 namespace albums {
 

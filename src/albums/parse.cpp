@@ -1,4 +1,4 @@
-#include "albums/parse.hpp"
+#include "albums/internal/parse.hpp"
 
 #include <fmt/format.h>
 

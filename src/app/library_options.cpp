@@ -1,4 +1,4 @@
-#include "app/library_options.hpp"
+#include "app/internal/library_options.hpp"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/local_year.hpp"
+#include "app/internal/local_year.hpp"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "app/page_set.hpp"
+#include "app/internal/page_set.hpp"
 
 #include "base/output.hpp"
 #include "tmpl/errors.hpp"

@@ -1,4 +1,4 @@
-#include "app/public_page_cache.hpp"
+#include "app/internal/public_page_cache.hpp"
 
 namespace app {
 

@@ -1,11 +1,11 @@
-#include "app/public_pages.hpp"
+#include "app/internal/public_pages.hpp"
 
 #include <fmt/format.h>
 
 #include "albums/catalogue.hpp"
 #include "app/content_views.hpp"
-#include "app/local_year.hpp"
-#include "app/public_page_cache.hpp"
+#include "app/internal/local_year.hpp"
+#include "app/internal/public_page_cache.hpp"
 #include "events/tour.hpp"
 
 namespace app {

@@ -1,8 +1,8 @@
-#include "app/routes.hpp"
+#include "app/internal/routes.hpp"
 
 #include <memory>
 
-#include "app/public_pages.hpp"
+#include "app/internal/public_pages.hpp"
 
 namespace app {
 namespace {

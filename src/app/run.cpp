@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "app/open_file_limit.hpp"
+#include "app/internal/open_file_limit.hpp"
 #include "app/site.hpp"
 #include "base/output.hpp"
 #include "base/path.hpp"

@@ -2,7 +2,7 @@
 // The process's entry point: the start sequence, serving, and the orderly stop.
 #include <string>
 
-#include "app/library_options.hpp"
+#include "app/internal/library_options.hpp"
 #include "base/time_format.hpp"
 #include "mollie/client.hpp"
 #include "preorder/confirmation_retry.hpp"

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include "app/config_file.hpp"
-#include "app/library_options.hpp"
+#include "app/internal/library_options.hpp"
 #include "app/page_functions.hpp"
-#include "app/page_set.hpp"
-#include "app/routes.hpp"
-#include "app/socket.hpp"
+#include "app/internal/page_set.hpp"
+#include "app/internal/routes.hpp"
+#include "app/internal/socket.hpp"
 #include "base/output.hpp"
 #include "base/path.hpp"
 #include "db/store.hpp"

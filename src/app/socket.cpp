@@ -1,4 +1,4 @@
-#include "app/socket.hpp"
+#include "app/internal/socket.hpp"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "db/access_gate.hpp"
+#include "db/internal/access_gate.hpp"
 
 namespace db {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "db/error.hpp"
+#include "db/internal/error.hpp"
 
 namespace db {
 

@@ -1,4 +1,4 @@
-#include "db/fields.hpp"
+#include "db/internal/fields.hpp"
 
 #include <fmt/format.h>
 

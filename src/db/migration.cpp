@@ -1,4 +1,4 @@
-#include "db/migration.hpp"
+#include "db/internal/migration.hpp"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "db/session.hpp"
-#include "db/sql_text.hpp"
+#include "db/internal/sql_text.hpp"
 #include "db/tables.hpp"
 
 namespace db {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "db/session.hpp"
-#include "db/sql_text.hpp"
+#include "db/internal/sql_text.hpp"
 #include "db/table.hpp"
 
 namespace db {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/uuid.hpp"
-#include "db/error.hpp"
+#include "db/internal/error.hpp"
 #include "db/store.hpp"
 
 namespace db {

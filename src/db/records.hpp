@@ -9,7 +9,7 @@
 
 #include "base/uuid.hpp"
 #include "db/date_time.hpp"
-#include "db/error.hpp"
+#include "db/internal/error.hpp"
 
 namespace db {
 

@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "db/connection_pool.hpp"
-#include "db/error.hpp"
+#include "db/internal/error.hpp"
 #include "db/store.hpp"
-#include "db/value.hpp"
+#include "db/internal/value.hpp"
 
 namespace db {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/error.hpp"
+#include "db/internal/error.hpp"
 #include "db/records.hpp"
 #include "db/store.hpp"
 

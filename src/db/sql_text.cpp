@@ -1,4 +1,4 @@
-#include "db/sql_text.hpp"
+#include "db/internal/sql_text.hpp"
 
 namespace db {
 namespace {

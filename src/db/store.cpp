@@ -4,7 +4,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "base/path.hpp"
-#include "db/migration.hpp"
+#include "db/internal/migration.hpp"
 #include "db/order_tokens.hpp"
 
 namespace db {

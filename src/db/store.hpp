@@ -9,11 +9,11 @@
 
 #include "base/output.hpp"
 #include "base/time_format.hpp"
-#include "db/access_gate.hpp"
+#include "db/internal/access_gate.hpp"
 #include "db/connection_pool.hpp"
 #include "db/date_time.hpp"
-#include "db/error.hpp"
-#include "db/statement_log.hpp"
+#include "db/internal/error.hpp"
+#include "db/internal/statement_log.hpp"
 
 namespace db {
 

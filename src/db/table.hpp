@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "db/date_time.hpp"
-#include "db/error.hpp"
-#include "db/fields.hpp"
-#include "db/value.hpp"
+#include "db/internal/error.hpp"
+#include "db/internal/fields.hpp"
+#include "db/internal/value.hpp"
 
 namespace db {
 

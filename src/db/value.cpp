@@ -1,4 +1,4 @@
-#include "db/value.hpp"
+#include "db/internal/value.hpp"
 
 namespace db {
 namespace {

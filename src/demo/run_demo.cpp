@@ -12,7 +12,7 @@
 
 #include "app/site.hpp"
 #include "base/output.hpp"
-#include "demo/site_setup.hpp"
+#include "demo/internal/site_setup.hpp"
 #include "standins/certificates.hpp"
 #include "standins/stand_ins.hpp"
 #include "web/mode.hpp"

@@ -1,4 +1,4 @@
-#include "demo/site_setup.hpp"
+#include "demo/internal/site_setup.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 

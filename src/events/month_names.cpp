@@ -1,4 +1,4 @@
-#include "events/month_names.hpp"
+#include "events/internal/month_names.hpp"
 
 namespace events {
 namespace {

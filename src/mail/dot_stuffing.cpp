@@ -1,4 +1,4 @@
-#include "mail/dot_stuffing.hpp"
+#include "mail/internal/dot_stuffing.hpp"
 
 namespace mail {
 

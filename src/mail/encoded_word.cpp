@@ -1,4 +1,4 @@
-#include "mail/encoded_word.hpp"
+#include "mail/internal/encoded_word.hpp"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
-#include "mail/envelope.hpp"
+#include "mail/internal/envelope.hpp"
 
 #include "mail/address.hpp"
-#include "mail/quoted_text.hpp"
+#include "mail/internal/quoted_text.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "mail/header_line.hpp"
+#include "mail/internal/header_line.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "mail/mail_date.hpp"
+#include "mail/internal/mail_date.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "mail/quoted_printable.hpp"
+#include "mail/internal/quoted_printable.hpp"
 
 #include <fmt/format.h>
 

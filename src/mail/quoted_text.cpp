@@ -1,4 +1,4 @@
-#include "mail/quoted_text.hpp"
+#include "mail/internal/quoted_text.hpp"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
 #include "mail/smtp_client.hpp"
 
-#include "mail/dot_stuffing.hpp"
-#include "mail/envelope.hpp"
-#include "mail/smtp_session.hpp"
+#include "mail/internal/dot_stuffing.hpp"
+#include "mail/internal/envelope.hpp"
+#include "mail/internal/smtp_session.hpp"
 
 #include <fmt/format.h>
 

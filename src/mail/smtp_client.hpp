@@ -5,7 +5,7 @@
 
 #include "base/result.hpp"
 #include "base/time_format.hpp"
-#include "mail/message.hpp"
+#include "mail/internal/message.hpp"
 #include "mail/smtp_settings.hpp"
 
 namespace mail {

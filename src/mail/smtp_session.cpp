@@ -1,6 +1,6 @@
-#include "mail/smtp_session.hpp"
+#include "mail/internal/smtp_session.hpp"
 
-#include "mail/quoted_text.hpp"
+#include "mail/internal/quoted_text.hpp"
 #include "mail/smtp_auth.hpp"
 
 #include <fmt/format.h>

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "mollie/curl_transport.hpp"
-#include "mollie/payment_http.hpp"
+#include "mollie/internal/curl_transport.hpp"
+#include "mollie/internal/payment_http.hpp"
 #include "mollie/payment_json.hpp"
 
 namespace mollie {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "mollie/payment.hpp"
+#include "mollie/internal/payment.hpp"
 
 namespace mollie {
 

@@ -1,4 +1,4 @@
-#include "mollie/curl_transport.hpp"
+#include "mollie/internal/curl_transport.hpp"
 
 #include <curl/curl.h>
 #include <fmt/format.h>

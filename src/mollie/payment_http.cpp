@@ -1,4 +1,4 @@
-#include "mollie/payment_http.hpp"
+#include "mollie/internal/payment_http.hpp"
 
 #include <fmt/format.h>
 

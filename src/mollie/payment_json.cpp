@@ -6,7 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "mollie/json_text.hpp"
+#include "mollie/internal/json_text.hpp"
 
 namespace mollie {
 namespace {

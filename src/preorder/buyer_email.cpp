@@ -1,7 +1,7 @@
-#include "preorder/buyer_email.hpp"
+#include "preorder/internal/buyer_email.hpp"
 
 #include "mail/address.hpp"
-#include "preorder/messages.hpp"
+#include "preorder/internal/messages.hpp"
 
 namespace preorder {
 

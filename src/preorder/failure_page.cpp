@@ -1,4 +1,4 @@
-#include "preorder/failure_page.hpp"
+#include "preorder/internal/failure_page.hpp"
 
 #include "preorder/page_data.hpp"
 

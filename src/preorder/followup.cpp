@@ -5,7 +5,7 @@
 #include "base/output.hpp"
 #include "db/confirmations.hpp"
 #include "db/shop.hpp"
-#include "preorder/failure_page.hpp"
+#include "preorder/internal/failure_page.hpp"
 #include "preorder/confirmation_mail.hpp"
 #include "preorder/confirmation_retry.hpp"
 #include "preorder/confirmation_sender.hpp"

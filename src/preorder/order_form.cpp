@@ -1,7 +1,7 @@
-#include "preorder/order_form.hpp"
+#include "preorder/internal/order_form.hpp"
 
-#include "preorder/buyer_email.hpp"
-#include "preorder/messages.hpp"
+#include "preorder/internal/buyer_email.hpp"
+#include "preorder/internal/messages.hpp"
 #include "preorder/money.hpp"
 
 namespace preorder {

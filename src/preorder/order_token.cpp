@@ -1,4 +1,4 @@
-#include "preorder/order_token.hpp"
+#include "preorder/internal/order_token.hpp"
 
 #include <array>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "db/records.hpp"
-#include "preorder/failure_page.hpp"
-#include "preorder/order_form.hpp"
+#include "preorder/internal/failure_page.hpp"
+#include "preorder/internal/order_form.hpp"
 #include "tmpl/value.hpp"
 
 namespace preorder {

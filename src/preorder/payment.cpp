@@ -1,4 +1,4 @@
-#include "preorder/payment.hpp"
+#include "preorder/internal/payment.hpp"
 
 #include <algorithm>
 

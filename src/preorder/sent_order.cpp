@@ -5,7 +5,7 @@
 
 #include "db/order_tokens.hpp"
 #include "db/shop.hpp"
-#include "preorder/failure_page.hpp"
+#include "preorder/internal/failure_page.hpp"
 #include "preorder/shop.hpp"
 
 namespace preorder {

@@ -11,8 +11,8 @@
 #include "db/records.hpp"
 #include "mollie/client.hpp"
 #include "preorder/confirmation_mail.hpp"
-#include "preorder/order_form.hpp"
-#include "preorder/payment.hpp"
+#include "preorder/internal/order_form.hpp"
+#include "preorder/internal/payment.hpp"
 #include "web/context.hpp"
 
 namespace db {

@@ -1,11 +1,11 @@
-#include "standins/checkout_page.hpp"
+#include "standins/internal/checkout_page.hpp"
 
 #include <optional>
 #include <tuple>
 
 #include "base/output.hpp"
-#include "standins/page.hpp"
-#include "standins/webhook.hpp"
+#include "standins/internal/page.hpp"
+#include "standins/internal/webhook.hpp"
 #include "web/url.hpp"
 
 namespace standins {

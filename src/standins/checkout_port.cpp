@@ -1,11 +1,11 @@
-#include "standins/checkout_port.hpp"
+#include "standins/internal/checkout_port.hpp"
 
 #include <string>
 #include <string_view>
 
-#include "standins/checkout_page.hpp"
-#include "standins/mail_pages.hpp"
-#include "standins/outage_page.hpp"
+#include "standins/internal/checkout_page.hpp"
+#include "standins/internal/mail_pages.hpp"
+#include "standins/internal/outage_page.hpp"
 
 namespace standins {
 

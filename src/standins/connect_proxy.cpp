@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "standins/loopback_listener.hpp"
+#include "standins/internal/loopback_listener.hpp"
 
 namespace standins {
 namespace {

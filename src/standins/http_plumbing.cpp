@@ -1,4 +1,4 @@
-#include "standins/http_plumbing.hpp"
+#include "standins/internal/http_plumbing.hpp"
 
 #include <boost/beast/http/field.hpp>
 

@@ -1,4 +1,4 @@
-#include "standins/loopback_listener.hpp"
+#include "standins/internal/loopback_listener.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>

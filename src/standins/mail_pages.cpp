@@ -1,4 +1,4 @@
-#include "standins/mail_pages.hpp"
+#include "standins/internal/mail_pages.hpp"
 
 #include <charconv>
 #include <map>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/time_format.hpp"
-#include "standins/mail_text.hpp"
-#include "standins/page.hpp"
+#include "standins/internal/mail_text.hpp"
+#include "standins/internal/page.hpp"
 #include "web/url.hpp"
 
 namespace standins {

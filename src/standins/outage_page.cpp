@@ -1,6 +1,6 @@
-#include "standins/outage_page.hpp"
+#include "standins/internal/outage_page.hpp"
 
-#include "standins/page.hpp"
+#include "standins/internal/page.hpp"
 
 namespace standins {
 

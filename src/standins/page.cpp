@@ -1,4 +1,4 @@
-#include "standins/page.hpp"
+#include "standins/internal/page.hpp"
 
 #include "web/url.hpp"
 

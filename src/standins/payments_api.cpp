@@ -11,7 +11,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "standins/loopback_listener.hpp"
+#include "standins/internal/loopback_listener.hpp"
 
 namespace standins {
 namespace {

@@ -3,7 +3,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
-#include "standins/http_plumbing.hpp"
+#include "standins/internal/http_plumbing.hpp"
 
 namespace standins {
 namespace {

@@ -16,7 +16,7 @@
 #include <tuple>
 
 #include "mail/smtp_auth.hpp"
-#include "standins/loopback_listener.hpp"
+#include "standins/internal/loopback_listener.hpp"
 
 namespace standins {
 namespace asio = boost::asio;

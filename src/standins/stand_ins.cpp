@@ -3,9 +3,9 @@
 #include <string>
 
 #include "base/output.hpp"
-#include "standins/checkout_port.hpp"
-#include "standins/http_plumbing.hpp"
-#include "standins/loopback_listener.hpp"
+#include "standins/internal/checkout_port.hpp"
+#include "standins/internal/http_plumbing.hpp"
+#include "standins/internal/loopback_listener.hpp"
 
 namespace standins {
 namespace {

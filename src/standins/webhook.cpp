@@ -1,4 +1,4 @@
-#include "standins/webhook.hpp"
+#include "standins/internal/webhook.hpp"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>

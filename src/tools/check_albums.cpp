@@ -1,4 +1,4 @@
-#include "tools/check_albums.hpp"
+#include "tools/internal/check_albums.hpp"
 
 #include <fmt/format.h>
 
@@ -16,7 +16,7 @@
 #include "base/file.hpp"
 #include "base/path.hpp"
 #include "base/unicode.hpp"
-#include "tools/info_json_check.hpp"
+#include "tools/internal/info_json_check.hpp"
 
 namespace tools {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/check_database.hpp"
+#include "tools/internal/check_database.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>

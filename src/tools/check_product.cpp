@@ -1,4 +1,4 @@
-#include "tools/check_product.hpp"
+#include "tools/internal/check_product.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "tools/check_renders.hpp"
+#include "tools/internal/check_renders.hpp"
 
 #include <fmt/format.h>
 

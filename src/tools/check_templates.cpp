@@ -1,4 +1,4 @@
-#include "tools/check_templates.hpp"
+#include "tools/internal/check_templates.hpp"
 
 #include <fmt/format.h>
 

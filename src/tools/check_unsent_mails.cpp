@@ -1,10 +1,10 @@
-#include "tools/check_unsent_mails.hpp"
+#include "tools/internal/check_unsent_mails.hpp"
 
 #include <fmt/format.h>
 
 #include "base/path.hpp"
 #include "db/store.hpp"
-#include "tools/order_list.hpp"
+#include "tools/internal/order_list.hpp"
 
 namespace tools {
 

@@ -1,4 +1,4 @@
-#include "tools/finding.hpp"
+#include "tools/internal/finding.hpp"
 
 #include <fmt/format.h>
 

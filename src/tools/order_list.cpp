@@ -1,4 +1,4 @@
-#include "tools/order_list.hpp"
+#include "tools/internal/order_list.hpp"
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>

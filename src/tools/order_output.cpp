@@ -1,11 +1,11 @@
-#include "tools/order_output.hpp"
+#include "tools/internal/order_output.hpp"
 
 #include <algorithm>
 #include <array>
 
 #include "mollie/payment_json.hpp"
-#include "tools/csv_writer.hpp"
-#include "tools/text_width.hpp"
+#include "tools/internal/csv_writer.hpp"
+#include "tools/internal/text_width.hpp"
 
 namespace tools {
 namespace {

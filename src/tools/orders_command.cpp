@@ -8,8 +8,8 @@
 #include "base/path.hpp"
 #include "db/store.hpp"
 #include "tools/check_root.hpp"
-#include "tools/order_list.hpp"
-#include "tools/order_output.hpp"
+#include "tools/internal/order_list.hpp"
+#include "tools/internal/order_output.hpp"
 
 namespace tools {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/root_content.hpp"
+#include "tools/internal/root_content.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>

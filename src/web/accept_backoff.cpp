@@ -1,4 +1,4 @@
-#include "web/accept_backoff.hpp"
+#include "web/internal/accept_backoff.hpp"
 
 #include <fmt/format.h>
 

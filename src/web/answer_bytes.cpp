@@ -6,8 +6,8 @@
 #include <ctime>
 
 #include "base/ascii.hpp"
-#include "web/sniff.hpp"
-#include "web/status_text.hpp"
+#include "web/internal/sniff.hpp"
+#include "web/internal/status_text.hpp"
 
 namespace web {
 

@@ -1,4 +1,4 @@
-#include "web/connection.hpp"
+#include "web/internal/connection.hpp"
 
 // g++ 12 sees Beast's optional content length as possibly uninitialised.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -21,13 +21,13 @@
 #include "base/log_value.hpp"
 #include "base/output.hpp"
 #include "web/answer_bytes.hpp"
-#include "web/answer_queue.hpp"
-#include "web/in_flight.hpp"
+#include "web/internal/answer_queue.hpp"
+#include "web/internal/in_flight.hpp"
 #include "web/request_parser.hpp"
 #include "web/request_target.hpp"
 #include "web/router.hpp"
 #include "web/server.hpp"
-#include "web/worker_pool.hpp"
+#include "web/internal/worker_pool.hpp"
 
 namespace web {
 namespace {

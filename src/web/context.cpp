@@ -8,8 +8,8 @@
 #include "base/output.hpp"
 #include "web/abandon.hpp"
 #include "web/page_renderer.hpp"
-#include "web/redirect_target.hpp"
-#include "web/status_text.hpp"
+#include "web/internal/redirect_target.hpp"
+#include "web/internal/status_text.hpp"
 #include "web/url.hpp"
 
 namespace web {

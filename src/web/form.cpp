@@ -6,9 +6,9 @@
 #include <limits>
 #include <tuple>
 
-#include "web/form_json.hpp"
-#include "web/media_type.hpp"
-#include "web/multipart.hpp"
+#include "web/internal/form_json.hpp"
+#include "web/internal/media_type.hpp"
+#include "web/internal/multipart.hpp"
 #include "web/url.hpp"
 
 namespace web {

@@ -1,4 +1,4 @@
-#include "web/form_json.hpp"
+#include "web/internal/form_json.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "web/forwarded_prefix.hpp"
+#include "web/internal/forwarded_prefix.hpp"
 
 #include <string_view>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "web/framing.hpp"
+#include "web/internal/framing.hpp"
 
 #include <boost/beast/core/string.hpp>
 

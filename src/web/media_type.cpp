@@ -1,4 +1,4 @@
-#include "web/media_type.hpp"
+#include "web/internal/media_type.hpp"
 
 #include "base/ascii.hpp"
 

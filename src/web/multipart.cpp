@@ -1,8 +1,8 @@
-#include "web/multipart.hpp"
+#include "web/internal/multipart.hpp"
 
 #include "base/ascii.hpp"
 #include "web/context.hpp"
-#include "web/media_type.hpp"
+#include "web/internal/media_type.hpp"
 
 namespace web {
 namespace {

@@ -1,4 +1,4 @@
-#include "web/redirect_target.hpp"
+#include "web/internal/redirect_target.hpp"
 
 #include "base/path.hpp"
 

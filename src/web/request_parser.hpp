@@ -10,7 +10,7 @@
 #include <string>
 
 #include "web/context.hpp"
-#include "web/framing.hpp"
+#include "web/internal/framing.hpp"
 
 namespace web {
 

@@ -1,4 +1,4 @@
-#include "web/route_tree.hpp"
+#include "web/internal/route_tree.hpp"
 
 #include <stdexcept>
 

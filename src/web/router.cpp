@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "web/forwarded_prefix.hpp"
+#include "web/internal/forwarded_prefix.hpp"
 #include "web/url.hpp"
 
 namespace web {

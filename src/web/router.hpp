@@ -12,7 +12,7 @@
 
 #include "web/context.hpp"
 #include "web/mode.hpp"
-#include "web/route_tree.hpp"
+#include "web/internal/route_tree.hpp"
 
 namespace web {
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "base/output.hpp"
-#include "web/accept_backoff.hpp"
-#include "web/connection.hpp"
-#include "web/in_flight.hpp"
+#include "web/internal/accept_backoff.hpp"
+#include "web/internal/connection.hpp"
+#include "web/internal/in_flight.hpp"
 #include "web/router.hpp"
-#include "web/worker_pool.hpp"
+#include "web/internal/worker_pool.hpp"
 
 namespace web {
 namespace {

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "web/worker_pool.hpp"
+#include "web/internal/worker_pool.hpp"
 
 namespace web {
 

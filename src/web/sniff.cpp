@@ -1,4 +1,4 @@
-#include "web/sniff.hpp"
+#include "web/internal/sniff.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "web/status_text.hpp"
+#include "web/internal/status_text.hpp"
 
 namespace web {
 

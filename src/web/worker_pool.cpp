@@ -1,4 +1,4 @@
-#include "web/worker_pool.hpp"
+#include "web/internal/worker_pool.hpp"
 
 #include <algorithm>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "app/public_pages.hpp"
+#include "app/internal/public_pages.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/page_set.hpp"
-#include "app/public_page_cache.hpp"
+#include "app/internal/page_set.hpp"
+#include "app/internal/public_page_cache.hpp"
 #include "support/temp_root.hpp"
 #include "web/context.hpp"
 

@@ -1,4 +1,4 @@
-#include "db/migration.hpp"
+#include "db/internal/migration.hpp"
 
 #include <gtest/gtest.h>
 #include <SQLiteCpp/Statement.h>

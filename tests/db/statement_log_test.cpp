@@ -1,4 +1,4 @@
-#include "db/statement_log.hpp"
+#include "db/internal/statement_log.hpp"
 
 #include <gtest/gtest.h>
 

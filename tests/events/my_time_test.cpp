@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "events/month_names.hpp"
+#include "events/internal/month_names.hpp"
 
 namespace {
 

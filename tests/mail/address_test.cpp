@@ -1,6 +1,6 @@
 #include "mail/address.hpp"
 
-#include "mail/envelope.hpp"
+#include "mail/internal/envelope.hpp"
 
 #include <gtest/gtest.h>
 

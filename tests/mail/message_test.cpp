@@ -1,9 +1,9 @@
-#include "mail/message.hpp"
+#include "mail/internal/message.hpp"
 
-#include "mail/encoded_word.hpp"
-#include "mail/header_line.hpp"
-#include "mail/mail_date.hpp"
-#include "mail/quoted_printable.hpp"
+#include "mail/internal/encoded_word.hpp"
+#include "mail/internal/header_line.hpp"
+#include "mail/internal/mail_date.hpp"
+#include "mail/internal/quoted_printable.hpp"
 #include "mail_test_util.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "mollie/json_text.hpp"
+#include "mollie/internal/json_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "preorder/messages.hpp"
-#include "preorder/order_form.hpp"
+#include "preorder/internal/messages.hpp"
+#include "preorder/internal/order_form.hpp"
 
 namespace {
 

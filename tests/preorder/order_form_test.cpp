@@ -1,9 +1,9 @@
-#include "preorder/order_form.hpp"
+#include "preorder/internal/order_form.hpp"
 
 #include <gtest/gtest.h>
 
-#include "preorder/buyer_email.hpp"
-#include "preorder/messages.hpp"
+#include "preorder/internal/buyer_email.hpp"
+#include "preorder/internal/messages.hpp"
 
 namespace {
 

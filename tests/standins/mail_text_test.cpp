@@ -1,4 +1,4 @@
-#include "standins/mail_text.hpp"
+#include "standins/internal/mail_text.hpp"
 
 #include <gtest/gtest.h>
 

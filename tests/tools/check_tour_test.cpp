@@ -1,4 +1,4 @@
-#include "tools/check_tour.hpp"
+#include "tools/internal/check_tour.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

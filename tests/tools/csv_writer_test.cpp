@@ -1,4 +1,4 @@
-#include "tools/csv_writer.hpp"
+#include "tools/internal/csv_writer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/info_json_check.hpp"
+#include "tools/internal/info_json_check.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

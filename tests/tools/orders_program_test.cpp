@@ -9,7 +9,7 @@
 #include "db/shop.hpp"
 #include "events/csv_reader.hpp"
 #include "support/temp_root.hpp"
-#include "tools/text_width.hpp"
+#include "tools/internal/text_width.hpp"
 #include "tools/tool_fixture.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/text_width.hpp"
+#include "tools/internal/text_width.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "site_routes.hpp"
 #include "web/answer_bytes.hpp"
-#include "web/redirect_target.hpp"
-#include "web/sniff.hpp"
+#include "web/internal/redirect_target.hpp"
+#include "web/internal/sniff.hpp"
 
 namespace {
 

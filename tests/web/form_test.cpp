@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "web/multipart.hpp"
+#include "web/internal/multipart.hpp"
 #include "web/url.hpp"
 
 namespace {

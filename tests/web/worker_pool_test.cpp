@@ -1,4 +1,4 @@
-#include "web/worker_pool.hpp"
+#include "web/internal/worker_pool.hpp"
 
 #include <gtest/gtest.h>
 

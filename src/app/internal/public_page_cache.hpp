@@ -12,7 +12,7 @@
 
 #include "albums/album.hpp"
 #include "albums/catalogue.hpp"
-#include "app/cached_page.hpp"
+#include "app/internal/cached_page.hpp"
 #include "base/time_format.hpp"
 
 namespace app {

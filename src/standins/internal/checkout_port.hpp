@@ -4,7 +4,7 @@
 // switch, "/" to "/mail", the rest 404.
 #include <boost/asio/awaitable.hpp>
 
-#include "standins/http_plumbing.hpp"
+#include "standins/internal/http_plumbing.hpp"
 #include "standins/world.hpp"
 
 namespace standins {

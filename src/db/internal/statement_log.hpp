@@ -10,7 +10,7 @@
 
 #include "base/output.hpp"
 #include "base/time_format.hpp"
-#include "db/value.hpp"
+#include "db/internal/value.hpp"
 
 namespace db {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "db/records.hpp"
-#include "tools/finding.hpp"
+#include "tools/internal/finding.hpp"
 
 namespace tools {
 

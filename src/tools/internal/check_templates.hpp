@@ -2,7 +2,7 @@
 // The page template set and the mail template, loaded as the server loads them.
 #include <string>
 
-#include "tools/finding.hpp"
+#include "tools/internal/finding.hpp"
 
 namespace tools {
 

@@ -4,8 +4,8 @@
 // rendering ({{.song.Titel}}) is found before a visitor or a buyer meets it.
 #include <string>
 
-#include "tools/finding.hpp"
-#include "tools/root_content.hpp"
+#include "tools/internal/finding.hpp"
+#include "tools/internal/root_content.hpp"
 
 namespace tools {
 

@@ -10,7 +10,7 @@
 
 #include "base/uuid.hpp"
 #include "db/date_time.hpp"
-#include "db/error.hpp"
+#include "db/internal/error.hpp"
 
 namespace db {
 

@@ -3,7 +3,7 @@
 // failure so that all of them are reported at once.
 #include <string>
 
-#include "tools/finding.hpp"
+#include "tools/internal/finding.hpp"
 
 namespace tools {
 

@@ -2,7 +2,7 @@
 // The settings file and the socket's folder, checked by the server's own rules.
 #include <string>
 
-#include "tools/finding.hpp"
+#include "tools/internal/finding.hpp"
 
 namespace tools {
 

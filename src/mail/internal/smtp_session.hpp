@@ -2,7 +2,7 @@
 // The opening of an SMTP conversation (connect, TLS, greeting, EHLO, STARTTLS, AUTH)
 // and the command/reply exchange after it. Used by SmtpClient.
 #include "base/result.hpp"
-#include "mail/smtp_connection.hpp"
+#include "mail/internal/smtp_connection.hpp"
 #include "mail/smtp_reply.hpp"
 #include "mail/smtp_settings.hpp"
 

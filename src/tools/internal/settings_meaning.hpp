@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/config.hpp"
-#include "tools/finding.hpp"
+#include "tools/internal/finding.hpp"
 
 namespace tools {
 

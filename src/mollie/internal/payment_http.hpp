@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "mollie/payment.hpp"
+#include "mollie/internal/payment.hpp"
 
 namespace mollie {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/time_format.hpp"
-#include "tools/finding.hpp"
+#include "tools/internal/finding.hpp"
 
 namespace tools {
 

@@ -7,7 +7,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <string_view>
 
-#include "standins/http_plumbing.hpp"
+#include "standins/internal/http_plumbing.hpp"
 #include "standins/world.hpp"
 
 namespace standins {

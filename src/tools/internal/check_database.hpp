@@ -3,7 +3,7 @@
 // nothing is created, migrated or written, not even a journal.
 #include <string>
 
-#include "tools/finding.hpp"
+#include "tools/internal/finding.hpp"
 
 namespace tools {
 

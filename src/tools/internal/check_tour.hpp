@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/finding.hpp"
+#include "tools/internal/finding.hpp"
 
 namespace tools {
 

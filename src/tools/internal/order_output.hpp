@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/order_list.hpp"
+#include "tools/internal/order_list.hpp"
 
 namespace tools {
 

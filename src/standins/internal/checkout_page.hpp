@@ -6,7 +6,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <string>
 
-#include "standins/http_plumbing.hpp"
+#include "standins/internal/http_plumbing.hpp"
 #include "standins/world.hpp"
 
 namespace standins {

@@ -1,6 +1,6 @@
 #pragma once
 // The SMTP envelope of a message: who it is from and whom it goes to.
-#include "mail/message.hpp"
+#include "mail/internal/message.hpp"
 
 #include <string>
 #include <vector>
