@@ -33,6 +33,14 @@ const Operand* chainOf(const Node& node) {
   return op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable ? &op : nullptr;
 }
 
+// The call of a pipeline that is one call of a writer function alone, or nullptr.
+const Command* writerCallOf(const Node& node) {
+  const Pipeline& p = *node.pipe;
+  if (!p.slots.empty() || p.commands.size() != 1) return nullptr;
+  const Operand& fn = p.commands.front().args.front();
+  return fn.kind == Operand::Kind::Function && fn.function->writer() != nullptr ? &p.commands.front() : nullptr;
+}
+
 // Whether the branch is a text at most, which `text` then is.
 bool textAlone(const Variant& v, const NodeList& branch, std::string_view& text) {
   if (branch.empty()) return true;
@@ -93,8 +101,14 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
       }
       case Node::Kind::Action: {
         const Operand* chain = chainOf(*node);
-        Step step = stepOf(chain != nullptr ? Step::Kind::Print : Step::Kind::Action, node.get());
+        const Command* call = chain != nullptr ? nullptr : writerCallOf(*node);
+        Step step = stepOf(chain != nullptr ? Step::Kind::Print
+                           : call != nullptr ? Step::Kind::Write
+                                             : Step::Kind::Action,
+                           node.get());
         step.chain = chain;
+        step.call = call;
+        step.write = call != nullptr ? call->args.front().function->writer() : nullptr;
         step.escape = &v.actions[node->id];
         steps.push_back(step);
         break;
@@ -104,6 +118,9 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
       case Node::Kind::Range:
         steps.push_back(stepOf(node->kind == Node::Kind::With ? Step::Kind::With : Step::Kind::Range, node.get()));
         steps.back().chain = chainOf(*node);
+        steps.back().bodyList = node->bodyList;
+        steps.back().elseList = node->elseList;
+        steps.back().elseEmpty = node->elseBody.empty();
         layOutSteps(v, node->body, v.lists[node->bodyList]);
         layOutSteps(v, node->elseBody, v.lists[node->elseList]);
         break;

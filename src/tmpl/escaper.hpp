@@ -23,7 +23,8 @@ namespace tmpl {
 //     pipeline and write the text of the branch taken.
 // An action that is only dot or a variable, with or without a field chain
 // (the most common one), is a Print: it needs none of the tests of the general
-// action.
+// action. An action that is a call of a writer function alone is a Write.
+// Both hold what they need, so that the walk follows no node to its pipeline.
 // The other kinds stand for their node. Every step first writes its `text`:
 // a template text stands in the step after it, unless a jump lands there, and
 // is a Text step of its own only where no such step follows. Empty texts are
@@ -42,21 +43,37 @@ struct ChainCache {
   std::atomic<const RecordMember*> member{nullptr};
   // From the record to the member itself, for a direct member.
   std::atomic<std::uintptr_t> memberOffset{0};
+  // For a direct member, what it is and where it lies from the start record:
+  // the test and print of a flag or a text reach it with one addition.
+  std::atomic<RecordMember::Direct> direct{RecordMember::Direct::None};
+  std::atomic<std::uintptr_t> directOffset{0};
+  // Where the chain's first name was last found in a map of page data (an
+  // index among its keys, tried first and confirmed by comparing the key), so
+  // that the data of every render, a new map, is read without a search. Any
+  // thread may overwrite it: a stale index is only a miss.
+  std::atomic<std::uint32_t> mapHint{0};
 };
 
 struct Step {
-  enum class Kind : std::uint8_t { Text, Print, Action, IfNot, Choose, Jump, With, Range, Template, Break, Continue };
+  enum class Kind : std::uint8_t {
+    Text, Print, Write, Action, IfNot, Choose, Jump, With, Range, Template, Break, Continue
+  };
   const char* text = nullptr;          // written before the step's own work
   std::size_t size = 0;                // the text's size
   const Node* node = nullptr;          // all but Text and Jump
   // Print, IfNot, Choose, With, Range: the node's pipeline when it is dot or
   // a variable and a field chain alone.
   const Operand* chain = nullptr;
-  const Escape* escape = nullptr;      // Print: the action's escaping
+  const Escape* escape = nullptr;      // Print, Write: the action's escaping
+  const Command* call = nullptr;       // Write: the call, and its function's writer
+  const Func::Write* write = nullptr;
   ChainCache* cache = nullptr;         // where `chain` has fields
   // IfNot, Choose: the node's pipeline when it is an eq or ne of two operands alone.
   const Command* comparison = nullptr;
   std::uint32_t target = 0;            // IfNot, Jump
+  std::uint32_t bodyList = 0;          // With: the node's lists, and whether its else is empty
+  std::uint32_t elseList = 0;
+  bool elseEmpty = true;
   std::string_view branches[2];        // Choose: the texts when false and when true
   Kind kind = Kind::Text;
 };

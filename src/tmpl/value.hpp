@@ -299,6 +299,10 @@ class Value {
     inherit(out);
     return true;
   }
+  // mapFind that tries first the key at index `hint` of a tmpl::Map (where an
+  // earlier look-up of the same key found it) and leaves there where it found
+  // the key: a page's data is built anew for every render with the same keys.
+  bool mapFind(std::string_view key, Value& out, std::uint32_t& hint) const;
   // A key met in mapForEach as a text value that lives as long as the map.
   Value mapKey(std::string_view key) const {
     Value text = borrowText(key);
@@ -404,20 +408,20 @@ class Map {
     if (at != entries_.end() && at->first == key) return at->second;
     return entries_.emplace(at, std::string(key), Value())->second;
   }
+  // find(), trying first the entry at index `hint` and setting `hint` to the
+  // index of the key when it is present.
+  const Value* find(std::string_view key, std::uint32_t& hint) const {
+    if (hint < entries_.size() && sameKey(entries_[hint].first, key)) return &entries_[hint].second;
+    const std::size_t at = indexOf(key);
+    if (at == entries_.size()) return nullptr;
+    hint = static_cast<std::uint32_t>(at);
+    return &entries_[at].second;
+  }
+
   // The value of the key, or nullptr.
   const Value* find(std::string_view key) const {
-    // Comparing lengths first finds a key of a small map with a single text
-    // comparison, where a binary search compares texts at every step.
-    constexpr std::size_t kScannedMapSize = 12;
-    if (entries_.size() <= kScannedMapSize) {
-      for (const Entry& e : entries_) {
-        if (sameKey(e.first, key)) return &e.second;
-      }
-      return nullptr;
-    }
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                     [](const Entry& e, std::string_view k) { return e.first < k; });
-    return at != entries_.end() && at->first == key ? &at->second : nullptr;
+    const std::size_t at = indexOf(key);
+    return at == entries_.size() ? nullptr : &entries_[at].second;
   }
 
   std::size_t size() const noexcept { return entries_.size(); }
@@ -426,6 +430,22 @@ class Map {
   std::vector<Entry>::const_iterator end() const noexcept { return entries_.end(); }
 
  private:
+  // The index of the key, or size() when it is absent.
+  std::size_t indexOf(std::string_view key) const {
+    // Comparing lengths first finds a key of a small map with a single text
+    // comparison, where a binary search compares texts at every step.
+    constexpr std::size_t kScannedMapSize = 12;
+    if (entries_.size() <= kScannedMapSize) {
+      for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (sameKey(entries_[i].first, key)) return i;
+      }
+      return entries_.size();
+    }
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                     [](const Entry& e, std::string_view k) { return e.first < k; });
+    return at != entries_.end() && at->first == key ? static_cast<std::size_t>(at - entries_.begin()) : entries_.size();
+  }
+
   // Keys are a few bytes long: compared in place, without a call of memcmp.
   static bool sameKey(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;
@@ -478,6 +498,15 @@ inline Value::Value(List list)
 
 inline Value::Value(Map map)
     : Value(holding(std::move(map), [](const Map& m) { return mapView(&m, &detail::kValueMapOps); })) {}
+
+inline bool Value::mapFind(std::string_view key, Value& out, std::uint32_t& hint) const {
+  if (mapOps() != &detail::kValueMapOps) return mapFind(key, out);
+  const Value* found = static_cast<const Map*>(object())->find(key, hint);
+  if (found == nullptr) return false;
+  out = found->borrowed();
+  inherit(out);
+  return true;
+}
 
 inline bool Value::truthy() const noexcept {
   // Tests rather than a switch: conditions meet every kind at one place, where a

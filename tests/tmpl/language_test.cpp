@@ -164,3 +164,21 @@ TEST(FieldChains, OnePlaceMeetsRecordsOfSeveralTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FieldChains, OnePlaceMeetsMapsWithTheKeyElsewhere) {
+  // A place remembers where among a map's keys it found its key; a map that
+  // holds it elsewhere, or not at all, must still be read by the key.
+  const tmpltest::Album album = tmpltest::sampleAlbum();
+  const List texts{Value(Map{{"a", "1"}, {"b", "2"}}), Value(Map{{"b", "3"}}), Value(Map{{"x", "4"}}),
+                   Value(Map{{"a", "5"}, {"b", "<6>"}, {"c", "7"}}), Value(Map{{"b", ""}})};
+  EXPECT_EQ(render("{{range .}}{{.b}}{{with .b}}[{{.}}]{{end}}{{if .b}}!{{end}};{{end}}", tmpl::borrowList(texts)),
+            "2[2]!;3[3]!;;&lt;6&gt;[&lt;6&gt;]!;;");
+  const List records{Value(Map{{"a", "1"}, {"b", tmpl::borrow(album.Songs[0])}}),
+                     Value(Map{{"b", tmpl::borrow(album.Songs[1])}}),
+                     Value(Map{{"a", "1"}, {"aa", "2"}, {"b", tmpl::borrow(album.Songs[0])}})};
+  EXPECT_EQ(render("{{range .}}{{.b.Title}};{{end}}", tmpl::borrowList(records)), "Zonder Jou;Kade;Zonder Jou;");
+}
+
+}  // namespace
