@@ -58,6 +58,23 @@ const Command* comparisonOf(const Node& node) {
   return fn.kind == Operand::Kind::Builtin && equality ? &p.commands.front() : nullptr;
 }
 
+// The comparison `cmd` (an eq or ne of two operands) as a test of dot or a
+// variable against a literal text, when it is one.
+void compareWithText(const Command* cmd, Step& step) {
+  if (cmd == nullptr) return;
+  const Operand& subject = cmd->args[1];
+  const Operand& literal = cmd->args[2];
+  const bool plain = (subject.kind == Operand::Kind::Dot || subject.kind == Operand::Kind::Variable) &&
+                     subject.fields.empty();
+  if (!plain || literal.kind != Operand::Kind::Literal || !literal.fields.empty() ||
+      literal.literal.kind() != Value::Kind::Text) {
+    return;
+  }
+  step.subject = &subject;
+  step.literal = literal.literal.text();
+  step.equal = cmd->args[0].builtin == BuiltinId::Eq;
+}
+
 // An {{if}} and its branches, in place: the test jumps past the body when false,
 // the body jumps past the else branch when there is one. Branches of a text at
 // most are a Choose, which takes no jump.
@@ -66,6 +83,7 @@ void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
   if (textAlone(v, node.body, choose.branches[1]) && textAlone(v, node.elseBody, choose.branches[0])) {
     choose.chain = chainOf(node);
     choose.comparison = comparisonOf(node);
+    compareWithText(choose.comparison, choose);
     steps.push_back(choose);
     return;
   }
@@ -73,6 +91,7 @@ void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
   Step ifNot = stepOf(Step::Kind::IfNot, &node);
   ifNot.chain = chainOf(node);
   ifNot.comparison = comparisonOf(node);
+  compareWithText(ifNot.comparison, ifNot);
   steps.push_back(ifNot);
   layOutSteps(v, node.body, steps);
   if (node.elseBody.empty()) {

@@ -47,11 +47,6 @@ struct ChainCache {
   // the test and print of a flag or a text reach it with one addition.
   std::atomic<RecordMember::Direct> direct{RecordMember::Direct::None};
   std::atomic<std::uintptr_t> directOffset{0};
-  // Where the chain's first name was last found in a map of page data (an
-  // index among its keys, tried first and confirmed by comparing the key), so
-  // that the data of every render, a new map, is read without a search. Any
-  // thread may overwrite it: a stale index is only a miss.
-  std::atomic<std::uint32_t> mapHint{0};
 };
 
 struct Step {
@@ -70,6 +65,11 @@ struct Step {
   ChainCache* cache = nullptr;         // where `chain` has fields
   // IfNot, Choose: the node's pipeline when it is an eq or ne of two operands alone.
   const Command* comparison = nullptr;
+  // IfNot, Choose: when that comparison is of dot or a variable with a literal
+  // text, the operand, the text and whether eq (rather than ne) asks for them equal.
+  const Operand* subject = nullptr;
+  std::string_view literal;
+  bool equal = true;
   std::uint32_t target = 0;            // IfNot, Jump
   std::uint32_t bodyList = 0;          // With: the node's lists, and whether its else is empty
   std::uint32_t elseList = 0;

@@ -220,7 +220,7 @@ class Executor {
 
   [[gnu::noinline]] void printAnyWay(const Step& step, const Value& start) {
     const Operand& op = *step.chain;
-    if (Value found; mapKey(op, start, found, step.cache)) return printValue(*step.node, *step.escape, found);
+    if (Value found; mapKey(op, start, found)) return printValue(*step.node, *step.escape, found);
     if (!op.fields.empty()) return printChain(*step.node, op, start, *step.escape, step.cache);
     printValue(*step.node, *step.escape, start);
   }
@@ -232,19 +232,18 @@ class Executor {
 
   // Reads a chain that is one key of a map (".orderID" on the page data) into
   // `found`, as field() does; false for a chain of another shape.
-  bool mapKey(const Operand& op, const Value& start, Value& found, ChainCache* cache) {
+  bool mapKey(const Operand& op, const Value& start, Value& found) {
     if (op.fields.size() != 1 || start.kind() != Value::Kind::Map) return false;
-    mapFind(start, op.fields.front().name, found, cache);
+    mapFind(start, op.fields.front(), found);
     return true;
   }
 
-  // start.mapFind, through the step's hint where it has a cache.
-  static bool mapFind(const Value& start, std::string_view key, Value& found, ChainCache* cache) {
-    if (cache == nullptr) return start.mapFind(key, found);
-    std::uint32_t hint = cache->mapHint.load(std::memory_order_relaxed);
-    const std::uint32_t was = hint;
-    const bool present = start.mapFind(key, found, hint);
-    if (hint != was) cache->mapHint.store(hint, std::memory_order_relaxed);
+  // map.mapFind of the name, trying first where the place found it last.
+  static bool mapFind(const Value& map, const FieldRef& ref, Value& found) {
+    std::uint32_t index = ref.mapIndex.load(std::memory_order_relaxed);
+    const std::uint32_t was = index;
+    const bool present = map.mapFind(ref.name, found, index);
+    if (index != was) ref.mapIndex.store(index, std::memory_order_relaxed);
     return present;
   }
 
@@ -317,8 +316,13 @@ class Executor {
   }
 
   // The truth of an IfNot or Choose step's pipeline.
-  // A direct member the step's cache knows is tested where it lies.
+  // A text compared with a literal one, and a direct member the step's cache
+  // knows, are tested where they lie.
   bool test(const Step& step, const Value& dot) {
+    if (step.subject != nullptr) {
+      const Value& subject = chainStart(*step.subject, dot);
+      if (subject.kind() == Value::Kind::Text) return (subject.text() == step.literal) == step.equal;
+    }
     RecordMember::Direct direct = RecordMember::Direct::None;
     if (step.cache != nullptr) {
       if (const void* at = cachedMember(step.cache, chainStart(*step.chain, dot), direct)) return directTruth(direct, at);
@@ -332,7 +336,7 @@ class Executor {
       const Operand& op = *step.chain;
       const Value& start = chainStart(op, dot);
       if (op.fields.empty()) return start.truthy();
-      if (Value found; mapKey(op, start, found, step.cache)) return found.truthy();
+      if (Value found; mapKey(op, start, found)) return found.truthy();
       if (const ChainEnd end = follow(op, start, step.cache); end.member != nullptr) return truthyAt(op, end);
       return chain(op, start, {}).truthy();
     }
@@ -503,7 +507,7 @@ class Executor {
     if (const void* at = cachedMember(cache, start, direct)) {
       return directValue(*cache->member.load(std::memory_order_relaxed), at);
     }
-    if (Value found; mapKey(op, start, found, cache)) return found;
+    if (Value found; mapKey(op, start, found)) return found;
     if (const ChainEnd end = follow(op, start, cache); end.member != nullptr) return valueAt(op, end);
     return chain(op, start, {});
   }
@@ -528,7 +532,7 @@ class Executor {
 
   // inPlace, through the step's cache where the start is a record of the type it holds.
   ChainEnd follow(const Operand& op, const Value& start, ChainCache* cache) {
-    if (cache == nullptr || start.kind() != Value::Kind::Record || start.owned()) return inPlace(op, start, cache);
+    if (cache == nullptr || start.kind() != Value::Kind::Record || start.owned()) return inPlace(op, start);
     const RecordType* type = &start.recordType();
     const auto origin = reinterpret_cast<std::uintptr_t>(start.object());
     if (cache->type.load(std::memory_order_acquire) == type) {
@@ -539,7 +543,7 @@ class Executor {
                               : reinterpret_cast<const void*>(record + cache->memberOffset.load(std::memory_order_relaxed));
       return {reinterpret_cast<const void*>(record), cache->recordType.load(std::memory_order_relaxed), m, value};
     }
-    const ChainEnd end = inPlace(op, start, cache);
+    const ChainEnd end = inPlace(op, start);
     bool unclaimed = false;
     if (end.member == nullptr || !cache->claimed.compare_exchange_strong(unclaimed, true)) return end;
     // Data members lie at a fixed distance from the start of their record.
@@ -562,13 +566,13 @@ class Executor {
   // The member is null when the chain meets anything else before its last
   // name; the caller then reads the whole chain as values, which meets the
   // same members and the same failures.
-  ChainEnd inPlace(const Operand& op, const Value& start, ChainCache* cache) {
+  ChainEnd inPlace(const Operand& op, const Value& start) {
     const std::size_t last = op.fields.size() - 1;
     const Value* receiver = &start;
     std::size_t i = 0;
     Value found;
     if (start.kind() == Value::Kind::Map && last > 0 && !start.owned()) {
-      if (!mapFind(start, op.fields[0].name, found, cache)) return {};
+      if (!mapFind(start, op.fields[0], found)) return {};
       receiver = &found;
       i = 1;
     }
@@ -661,7 +665,7 @@ class Executor {
       case Value::Kind::Map: {
         if (!args.empty()) fail(op.pos, name + " is a map key and takes no arguments");
         Value found;
-        receiver.mapFind(name, found);
+        mapFind(receiver, ref, found);
         return found;
       }
       case Value::Kind::Record: return member(op, receiver, lookup(op, ref, receiver.recordType()), args);

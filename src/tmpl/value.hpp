@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -446,13 +447,31 @@ class Map {
     return at != entries_.end() && at->first == key ? static_cast<std::size_t>(at - entries_.begin()) : entries_.size();
   }
 
-  // Keys are a few bytes long: compared in place, without a call of memcmp.
+  // Keys are a few bytes long: compared in place, without a call of memcmp,
+  // a word at a time (the last word overlapping the one before it).
   static bool sameKey(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n >= sizeof(std::uint64_t)) {
+      for (std::size_t i = 0; i + sizeof(std::uint64_t) < n; i += sizeof(std::uint64_t)) {
+        if (word<std::uint64_t>(a, i) != word<std::uint64_t>(b, i)) return false;
+      }
+      return word<std::uint64_t>(a, n - sizeof(std::uint64_t)) == word<std::uint64_t>(b, n - sizeof(std::uint64_t));
+    }
+    if (n >= sizeof(std::uint32_t)) {
+      return word<std::uint32_t>(a, 0) == word<std::uint32_t>(b, 0) &&
+             word<std::uint32_t>(a, n - sizeof(std::uint32_t)) == word<std::uint32_t>(b, n - sizeof(std::uint32_t));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
       if (a[i] != b[i]) return false;
     }
     return true;
+  }
+  template <class Word>
+  static Word word(std::string_view text, std::size_t at) noexcept {
+    Word w;
+    std::memcpy(&w, text.data() + at, sizeof w);
+    return w;
   }
 
   std::vector<Entry>::iterator lowerBound(std::string_view key) {

@@ -101,6 +101,8 @@ const Case kCases[] = {
     {"indexMissingMapKey", "[{{index .map \"zz\"}}]", "[]"},
     {"eqAny", "{{eq .n 1 2 3}} {{eq .name \"x\"}} {{eq .none nil}}", "true false true"},
     {"ne", "{{ne .n 3}} {{ne .name \"x\"}}", "false true"},
+    {"conditionOnTextsAgainstLiterals",
+     "{{range .list}}{{if ne . \"b\"}}{{.}}{{end}}{{$v := .}}{{if eq $v \"c\"}}!{{else}};{{end}}{{end}}", "a;;c!"},
     {"ordering", "{{lt 1 2}} {{le 2 2}} {{gt \"b\" \"a\"}} {{ge 1 2}}", "true true true false"},
     {"andOrYieldOperand", "{{and 1 \"x\"}} {{and 0 \"x\"}} {{or \"\" \"y\"}} {{or 0 \"\"}}", "x 0 y "},
     {"andShortCircuits", "{{and .no .none.Field}}", "false"},
