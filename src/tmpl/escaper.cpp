@@ -58,6 +58,12 @@ const Command* comparisonOf(const Node& node) {
   return fn.kind == Operand::Kind::Builtin && equality ? &p.commands.front() : nullptr;
 }
 
+// Records where the step's operand starts.
+void startAt(const Operand& op, Step& step) {
+  step.startsAtDot = op.kind == Operand::Kind::Dot;
+  step.startSlot = op.slot;
+}
+
 // The comparison `cmd` (an eq or ne of two operands) as a test of dot or a
 // variable against a literal text, when it is one.
 void compareWithText(const Command* cmd, Step& step) {
@@ -71,6 +77,7 @@ void compareWithText(const Command* cmd, Step& step) {
     return;
   }
   step.subject = &subject;
+  startAt(subject, step);
   step.literal = literal.literal.text();
   step.equal = cmd->args[0].builtin == BuiltinId::Eq;
 }
@@ -191,7 +198,10 @@ void layOut(Variant& v) {
   for (std::vector<Step>& steps : v.lists) {
     mergeTexts(steps);
     for (Step& step : steps) {
-      if (step.chain != nullptr && !step.chain->fields.empty()) step.cache = &v.chainCaches.emplace_back();
+      if (step.chain == nullptr) continue;
+      startAt(*step.chain, step);
+      step.plain = step.chain->fields.empty();
+      if (!step.plain) step.cache = &v.chainCaches.emplace_back();
     }
   }
 }

@@ -59,6 +59,12 @@ struct Step {
   // Print, IfNot, Choose, With, Range: the node's pipeline when it is dot or
   // a variable and a field chain alone.
   const Operand* chain = nullptr;
+  // Where `chain` (or `subject` below) starts: dot, or the variable in slot
+  // `startSlot`; held here so that a step read through its cache need not
+  // read the operand.
+  bool startsAtDot = true;
+  bool plain = false;                  // `chain` has no fields: the step reads dot or the variable itself
+  std::uint32_t startSlot = 0;
   const Escape* escape = nullptr;      // Print, Write: the action's escaping
   const Command* call = nullptr;       // Write: the call, and its function's writer
   const Func::Write* write = nullptr;

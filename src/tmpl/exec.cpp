@@ -210,7 +210,8 @@ class Executor {
   // Writes the value of a Print step; a text member the step's cache knows is
   // written without a turn through the general chain.
   void print(const Step& step, const Value& dot) {
-    const Value& start = chainStart(*step.chain, dot);
+    const Value& start = stepStart(step, dot);
+    if (step.plain && start.kind() == Value::Kind::Text) return emitText(*step.node, *step.escape, start.text());
     RecordMember::Direct direct = RecordMember::Direct::None;
     if (const void* at = cachedMember(step.cache, start, direct); at != nullptr && direct == RecordMember::Direct::Text) {
       return emitText(*step.node, *step.escape, *static_cast<const std::string*>(at));
@@ -315,17 +316,18 @@ class Executor {
     return Flow::Normal;
   }
 
-  // The truth of an IfNot or Choose step's pipeline.
-  // A text compared with a literal one, and a direct member the step's cache
-  // knows, are tested where they lie.
+  // The truth of an IfNot or Choose step's pipeline. Dot or a variable alone,
+  // a text compared with a literal one and a direct member the step's cache
+  // knows are tested where they lie.
   bool test(const Step& step, const Value& dot) {
     if (step.subject != nullptr) {
-      const Value& subject = chainStart(*step.subject, dot);
+      const Value& subject = stepStart(step, dot);
       if (subject.kind() == Value::Kind::Text) return (subject.text() == step.literal) == step.equal;
     }
+    if (step.plain) return stepStart(step, dot).truthy();
     RecordMember::Direct direct = RecordMember::Direct::None;
     if (step.cache != nullptr) {
-      if (const void* at = cachedMember(step.cache, chainStart(*step.chain, dot), direct)) return directTruth(direct, at);
+      if (const void* at = cachedMember(step.cache, stepStart(step, dot), direct)) return directTruth(direct, at);
     }
     return testAnyWay(step, dot);
   }
@@ -514,6 +516,11 @@ class Executor {
 
   static bool onDotOrVariable(const Operand& op) {
     return op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable;
+  }
+
+  // The value a step's chain or subject starts from.
+  const Value& stepStart(const Step& step, const Value& dot) {
+    return step.startsAtDot ? dot : slot(step.startSlot);
   }
 
   // The value a field chain on dot or a variable starts from.
