@@ -35,8 +35,13 @@ namespace tmpl {
 // starts from a record of that type again goes straight there. Filled once, by
 // whichever thread claims it first (a start of another type is read the long
 // way), then read by all threads; `type` is stored last.
+//
+// A chain on a map of page data (".product.Name") starts, for the cache, at
+// the record its first name finds in the map: `afterKey` tells which of the
+// two the cache was filled for.
 struct ChainCache {
   std::atomic<bool> claimed{false};
+  std::atomic<bool> afterKey{false};
   std::atomic<const RecordType*> type{nullptr};
   std::atomic<std::uintptr_t> recordOffset{0};
   std::atomic<const RecordType*> recordType{nullptr};

@@ -539,10 +539,18 @@ class Executor {
 
   // inPlace, through the step's cache where the start is a record of the type it holds.
   ChainEnd follow(const Operand& op, const Value& start, ChainCache* cache) {
-    if (cache == nullptr || start.kind() != Value::Kind::Record || start.owned()) return inPlace(op, start);
-    const RecordType* type = &start.recordType();
-    const auto origin = reinterpret_cast<std::uintptr_t>(start.object());
-    if (cache->type.load(std::memory_order_acquire) == type) {
+    if (cache == nullptr) return inPlace(op, start);
+    const Value* from = &start;
+    Value found;
+    const bool afterKey = start.kind() == Value::Kind::Map && !start.owned() && op.fields.size() > 1;
+    if (afterKey) {
+      if (!mapFind(start, op.fields[0], found)) return {};
+      from = &found;
+    }
+    if (from->kind() != Value::Kind::Record || from->owned()) return afterKey ? ChainEnd{} : inPlace(op, start);
+    const RecordType* type = &from->recordType();
+    const auto origin = reinterpret_cast<std::uintptr_t>(from->object());
+    if (cache->type.load(std::memory_order_acquire) == type && cache->afterKey.load(std::memory_order_relaxed) == afterKey) {
       const RecordMember* m = cache->member.load(std::memory_order_relaxed);
       const std::uintptr_t record = origin + cache->recordOffset.load(std::memory_order_relaxed);
       const void* value = m->direct == RecordMember::Direct::None
@@ -558,6 +566,7 @@ class Executor {
     cache->recordOffset.store(record - origin, std::memory_order_relaxed);
     cache->recordType.store(end.type, std::memory_order_relaxed);
     cache->member.store(end.member, std::memory_order_relaxed);
+    cache->afterKey.store(afterKey, std::memory_order_relaxed);
     if (end.value != nullptr) {
       cache->memberOffset.store(reinterpret_cast<std::uintptr_t>(end.value) - record, std::memory_order_relaxed);
       cache->directOffset.store(reinterpret_cast<std::uintptr_t>(end.value) - origin, std::memory_order_relaxed);
@@ -631,6 +640,7 @@ class Executor {
   static const void* cachedMember(const ChainCache* cache, const Value& start, RecordMember::Direct& direct) {
     if (cache == nullptr || start.kind() != Value::Kind::Record || start.owned()) return nullptr;
     if (cache->type.load(std::memory_order_acquire) != &start.recordType()) return nullptr;
+    if (cache->afterKey.load(std::memory_order_relaxed)) return nullptr;
     direct = cache->direct.load(std::memory_order_relaxed);
     if (direct == RecordMember::Direct::None) return nullptr;
     return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(start.object()) +

@@ -169,6 +169,41 @@ TEST(FieldChains, OnePlaceMeetsRecordsOfSeveralTypes) {
 
 namespace {
 
+// A record holding a record of another type with a member of the same name.
+struct Caption {
+  std::string Text;
+};
+struct Board {
+  std::string Text;
+  Caption Note;
+};
+
+}  // namespace
+
+template <>
+struct tmpl::Reflect<Caption> {
+  static constexpr std::string_view kName = "Caption";
+  static void describe(tmpl::RecordBuilder<Caption>& r) { r.field("Text", &Caption::Text); }
+};
+
+template <>
+struct tmpl::Reflect<Board> {
+  static constexpr std::string_view kName = "Board";
+  static void describe(tmpl::RecordBuilder<Board>& r) { r.field("Text", &Board::Text).field("Note", &Board::Note); }
+};
+
+namespace {
+
+TEST(FieldChains, OnePlaceMeetsARecordAndAMapHoldingOne) {
+  // ".Note.Text" on a Board reads its Caption's text; on a map whose "Note"
+  // is a Board it reads that Board's own text, though both start at a Board.
+  const Board board{"board", {"caption"}};
+  const List starts{tmpl::borrow(board), Value(Map{{"Note", tmpl::borrow(board)}}), tmpl::borrow(board),
+                    Value(Map{{"Note", tmpl::borrow(board)}})};
+  EXPECT_EQ(render("{{range .}}{{.Note.Text}}{{if .Note.Text}}!{{end}};{{end}}", tmpl::borrowList(starts)),
+            "caption!;board!;caption!;board!;");
+}
+
 TEST(FieldChains, OnePlaceMeetsMapsWithTheKeyElsewhere) {
   // A place remembers where among a map's keys it found its key; a map that
   // holds it elsewhere, or not at all, must still be read by the key.
