@@ -24,13 +24,15 @@ Step stepOf(Step::Kind kind, const Node* node) {
   return step;
 }
 
+bool onDotOrVariable(const Operand& op) { return op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable; }
+
 // The operand a pipeline consists of when it is dot or a variable with a field
 // chain of any length, or nullptr.
 const Operand* chainOf(const Node& node) {
   const Pipeline& p = *node.pipe;
   if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 1) return nullptr;
   const Operand& op = p.commands.front().args.front();
-  return op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable ? &op : nullptr;
+  return onDotOrVariable(op) ? &op : nullptr;
 }
 
 // The call of a pipeline that is one call of a writer function alone, or nullptr.
@@ -135,6 +137,7 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
         step.chain = chain;
         step.call = call;
         step.write = call != nullptr ? call->args.front().function->writer() : nullptr;
+        if (call != nullptr && call->args.size() == 2 && onDotOrVariable(call->args[1])) step.chain = &call->args[1];
         step.escape = &v.actions[node->id];
         steps.push_back(step);
         break;

@@ -62,7 +62,8 @@ struct Step {
   std::size_t size = 0;                // the text's size
   const Node* node = nullptr;          // all but Text and Jump
   // Print, IfNot, Choose, With, Range: the node's pipeline when it is dot or
-  // a variable and a field chain alone.
+  // a variable and a field chain alone. Write: the call's one argument when
+  // it is of that shape.
   const Operand* chain = nullptr;
   // Where `chain` (or `subject` below) starts: dot, or the variable in slot
   // `startSlot`; held here so that a step read through its cache need not

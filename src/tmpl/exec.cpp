@@ -183,12 +183,14 @@ class Executor {
     }
   }
 
-  // Writes the text of a Write step's call, made straight into the output.
+  // Writes the text of a Write step's call, made straight into the output; a
+  // chain that is its one argument is read through the step's cache.
   void writeCall(const Step& step, const Value& dot) {
     const Command& cmd = *step.call;
     const Operand& fn = cmd.args.front();
     Args args(cmd.args.size() - 1);
-    collect(cmd, dot, nullptr, args);
+    if (step.chain != nullptr) args.push(chainValue(*step.chain, dot, step.cache));
+    else collect(cmd, dot, nullptr, args);
     writeEscaped(*step.node, *step.escape, fn.pos, fn.name, [&](std::string& to) { (*step.write)(args.view(), to); });
   }
 
