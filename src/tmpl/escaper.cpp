@@ -27,10 +27,11 @@ Step stepOf(Step::Kind kind, const Node* node) {
 bool onDotOrVariable(const Operand& op) { return op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable; }
 
 // The operand a pipeline consists of when it is dot or a variable with a field
-// chain of any length, or nullptr.
-const Operand* chainOf(const Node& node) {
+// chain of any length, or nullptr; with `assigning`, of a pipeline that sets
+// variables to it, else of one that sets none.
+const Operand* chainOf(const Node& node, bool assigning = false) {
   const Pipeline& p = *node.pipe;
-  if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 1) return nullptr;
+  if (p.slots.empty() == assigning || p.commands.size() != 1 || p.commands.front().args.size() != 1) return nullptr;
   const Operand& op = p.commands.front().args.front();
   return onDotOrVariable(op) ? &op : nullptr;
 }
@@ -129,12 +130,14 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
       }
       case Node::Kind::Action: {
         const Operand* chain = chainOf(*node);
-        const Command* call = chain != nullptr ? nullptr : writerCallOf(*node);
-        Step step = stepOf(chain != nullptr ? Step::Kind::Print
-                           : call != nullptr ? Step::Kind::Write
-                                             : Step::Kind::Action,
+        const Operand* assigned = chain != nullptr ? nullptr : chainOf(*node, true);
+        const Command* call = chain != nullptr || assigned != nullptr ? nullptr : writerCallOf(*node);
+        Step step = stepOf(chain != nullptr      ? Step::Kind::Print
+                           : assigned != nullptr ? Step::Kind::Assign
+                           : call != nullptr     ? Step::Kind::Write
+                                                 : Step::Kind::Action,
                            node.get());
-        step.chain = chain;
+        step.chain = chain != nullptr ? chain : assigned;
         step.call = call;
         step.write = call != nullptr ? call->args.front().function->writer() : nullptr;
         if (call != nullptr && call->args.size() == 2 && onDotOrVariable(call->args[1])) step.chain = &call->args[1];

@@ -23,7 +23,9 @@ namespace tmpl {
 //     pipeline and write the text of the branch taken.
 // An action that is only dot or a variable, with or without a field chain
 // (the most common one), is a Print: it needs none of the tests of the general
-// action. An action that is a call of a writer function alone is a Write.
+// action. An action that is a call of a writer function alone is a Write; one
+// that sets variables to dot or a variable with or without a field chain
+// ("$buyer := .buyer") is an Assign.
 // Both hold what they need, so that the walk follows no node to its pipeline.
 // The other kinds stand for their node. Every step first writes its `text`:
 // a template text stands in the step after it, unless a jump lands there, and
@@ -56,13 +58,13 @@ struct ChainCache {
 
 struct Step {
   enum class Kind : std::uint8_t {
-    Text, Print, Write, Action, IfNot, Choose, Jump, With, Range, Template, Break, Continue
+    Text, Print, Write, Assign, Action, IfNot, Choose, Jump, With, Range, Template, Break, Continue
   };
   const char* text = nullptr;          // written before the step's own work
   std::size_t size = 0;                // the text's size
   const Node* node = nullptr;          // all but Text and Jump
-  // Print, IfNot, Choose, With, Range: the node's pipeline when it is dot or
-  // a variable and a field chain alone. Write: the call's one argument when
+  // Print, IfNot, Choose, With, Range, Assign: the node's pipeline when it is
+  // dot or a variable and a field chain alone. Write: the call's one argument when
   // it is of that shape.
   const Operand* chain = nullptr;
   // Where `chain` (or `subject` below) starts: dot, or the variable in slot

@@ -123,6 +123,10 @@ class Executor {
       } else if (step.kind == Step::Kind::Write) {
         writeCall(step, dot);
         ++at;
+      } else if (step.kind == Step::Kind::Assign) {
+        const Value v = chainValue(*step.chain, dot, step.cache);
+        for (std::uint32_t s : step.node->pipe->slots) slot(s) = v;
+        ++at;
       } else if (step.kind == Step::Kind::Text) {
         ++at;
       } else if (step.kind == Step::Kind::Action) {
