@@ -219,8 +219,9 @@ class Executor {
     const Value& start = stepStart(step, dot);
     if (step.plain && start.kind() == Value::Kind::Text) return emitText(*step.node, *step.escape, start.text());
     RecordMember::Direct direct = RecordMember::Direct::None;
-    if (const void* at = cachedMember(step.cache, start, direct); at != nullptr && direct == RecordMember::Direct::Text) {
-      return emitText(*step.node, *step.escape, *static_cast<const std::string*>(at));
+    if (const void* at = cachedMember(step.cache, start, direct); at != nullptr) {
+      if (direct == RecordMember::Direct::Text) return emitText(*step.node, *step.escape, *static_cast<const std::string*>(at));
+      if (direct == RecordMember::Direct::Int) return emit(*step.node, *step.escape, Value(*static_cast<const std::int64_t*>(at)));
     }
     printAnyWay(step, start);
   }
@@ -626,6 +627,7 @@ class Executor {
   static Value directValue(const RecordMember& m, const void* at) {
     switch (m.direct) {
       case RecordMember::Direct::Bool: return Value(*static_cast<const bool*>(at));
+      case RecordMember::Direct::Int: return Value(*static_cast<const std::int64_t*>(at));
       case RecordMember::Direct::Text: return Value::borrowText(*static_cast<const std::string*>(at));
       case RecordMember::Direct::Record: return Value::borrowRecord(at, m.directType);
       case RecordMember::Direct::None: break;
@@ -635,6 +637,7 @@ class Executor {
 
   static bool directTruth(RecordMember::Direct direct, const void* at) {
     if (direct == RecordMember::Direct::Bool) return *static_cast<const bool*>(at);
+    if (direct == RecordMember::Direct::Int) return *static_cast<const std::int64_t*>(at) != 0;
     if (direct == RecordMember::Direct::Text) return !static_cast<const std::string*>(at)->empty();
     return true;  // a record
   }

@@ -73,7 +73,8 @@ struct MapOps {
 // costs one indirect call. A text method also has `write`, which appends its
 // text to a buffer instead of making a new one.
 //
-// A data member of the kinds most read (a bool, a text, a record held by value)
+// A data member of the kinds most read (a bool, a 64-bit integer, a text, a
+// record held by value)
 // is also `direct`: `locate` gives its address in the record, and the executor
 // reads it there without making a Value through `read`.
 struct RecordMember {
@@ -82,8 +83,8 @@ struct RecordMember {
   using Read = Value (*)(const RecordMember& self, const void* record, std::span<const Value> args);
   using Write = void (*)(const RecordMember& self, const void* record, std::string& out);
   using Locate = const void* (*)(const RecordMember& self, const void* record);
-  // What a direct member is: a bool, a std::string, or a record of type `directType`.
-  enum class Direct : std::uint8_t { None, Bool, Text, Record };
+  // What a direct member is: a bool, a std::int64_t, a std::string, or a record of type `directType`.
+  enum class Direct : std::uint8_t { None, Bool, Int, Text, Record };
 
   std::string name;
   bool isMethod = false;
