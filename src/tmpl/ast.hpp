@@ -21,12 +21,19 @@ struct Pipeline;
 // The set is shared by many threads, so the cache is an atomic pointer; a member
 // is never freed (record types live for the process), so a stale entry is only
 // a miss.
+//
+// The same goes for maps: where among a map's keys the name was found last
+// (an index, tried first and confirmed by comparing the key), as the page data
+// is a new map with the same keys on every render. Any thread may overwrite
+// it; a stale index is only a miss.
 struct FieldRef {
   std::string name;
   mutable std::atomic<const RecordMember*> cached{nullptr};
+  mutable std::atomic<std::uint32_t> mapIndex{0};
 
   explicit FieldRef(std::string n) : name(std::move(n)) {}
-  FieldRef(FieldRef&& other) noexcept : name(std::move(other.name)), cached(other.cached.load()) {}
+  FieldRef(FieldRef&& other) noexcept
+      : name(std::move(other.name)), cached(other.cached.load()), mapIndex(other.mapIndex.load()) {}
 };
 
 // One operand of a command, with the field chain that follows it (".A.B").

@@ -24,13 +24,24 @@ Step stepOf(Step::Kind kind, const Node* node) {
   return step;
 }
 
+bool onDotOrVariable(const Operand& op) { return op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable; }
+
 // The operand a pipeline consists of when it is dot or a variable with a field
-// chain of any length, or nullptr.
-const Operand* chainOf(const Node& node) {
+// chain of any length, or nullptr; with `assigning`, of a pipeline that sets
+// variables to it, else of one that sets none.
+const Operand* chainOf(const Node& node, bool assigning = false) {
   const Pipeline& p = *node.pipe;
-  if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 1) return nullptr;
+  if (p.slots.empty() == assigning || p.commands.size() != 1 || p.commands.front().args.size() != 1) return nullptr;
   const Operand& op = p.commands.front().args.front();
-  return op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable ? &op : nullptr;
+  return onDotOrVariable(op) ? &op : nullptr;
+}
+
+// The call of a pipeline that is one call of a writer function alone, or nullptr.
+const Command* writerCallOf(const Node& node) {
+  const Pipeline& p = *node.pipe;
+  if (!p.slots.empty() || p.commands.size() != 1) return nullptr;
+  const Operand& fn = p.commands.front().args.front();
+  return fn.kind == Operand::Kind::Function && fn.function->writer() != nullptr ? &p.commands.front() : nullptr;
 }
 
 // Whether the branch is a text at most, which `text` then is.
@@ -50,6 +61,30 @@ const Command* comparisonOf(const Node& node) {
   return fn.kind == Operand::Kind::Builtin && equality ? &p.commands.front() : nullptr;
 }
 
+// Records where the step's operand starts.
+void startAt(const Operand& op, Step& step) {
+  step.startsAtDot = op.kind == Operand::Kind::Dot;
+  step.startSlot = op.slot;
+}
+
+// The comparison `cmd` (an eq or ne of two operands) as a test of dot or a
+// variable against a literal text, when it is one.
+void compareWithText(const Command* cmd, Step& step) {
+  if (cmd == nullptr) return;
+  const Operand& subject = cmd->args[1];
+  const Operand& literal = cmd->args[2];
+  const bool plain = (subject.kind == Operand::Kind::Dot || subject.kind == Operand::Kind::Variable) &&
+                     subject.fields.empty();
+  if (!plain || literal.kind != Operand::Kind::Literal || !literal.fields.empty() ||
+      literal.literal.kind() != Value::Kind::Text) {
+    return;
+  }
+  step.subject = &subject;
+  startAt(subject, step);
+  step.literal = literal.literal.text();
+  step.equal = cmd->args[0].builtin == BuiltinId::Eq;
+}
+
 // An {{if}} and its branches, in place: the test jumps past the body when false,
 // the body jumps past the else branch when there is one. Branches of a text at
 // most are a Choose, which takes no jump.
@@ -58,6 +93,7 @@ void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
   if (textAlone(v, node.body, choose.branches[1]) && textAlone(v, node.elseBody, choose.branches[0])) {
     choose.chain = chainOf(node);
     choose.comparison = comparisonOf(node);
+    compareWithText(choose.comparison, choose);
     steps.push_back(choose);
     return;
   }
@@ -65,6 +101,7 @@ void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
   Step ifNot = stepOf(Step::Kind::IfNot, &node);
   ifNot.chain = chainOf(node);
   ifNot.comparison = comparisonOf(node);
+  compareWithText(ifNot.comparison, ifNot);
   steps.push_back(ifNot);
   layOutSteps(v, node.body, steps);
   if (node.elseBody.empty()) {
@@ -93,8 +130,17 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
       }
       case Node::Kind::Action: {
         const Operand* chain = chainOf(*node);
-        Step step = stepOf(chain != nullptr ? Step::Kind::Print : Step::Kind::Action, node.get());
-        step.chain = chain;
+        const Operand* assigned = chain != nullptr ? nullptr : chainOf(*node, true);
+        const Command* call = chain != nullptr || assigned != nullptr ? nullptr : writerCallOf(*node);
+        Step step = stepOf(chain != nullptr      ? Step::Kind::Print
+                           : assigned != nullptr ? Step::Kind::Assign
+                           : call != nullptr     ? Step::Kind::Write
+                                                 : Step::Kind::Action,
+                           node.get());
+        step.chain = chain != nullptr ? chain : assigned;
+        step.call = call;
+        step.write = call != nullptr ? call->args.front().function->writer() : nullptr;
+        if (call != nullptr && call->args.size() == 2 && onDotOrVariable(call->args[1])) step.chain = &call->args[1];
         step.escape = &v.actions[node->id];
         steps.push_back(step);
         break;
@@ -104,6 +150,9 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
       case Node::Kind::Range:
         steps.push_back(stepOf(node->kind == Node::Kind::With ? Step::Kind::With : Step::Kind::Range, node.get()));
         steps.back().chain = chainOf(*node);
+        steps.back().bodyList = node->bodyList;
+        steps.back().elseList = node->elseList;
+        steps.back().elseEmpty = node->elseBody.empty();
         layOutSteps(v, node->body, v.lists[node->bodyList]);
         layOutSteps(v, node->elseBody, v.lists[node->elseList]);
         break;
@@ -155,7 +204,10 @@ void layOut(Variant& v) {
   for (std::vector<Step>& steps : v.lists) {
     mergeTexts(steps);
     for (Step& step : steps) {
-      if (step.chain != nullptr && !step.chain->fields.empty()) step.cache = &v.chainCaches.emplace_back();
+      if (step.chain == nullptr) continue;
+      startAt(*step.chain, step);
+      step.plain = step.chain->fields.empty();
+      if (!step.plain) step.cache = &v.chainCaches.emplace_back();
     }
   }
 }

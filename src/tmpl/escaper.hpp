@@ -23,7 +23,10 @@ namespace tmpl {
 //     pipeline and write the text of the branch taken.
 // An action that is only dot or a variable, with or without a field chain
 // (the most common one), is a Print: it needs none of the tests of the general
-// action.
+// action. An action that is a call of a writer function alone is a Write; one
+// that sets variables to dot or a variable with or without a field chain
+// ("$buyer := .buyer") is an Assign.
+// Both hold what they need, so that the walk follows no node to its pipeline.
 // The other kinds stand for their node. Every step first writes its `text`:
 // a template text stands in the step after it, unless a jump lands there, and
 // is a Text step of its own only where no such step follows. Empty texts are
@@ -34,29 +37,57 @@ namespace tmpl {
 // starts from a record of that type again goes straight there. Filled once, by
 // whichever thread claims it first (a start of another type is read the long
 // way), then read by all threads; `type` is stored last.
+//
+// A chain on a map of page data (".product.Name") starts, for the cache, at
+// the record its first name finds in the map: `afterKey` tells which of the
+// two the cache was filled for.
 struct ChainCache {
   std::atomic<bool> claimed{false};
+  std::atomic<bool> afterKey{false};
   std::atomic<const RecordType*> type{nullptr};
   std::atomic<std::uintptr_t> recordOffset{0};
   std::atomic<const RecordType*> recordType{nullptr};
   std::atomic<const RecordMember*> member{nullptr};
   // From the record to the member itself, for a direct member.
   std::atomic<std::uintptr_t> memberOffset{0};
+  // For a direct member, what it is and where it lies from the start record:
+  // the test and print of a flag or a text reach it with one addition.
+  std::atomic<RecordMember::Direct> direct{RecordMember::Direct::None};
+  std::atomic<std::uintptr_t> directOffset{0};
 };
 
 struct Step {
-  enum class Kind : std::uint8_t { Text, Print, Action, IfNot, Choose, Jump, With, Range, Template, Break, Continue };
+  enum class Kind : std::uint8_t {
+    Text, Print, Write, Assign, Action, IfNot, Choose, Jump, With, Range, Template, Break, Continue
+  };
   const char* text = nullptr;          // written before the step's own work
   std::size_t size = 0;                // the text's size
   const Node* node = nullptr;          // all but Text and Jump
-  // Print, IfNot, Choose, With, Range: the node's pipeline when it is dot or
-  // a variable and a field chain alone.
+  // Print, IfNot, Choose, With, Range, Assign: the node's pipeline when it is
+  // dot or a variable and a field chain alone. Write: the call's one argument when
+  // it is of that shape.
   const Operand* chain = nullptr;
-  const Escape* escape = nullptr;      // Print: the action's escaping
+  // Where `chain` (or `subject` below) starts: dot, or the variable in slot
+  // `startSlot`; held here so that a step read through its cache need not
+  // read the operand.
+  bool startsAtDot = true;
+  bool plain = false;                  // `chain` has no fields: the step reads dot or the variable itself
+  std::uint32_t startSlot = 0;
+  const Escape* escape = nullptr;      // Print, Write: the action's escaping
+  const Command* call = nullptr;       // Write: the call, and its function's writer
+  const Func::Write* write = nullptr;
   ChainCache* cache = nullptr;         // where `chain` has fields
   // IfNot, Choose: the node's pipeline when it is an eq or ne of two operands alone.
   const Command* comparison = nullptr;
+  // IfNot, Choose: when that comparison is of dot or a variable with a literal
+  // text, the operand, the text and whether eq (rather than ne) asks for them equal.
+  const Operand* subject = nullptr;
+  std::string_view literal;
+  bool equal = true;
   std::uint32_t target = 0;            // IfNot, Jump
+  std::uint32_t bodyList = 0;          // With: the node's lists, and whether its else is empty
+  std::uint32_t elseList = 0;
+  bool elseEmpty = true;
   std::string_view branches[2];        // Choose: the texts when false and when true
   Kind kind = Kind::Text;
 };

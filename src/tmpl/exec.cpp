@@ -120,6 +120,13 @@ class Executor {
         ++at;
       } else if (step.kind == Step::Kind::IfNot) {
         at = test(step, dot) ? at + 1 : first + step.target;
+      } else if (step.kind == Step::Kind::Write) {
+        writeCall(step, dot);
+        ++at;
+      } else if (step.kind == Step::Kind::Assign) {
+        const Value v = chainValue(*step.chain, dot, step.cache);
+        for (std::uint32_t s : step.node->pipe->slots) slot(s) = v;
+        ++at;
       } else if (step.kind == Step::Kind::Text) {
         ++at;
       } else if (step.kind == Step::Kind::Action) {
@@ -128,12 +135,12 @@ class Executor {
       } else if (step.kind == Step::Kind::Jump) {
         at = first + step.target;
       } else if (step.kind == Step::Kind::With) {
-        const Node& node = *step.node;
-        const Value v = step.chain != nullptr ? chainValue(*step.chain, dot, step.cache) : pipeline(*node.pipe, dot, true);
+        const Value v = step.chain != nullptr ? chainValue(*step.chain, dot, step.cache)
+                                              : pipeline(*step.node->pipe, dot, true);
         const bool taken = v.truthy();
         // Most {{with}} have no else branch: a walk of no steps is left out.
-        if (taken || !variant_->lists[node.elseList].empty()) {
-          const Flow flow = taken ? walk(node.bodyList, v) : walk(node.elseList, dot);
+        if (taken || !step.elseEmpty) {
+          const Flow flow = taken ? walk(step.bodyList, v) : walk(step.elseList, dot);
           if (flow != Flow::Normal) return flow;
         }
         ++at;
@@ -180,30 +187,47 @@ class Executor {
     }
   }
 
-  // Writes an action of one command that is a writer function or a field chain
-  // alone, reading the chain in place; a text method at the chain's end, like a
-  // writer, writes its text without making a value of it. False (having
-  // evaluated nothing) when the command is of another shape.
+  // Writes the text of a Write step's call, made straight into the output; a
+  // chain that is its one argument is read through the step's cache.
+  void writeCall(const Step& step, const Value& dot) {
+    const Command& cmd = *step.call;
+    const Operand& fn = cmd.args.front();
+    Args args(cmd.args.size() - 1);
+    if (step.chain != nullptr) args.push(chainValue(*step.chain, dot, step.cache));
+    else collect(cmd, dot, nullptr, args);
+    writeEscaped(*step.node, *step.escape, fn.pos, fn.name, [&](std::string& to) { (*step.write)(args.view(), to); });
+  }
+
+  // Writes an action of one command that is a field chain alone, reading the
+  // chain in place; a text method at the chain's end, like a writer, writes
+  // its text without making a value of it. False (having evaluated nothing)
+  // when the command is of another shape.
   bool emitInPlace(const Node& node, const Command& cmd, const Value& dot, const Escape& escape) {
     const Operand& first = cmd.args.front();
-    if (first.kind == Operand::Kind::Function) {
-      const Func::Write* write = first.function->writer();
-      if (write == nullptr) return false;
-      Args args(cmd.args.size() - 1);
-      collect(cmd, dot, nullptr, args);
-      writeEscaped(node, escape, first.pos, first.name, [&](std::string& to) { (*write)(args.view(), to); });
-      return true;
+    if (first.fields.empty() || cmd.args.size() != 1 || first.kind == Operand::Kind::Builtin ||
+        first.kind == Operand::Kind::Function) {
+      return false;
     }
-    if (first.fields.empty() || cmd.args.size() != 1 || first.kind == Operand::Kind::Builtin) return false;
     Value temporary;
     printChain(node, first, baseOf(first, dot, temporary), escape);
     return true;
   }
 
-  // Writes the value of a Print step.
+  // Writes the value of a Print step; a text member the step's cache knows is
+  // written without a turn through the general chain.
   void print(const Step& step, const Value& dot) {
+    const Value& start = stepStart(step, dot);
+    if (step.plain && start.kind() == Value::Kind::Text) return emitText(*step.node, *step.escape, start.text());
+    RecordMember::Direct direct = RecordMember::Direct::None;
+    if (const void* at = cachedMember(step.cache, start, direct); at != nullptr) {
+      if (direct == RecordMember::Direct::Text) return emitText(*step.node, *step.escape, *static_cast<const std::string*>(at));
+      if (direct == RecordMember::Direct::Int) return emit(*step.node, *step.escape, Value(*static_cast<const std::int64_t*>(at)));
+    }
+    printAnyWay(step, start);
+  }
+
+  [[gnu::noinline]] void printAnyWay(const Step& step, const Value& start) {
     const Operand& op = *step.chain;
-    const Value& start = chainStart(op, dot);
     if (Value found; mapKey(op, start, found)) return printValue(*step.node, *step.escape, found);
     if (!op.fields.empty()) return printChain(*step.node, op, start, *step.escape, step.cache);
     printValue(*step.node, *step.escape, start);
@@ -218,8 +242,17 @@ class Executor {
   // `found`, as field() does; false for a chain of another shape.
   bool mapKey(const Operand& op, const Value& start, Value& found) {
     if (op.fields.size() != 1 || start.kind() != Value::Kind::Map) return false;
-    start.mapFind(op.fields.front().name, found);
+    mapFind(start, op.fields.front(), found);
     return true;
+  }
+
+  // map.mapFind of the name, trying first where the place found it last.
+  static bool mapFind(const Value& map, const FieldRef& ref, Value& found) {
+    std::uint32_t index = ref.mapIndex.load(std::memory_order_relaxed);
+    const std::uint32_t was = index;
+    const bool present = map.mapFind(ref.name, found, index);
+    if (index != was) ref.mapIndex.store(index, std::memory_order_relaxed);
+    return present;
   }
 
   // Writes the value at the end of op's field chain from `start`; a text
@@ -290,8 +323,23 @@ class Executor {
     return Flow::Normal;
   }
 
-  // The truth of an IfNot or Choose step's pipeline.
+  // The truth of an IfNot or Choose step's pipeline. Dot or a variable alone,
+  // a text compared with a literal one and a direct member the step's cache
+  // knows are tested where they lie.
   bool test(const Step& step, const Value& dot) {
+    if (step.subject != nullptr) {
+      const Value& subject = stepStart(step, dot);
+      if (subject.kind() == Value::Kind::Text) return (subject.text() == step.literal) == step.equal;
+    }
+    if (step.plain) return stepStart(step, dot).truthy();
+    RecordMember::Direct direct = RecordMember::Direct::None;
+    if (step.cache != nullptr) {
+      if (const void* at = cachedMember(step.cache, stepStart(step, dot), direct)) return directTruth(direct, at);
+    }
+    return testAnyWay(step, dot);
+  }
+
+  [[gnu::noinline]] bool testAnyWay(const Step& step, const Value& dot) {
     if (step.comparison != nullptr) return compare(*step.comparison, dot);
     if (step.chain != nullptr) {
       const Operand& op = *step.chain;
@@ -464,6 +512,10 @@ class Executor {
   Value chainValue(const Operand& op, const Value& dot, ChainCache* cache) {
     const Value& start = chainStart(op, dot);
     if (op.fields.empty()) return start;
+    RecordMember::Direct direct = RecordMember::Direct::None;
+    if (const void* at = cachedMember(cache, start, direct)) {
+      return directValue(*cache->member.load(std::memory_order_relaxed), at);
+    }
     if (Value found; mapKey(op, start, found)) return found;
     if (const ChainEnd end = follow(op, start, cache); end.member != nullptr) return valueAt(op, end);
     return chain(op, start, {});
@@ -471,6 +523,11 @@ class Executor {
 
   static bool onDotOrVariable(const Operand& op) {
     return op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable;
+  }
+
+  // The value a step's chain or subject starts from.
+  const Value& stepStart(const Step& step, const Value& dot) {
+    return step.startsAtDot ? dot : slot(step.startSlot);
   }
 
   // The value a field chain on dot or a variable starts from.
@@ -489,10 +546,18 @@ class Executor {
 
   // inPlace, through the step's cache where the start is a record of the type it holds.
   ChainEnd follow(const Operand& op, const Value& start, ChainCache* cache) {
-    if (cache == nullptr || start.kind() != Value::Kind::Record || start.owned()) return inPlace(op, start);
-    const RecordType* type = &start.recordType();
-    const auto origin = reinterpret_cast<std::uintptr_t>(start.object());
-    if (cache->type.load(std::memory_order_acquire) == type) {
+    if (cache == nullptr) return inPlace(op, start);
+    const Value* from = &start;
+    Value found;
+    const bool afterKey = start.kind() == Value::Kind::Map && !start.owned() && op.fields.size() > 1;
+    if (afterKey) {
+      if (!mapFind(start, op.fields[0], found)) return {};
+      from = &found;
+    }
+    if (from->kind() != Value::Kind::Record || from->owned()) return afterKey ? ChainEnd{} : inPlace(op, start);
+    const RecordType* type = &from->recordType();
+    const auto origin = reinterpret_cast<std::uintptr_t>(from->object());
+    if (cache->type.load(std::memory_order_acquire) == type && cache->afterKey.load(std::memory_order_relaxed) == afterKey) {
       const RecordMember* m = cache->member.load(std::memory_order_relaxed);
       const std::uintptr_t record = origin + cache->recordOffset.load(std::memory_order_relaxed);
       const void* value = m->direct == RecordMember::Direct::None
@@ -508,8 +573,11 @@ class Executor {
     cache->recordOffset.store(record - origin, std::memory_order_relaxed);
     cache->recordType.store(end.type, std::memory_order_relaxed);
     cache->member.store(end.member, std::memory_order_relaxed);
+    cache->afterKey.store(afterKey, std::memory_order_relaxed);
     if (end.value != nullptr) {
       cache->memberOffset.store(reinterpret_cast<std::uintptr_t>(end.value) - record, std::memory_order_relaxed);
+      cache->directOffset.store(reinterpret_cast<std::uintptr_t>(end.value) - origin, std::memory_order_relaxed);
+      cache->direct.store(end.member->direct, std::memory_order_relaxed);
     }
     cache->type.store(type, std::memory_order_release);
     return end;
@@ -527,7 +595,7 @@ class Executor {
     std::size_t i = 0;
     Value found;
     if (start.kind() == Value::Kind::Map && last > 0 && !start.owned()) {
-      if (!start.mapFind(op.fields[0].name, found)) return {};
+      if (!mapFind(start, op.fields[0], found)) return {};
       receiver = &found;
       i = 1;
     }
@@ -545,26 +613,47 @@ class Executor {
   }
 
   bool truthyAt(const Operand& op, const ChainEnd& end) {
-    const RecordMember& m = *end.member;
-    switch (m.direct) {
-      case RecordMember::Direct::Bool: return *static_cast<const bool*>(end.value);
-      case RecordMember::Direct::Text: return !static_cast<const std::string*>(end.value)->empty();
-      case RecordMember::Direct::Record: return true;
-      case RecordMember::Direct::None: break;
-    }
+    if (end.member->direct != RecordMember::Direct::None) return directTruth(end.member->direct, end.value);
     return memberAt(op, end).truthy();
   }
 
   // The value at the end of a chain followed in place, borrowed like its record.
   Value valueAt(const Operand& op, const ChainEnd& end) {
-    const RecordMember& m = *end.member;
+    if (end.member->direct != RecordMember::Direct::None) return directValue(*end.member, end.value);
+    return memberAt(op, end);
+  }
+
+  // The value of direct member m lying at `at`, borrowed like its record.
+  static Value directValue(const RecordMember& m, const void* at) {
     switch (m.direct) {
-      case RecordMember::Direct::Bool: return Value(*static_cast<const bool*>(end.value));
-      case RecordMember::Direct::Text: return Value::borrowText(*static_cast<const std::string*>(end.value));
-      case RecordMember::Direct::Record: return Value::borrowRecord(end.value, m.directType);
+      case RecordMember::Direct::Bool: return Value(*static_cast<const bool*>(at));
+      case RecordMember::Direct::Int: return Value(*static_cast<const std::int64_t*>(at));
+      case RecordMember::Direct::Text: return Value::borrowText(*static_cast<const std::string*>(at));
+      case RecordMember::Direct::Record: return Value::borrowRecord(at, m.directType);
       case RecordMember::Direct::None: break;
     }
-    return memberAt(op, end);
+    return Value();
+  }
+
+  static bool directTruth(RecordMember::Direct direct, const void* at) {
+    if (direct == RecordMember::Direct::Bool) return *static_cast<const bool*>(at);
+    if (direct == RecordMember::Direct::Int) return *static_cast<const std::int64_t*>(at) != 0;
+    if (direct == RecordMember::Direct::Text) return !static_cast<const std::string*>(at)->empty();
+    return true;  // a record
+  }
+
+  // The direct member at the end of a step's chain from `start`, straight from
+  // the step's cache, with what it is in `direct`: when `start` is a borrowed
+  // record of the type the cache was filled for and the member is direct.
+  // Else null, and the chain is followed the long way.
+  static const void* cachedMember(const ChainCache* cache, const Value& start, RecordMember::Direct& direct) {
+    if (cache == nullptr || start.kind() != Value::Kind::Record || start.owned()) return nullptr;
+    if (cache->type.load(std::memory_order_acquire) != &start.recordType()) return nullptr;
+    if (cache->afterKey.load(std::memory_order_relaxed)) return nullptr;
+    direct = cache->direct.load(std::memory_order_relaxed);
+    if (direct == RecordMember::Direct::None) return nullptr;
+    return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(start.object()) +
+                                         cache->directOffset.load(std::memory_order_relaxed));
   }
 
   // member() for the end of a chain followed in place, which has no arguments.
@@ -602,7 +691,7 @@ class Executor {
       case Value::Kind::Map: {
         if (!args.empty()) fail(op.pos, name + " is a map key and takes no arguments");
         Value found;
-        receiver.mapFind(name, found);
+        mapFind(receiver, ref, found);
         return found;
       }
       case Value::Kind::Record: return member(op, receiver, lookup(op, ref, receiver.recordType()), args);

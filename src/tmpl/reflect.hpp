@@ -247,6 +247,7 @@ class RecordBuilder {
   template <class M>
   static constexpr RecordMember::Direct directOf() {
     if constexpr (std::is_same_v<M, bool>) return RecordMember::Direct::Bool;
+    else if constexpr (std::is_same_v<M, std::int64_t>) return RecordMember::Direct::Int;
     else if constexpr (std::is_same_v<M, std::string>) return RecordMember::Direct::Text;
     else if constexpr (isRecordMember<M>()) return RecordMember::Direct::Record;
     else return RecordMember::Direct::None;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -72,7 +73,8 @@ struct MapOps {
 // costs one indirect call. A text method also has `write`, which appends its
 // text to a buffer instead of making a new one.
 //
-// A data member of the kinds most read (a bool, a text, a record held by value)
+// A data member of the kinds most read (a bool, a 64-bit integer, a text, a
+// record held by value)
 // is also `direct`: `locate` gives its address in the record, and the executor
 // reads it there without making a Value through `read`.
 struct RecordMember {
@@ -81,8 +83,8 @@ struct RecordMember {
   using Read = Value (*)(const RecordMember& self, const void* record, std::span<const Value> args);
   using Write = void (*)(const RecordMember& self, const void* record, std::string& out);
   using Locate = const void* (*)(const RecordMember& self, const void* record);
-  // What a direct member is: a bool, a std::string, or a record of type `directType`.
-  enum class Direct : std::uint8_t { None, Bool, Text, Record };
+  // What a direct member is: a bool, a std::int64_t, a std::string, or a record of type `directType`.
+  enum class Direct : std::uint8_t { None, Bool, Int, Text, Record };
 
   std::string name;
   bool isMethod = false;
@@ -299,6 +301,10 @@ class Value {
     inherit(out);
     return true;
   }
+  // mapFind that tries first the key at index `hint` of a tmpl::Map (where an
+  // earlier look-up of the same key found it) and leaves there where it found
+  // the key: a page's data is built anew for every render with the same keys.
+  bool mapFind(std::string_view key, Value& out, std::uint32_t& hint) const;
   // A key met in mapForEach as a text value that lives as long as the map.
   Value mapKey(std::string_view key) const {
     Value text = borrowText(key);
@@ -404,20 +410,20 @@ class Map {
     if (at != entries_.end() && at->first == key) return at->second;
     return entries_.emplace(at, std::string(key), Value())->second;
   }
+  // find(), trying first the entry at index `hint` and setting `hint` to the
+  // index of the key when it is present.
+  const Value* find(std::string_view key, std::uint32_t& hint) const {
+    if (hint < entries_.size() && sameKey(entries_[hint].first, key)) return &entries_[hint].second;
+    const std::size_t at = indexOf(key);
+    if (at == entries_.size()) return nullptr;
+    hint = static_cast<std::uint32_t>(at);
+    return &entries_[at].second;
+  }
+
   // The value of the key, or nullptr.
   const Value* find(std::string_view key) const {
-    // Comparing lengths first finds a key of a small map with a single text
-    // comparison, where a binary search compares texts at every step.
-    constexpr std::size_t kScannedMapSize = 12;
-    if (entries_.size() <= kScannedMapSize) {
-      for (const Entry& e : entries_) {
-        if (sameKey(e.first, key)) return &e.second;
-      }
-      return nullptr;
-    }
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                     [](const Entry& e, std::string_view k) { return e.first < k; });
-    return at != entries_.end() && at->first == key ? &at->second : nullptr;
+    const std::size_t at = indexOf(key);
+    return at == entries_.size() ? nullptr : &entries_[at].second;
   }
 
   std::size_t size() const noexcept { return entries_.size(); }
@@ -426,13 +432,47 @@ class Map {
   std::vector<Entry>::const_iterator end() const noexcept { return entries_.end(); }
 
  private:
-  // Keys are a few bytes long: compared in place, without a call of memcmp.
+  // The index of the key, or size() when it is absent.
+  std::size_t indexOf(std::string_view key) const {
+    // Comparing lengths first finds a key of a small map with a single text
+    // comparison, where a binary search compares texts at every step.
+    constexpr std::size_t kScannedMapSize = 12;
+    if (entries_.size() <= kScannedMapSize) {
+      for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (sameKey(entries_[i].first, key)) return i;
+      }
+      return entries_.size();
+    }
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                     [](const Entry& e, std::string_view k) { return e.first < k; });
+    return at != entries_.end() && at->first == key ? static_cast<std::size_t>(at - entries_.begin()) : entries_.size();
+  }
+
+  // Keys are a few bytes long: compared in place, without a call of memcmp,
+  // a word at a time (the last word overlapping the one before it).
   static bool sameKey(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n >= sizeof(std::uint64_t)) {
+      for (std::size_t i = 0; i + sizeof(std::uint64_t) < n; i += sizeof(std::uint64_t)) {
+        if (word<std::uint64_t>(a, i) != word<std::uint64_t>(b, i)) return false;
+      }
+      return word<std::uint64_t>(a, n - sizeof(std::uint64_t)) == word<std::uint64_t>(b, n - sizeof(std::uint64_t));
+    }
+    if (n >= sizeof(std::uint32_t)) {
+      return word<std::uint32_t>(a, 0) == word<std::uint32_t>(b, 0) &&
+             word<std::uint32_t>(a, n - sizeof(std::uint32_t)) == word<std::uint32_t>(b, n - sizeof(std::uint32_t));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
       if (a[i] != b[i]) return false;
     }
     return true;
+  }
+  template <class Word>
+  static Word word(std::string_view text, std::size_t at) noexcept {
+    Word w;
+    std::memcpy(&w, text.data() + at, sizeof w);
+    return w;
   }
 
   std::vector<Entry>::iterator lowerBound(std::string_view key) {
@@ -478,6 +518,15 @@ inline Value::Value(List list)
 
 inline Value::Value(Map map)
     : Value(holding(std::move(map), [](const Map& m) { return mapView(&m, &detail::kValueMapOps); })) {}
+
+inline bool Value::mapFind(std::string_view key, Value& out, std::uint32_t& hint) const {
+  if (mapOps() != &detail::kValueMapOps) return mapFind(key, out);
+  const Value* found = static_cast<const Map*>(object())->find(key, hint);
+  if (found == nullptr) return false;
+  out = found->borrowed();
+  inherit(out);
+  return true;
+}
 
 inline bool Value::truthy() const noexcept {
   // Tests rather than a switch: conditions meet every kind at one place, where a

@@ -68,6 +68,8 @@ const Case kExecErrors[] = {
     {"indexOutOfRange", "{{index .list 5}}", "t.html:1:3: in template \"t.html\": index failed: the list has no element 5"},
     {"lenOfInteger", "{{len .n}}", "t.html:1:3: in template \"t.html\": len failed: len needs a text, a list or a map, not int"},
     {"compareMixed", "{{lt .n \"a\"}}", "t.html:1:3: in template \"t.html\": lt failed: int and text cannot be compared"},
+    {"conditionOnIntAgainstText", "{{with .n}}{{if eq . \"a\"}}{{end}}{{end}}",
+     "t.html:1:17: in template \"t.html\": eq failed: int and text cannot be compared"},
     {"rangeOverInteger", "{{range .n}}{{end}}", "t.html:1:1: in template \"t.html\": {{range}} needs a list or a map, not int"},
     {"argumentToNonFunction", "{{\"a\" 1}}", "t.html:1:3: in template \"t.html\": only a function or a method takes arguments"},
 };

@@ -85,6 +85,9 @@ const Case kCases[] = {
     {"rangeIndex", "{{range $i, $e := .list}}{{$i}}={{$e}} {{end}}", "0=a 1=b 2=c "},
     {"rangeMapSorted", "{{range $k, $v := .map}}{{$k}}{{$v}}{{end}}", "a1b2c3"},
     {"rangeRecords", "{{range .album.Songs}}{{.NR}}:{{.Title}};{{end}}", "3:Zonder Jou;7:Kade;"},
+    {"integerMembersTestedAndPassed",
+     "{{range .album.Songs}}{{if .NR}}{{with .NR}}<b title=\"{{.}}\">{{eq . 7}}</b>{{end}}{{end}}{{end}}",
+     "<b title=\"3\">false</b><b title=\"7\">true</b>"},
     {"rangeStrings", "{{range (index .album.Songs 0).Lyrics}}[{{.}}]{{end}}", "[een][twee]"},
     {"rangeMapView", "{{range $k, $v := .album.Links}}{{$k}} {{end}}", "apple spotify "},
     {"rangeElse", "{{range .albums}}x{{else}}geen{{end}}", "geen"},
@@ -101,6 +104,12 @@ const Case kCases[] = {
     {"indexMissingMapKey", "[{{index .map \"zz\"}}]", "[]"},
     {"eqAny", "{{eq .n 1 2 3}} {{eq .name \"x\"}} {{eq .none nil}}", "true false true"},
     {"ne", "{{ne .n 3}} {{ne .name \"x\"}}", "false true"},
+    {"withInRangeBreaksAndNests",
+     "{{range .list}}{{with .}}{{if eq . \"b\"}}{{break}}{{end}}{{with $.name}}({{.}}){{end}}{{.}}{{end}};{{end}}",
+     "(Mirel)a;"},
+    {"withFalseSkipsItsBody", "{{with .none}}[{{.}}]{{end}}{{with .name}}{{with $.none}}x{{end}}({{.}}){{end}}", "(Mirel)"},
+    {"conditionOnTextsAgainstLiterals",
+     "{{range .list}}{{if ne . \"b\"}}{{.}}{{end}}{{$v := .}}{{if eq $v \"c\"}}!{{else}};{{end}}{{end}}", "a;;c!"},
     {"ordering", "{{lt 1 2}} {{le 2 2}} {{gt \"b\" \"a\"}} {{ge 1 2}}", "true true true false"},
     {"andOrYieldOperand", "{{and 1 \"x\"}} {{and 0 \"x\"}} {{or \"\" \"y\"}} {{or 0 \"\"}}", "x 0 y "},
     {"andShortCircuits", "{{and .no .none.Field}}", "false"},
@@ -161,6 +170,59 @@ TEST(FieldChains, OnePlaceMeetsRecordsOfSeveralTypes) {
             "&lt;2024&gt;+;&lt;2031&gt;+;&lt;2024&gt;+;");
   EXPECT_EQ(tmpltest::execError("{{range .released}}{{.Title}}{{end}}", data),
             "t.html:1:22: in template \"t.html\": Album has no field Title");
+}
+
+}  // namespace
+
+namespace {
+
+// A record holding a record of another type with a member of the same name.
+struct Caption {
+  std::string Text;
+};
+struct Board {
+  std::string Text;
+  Caption Note;
+};
+
+}  // namespace
+
+template <>
+struct tmpl::Reflect<Caption> {
+  static constexpr std::string_view kName = "Caption";
+  static void describe(tmpl::RecordBuilder<Caption>& r) { r.field("Text", &Caption::Text); }
+};
+
+template <>
+struct tmpl::Reflect<Board> {
+  static constexpr std::string_view kName = "Board";
+  static void describe(tmpl::RecordBuilder<Board>& r) { r.field("Text", &Board::Text).field("Note", &Board::Note); }
+};
+
+namespace {
+
+TEST(FieldChains, OnePlaceMeetsARecordAndAMapHoldingOne) {
+  // ".Note.Text" on a Board reads its Caption's text; on a map whose "Note"
+  // is a Board it reads that Board's own text, though both start at a Board.
+  const Board board{"board", {"caption"}};
+  const List starts{tmpl::borrow(board), Value(Map{{"Note", tmpl::borrow(board)}}), tmpl::borrow(board),
+                    Value(Map{{"Note", tmpl::borrow(board)}})};
+  EXPECT_EQ(render("{{range .}}{{.Note.Text}}{{if .Note.Text}}!{{end}};{{end}}", tmpl::borrowList(starts)),
+            "caption!;board!;caption!;board!;");
+}
+
+TEST(FieldChains, OnePlaceMeetsMapsWithTheKeyElsewhere) {
+  // A place remembers where among a map's keys it found its key; a map that
+  // holds it elsewhere, or not at all, must still be read by the key.
+  const tmpltest::Album album = tmpltest::sampleAlbum();
+  const List texts{Value(Map{{"a", "1"}, {"b", "2"}}), Value(Map{{"b", "3"}}), Value(Map{{"x", "4"}}),
+                   Value(Map{{"a", "5"}, {"b", "<6>"}, {"c", "7"}}), Value(Map{{"b", ""}})};
+  EXPECT_EQ(render("{{range .}}{{.b}}{{with .b}}[{{.}}]{{end}}{{if .b}}!{{end}};{{end}}", tmpl::borrowList(texts)),
+            "2[2]!;3[3]!;;&lt;6&gt;[&lt;6&gt;]!;;");
+  const List records{Value(Map{{"a", "1"}, {"b", tmpl::borrow(album.Songs[0])}}),
+                     Value(Map{{"b", tmpl::borrow(album.Songs[1])}}),
+                     Value(Map{{"a", "1"}, {"aa", "2"}, {"b", tmpl::borrow(album.Songs[0])}})};
+  EXPECT_EQ(render("{{range .}}{{.b.Title}};{{end}}", tmpl::borrowList(records)), "Zonder Jou;Kade;Zonder Jou;");
 }
 
 }  // namespace
