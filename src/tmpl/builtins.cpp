@@ -1,11 +1,11 @@
-#include "tmpl/builtins.hpp"
+#include "tmpl/internal/builtins.hpp"
 
 #include <string>
 
 #include "tmpl/errors.hpp"
 #include "tmpl/escape.hpp"
-#include "tmpl/printf.hpp"
-#include "tmpl/print.hpp"
+#include "tmpl/internal/printf.hpp"
+#include "tmpl/internal/print.hpp"
 
 namespace tmpl {
 namespace {

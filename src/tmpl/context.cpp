@@ -1,7 +1,7 @@
-#include "tmpl/context.hpp"
+#include "tmpl/internal/context.hpp"
 
 #include "base/ascii.hpp"
-#include "tmpl/char_refs.hpp"
+#include "tmpl/internal/char_refs.hpp"
 #include "tmpl/escape.hpp"
 
 namespace tmpl {

@@ -1,7 +1,7 @@
-#include "tmpl/emit.hpp"
+#include "tmpl/internal/emit.hpp"
 
 #include "tmpl/escape.hpp"
-#include "tmpl/print.hpp"
+#include "tmpl/internal/print.hpp"
 
 namespace tmpl {
 namespace {

@@ -1,4 +1,4 @@
-#include "tmpl/escaper.hpp"
+#include "tmpl/internal/escaper.hpp"
 
 #include "tmpl/errors.hpp"
 

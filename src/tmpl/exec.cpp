@@ -1,13 +1,13 @@
-#include "tmpl/exec.hpp"
+#include "tmpl/internal/exec.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <new>
 
-#include "tmpl/emit.hpp"
+#include "tmpl/internal/emit.hpp"
 #include "tmpl/errors.hpp"
 #include "tmpl/escape.hpp"
-#include "tmpl/print.hpp"
+#include "tmpl/internal/print.hpp"
 
 namespace tmpl {
 namespace {

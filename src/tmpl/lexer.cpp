@@ -1,4 +1,4 @@
-#include "tmpl/lexer.hpp"
+#include "tmpl/internal/lexer.hpp"
 
 #include <charconv>
 #include <string_view>

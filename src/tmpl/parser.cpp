@@ -1,9 +1,9 @@
-#include "tmpl/parser.hpp"
+#include "tmpl/internal/parser.hpp"
 
 #include <utility>
 
 #include "tmpl/errors.hpp"
-#include "tmpl/lexer.hpp"
+#include "tmpl/internal/lexer.hpp"
 
 namespace tmpl {
 namespace {

@@ -1,4 +1,4 @@
-#include "tmpl/print.hpp"
+#include "tmpl/internal/print.hpp"
 
 #include <charconv>
 

@@ -1,8 +1,8 @@
-#include "tmpl/printf.hpp"
+#include "tmpl/internal/printf.hpp"
 
 #include <fmt/format.h>
 
-#include "tmpl/print.hpp"
+#include "tmpl/internal/print.hpp"
 
 namespace tmpl {
 namespace {

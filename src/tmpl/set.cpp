@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "tmpl/escaper.hpp"
-#include "tmpl/exec.hpp"
-#include "tmpl/parser.hpp"
+#include "tmpl/internal/escaper.hpp"
+#include "tmpl/internal/exec.hpp"
+#include "tmpl/internal/parser.hpp"
 
 namespace tmpl {
 namespace {

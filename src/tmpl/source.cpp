@@ -1,4 +1,4 @@
-#include "tmpl/source.hpp"
+#include "tmpl/internal/source.hpp"
 
 namespace tmpl {
 

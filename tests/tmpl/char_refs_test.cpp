@@ -1,4 +1,4 @@
-#include "tmpl/char_refs.hpp"
+#include "tmpl/internal/char_refs.hpp"
 
 #include <gtest/gtest.h>
 

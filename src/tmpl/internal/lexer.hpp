@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tmpl/source.hpp"
+#include "tmpl/internal/source.hpp"
 
 namespace tmpl {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tmpl/ast.hpp"
-#include "tmpl/context.hpp"
+#include "tmpl/internal/ast.hpp"
+#include "tmpl/internal/context.hpp"
 
 namespace tmpl {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tmpl/builtins.hpp"
+#include "tmpl/internal/builtins.hpp"
 #include "tmpl/funcs.hpp"
-#include "tmpl/source.hpp"
+#include "tmpl/internal/source.hpp"
 #include "tmpl/value.hpp"
 
 namespace tmpl {

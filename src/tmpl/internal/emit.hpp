@@ -2,7 +2,7 @@
 // Writes an action's value with the escaping the escaper chose for its place.
 #include <string>
 
-#include "tmpl/context.hpp"
+#include "tmpl/internal/context.hpp"
 #include "tmpl/value.hpp"
 
 namespace tmpl {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "tmpl/ast.hpp"
+#include "tmpl/internal/ast.hpp"
 #include "tmpl/funcs.hpp"
-#include "tmpl/source.hpp"
+#include "tmpl/internal/source.hpp"
 
 namespace tmpl {
 

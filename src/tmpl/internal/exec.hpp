@@ -3,7 +3,7 @@
 // safe for concurrent use.
 #include <string>
 
-#include "tmpl/escaper.hpp"
+#include "tmpl/internal/escaper.hpp"
 #include "tmpl/value.hpp"
 
 namespace tmpl {
