@@ -68,20 +68,18 @@ void startAt(const Operand& op, Step& step) {
 }
 
 // The comparison `cmd` (an eq or ne of two operands) as a test of dot or a
-// variable against a literal text, when it is one.
-void compareWithText(const Command* cmd, Step& step) {
+// variable, with or without a field chain, against a literal text or against
+// dot or a variable alone, when it is one.
+void compareInPlace(const Command* cmd, Step& step) {
   if (cmd == nullptr) return;
   const Operand& subject = cmd->args[1];
-  const Operand& literal = cmd->args[2];
-  const bool plain = (subject.kind == Operand::Kind::Dot || subject.kind == Operand::Kind::Variable) &&
-                     subject.fields.empty();
-  if (!plain || literal.kind != Operand::Kind::Literal || !literal.fields.empty() ||
-      literal.literal.kind() != Value::Kind::Text) {
-    return;
-  }
+  const Operand& other = cmd->args[2];
+  const bool literalText = other.kind == Operand::Kind::Literal && other.literal.kind() == Value::Kind::Text;
+  if (!onDotOrVariable(subject) || !other.fields.empty() || !(literalText || onDotOrVariable(other))) return;
   step.subject = &subject;
   startAt(subject, step);
-  step.literal = literal.literal.text();
+  if (literalText) step.literal = other.literal.text();
+  else step.against = &other;
   step.equal = cmd->args[0].builtin == BuiltinId::Eq;
 }
 
@@ -93,7 +91,7 @@ void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
   if (textAlone(v, node.body, choose.branches[1]) && textAlone(v, node.elseBody, choose.branches[0])) {
     choose.chain = chainOf(node);
     choose.comparison = comparisonOf(node);
-    compareWithText(choose.comparison, choose);
+    compareInPlace(choose.comparison, choose);
     steps.push_back(choose);
     return;
   }
@@ -101,7 +99,7 @@ void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
   Step ifNot = stepOf(Step::Kind::IfNot, &node);
   ifNot.chain = chainOf(node);
   ifNot.comparison = comparisonOf(node);
-  compareWithText(ifNot.comparison, ifNot);
+  compareInPlace(ifNot.comparison, ifNot);
   steps.push_back(ifNot);
   layOutSteps(v, node.body, steps);
   if (node.elseBody.empty()) {
@@ -204,6 +202,8 @@ void layOut(Variant& v) {
   for (std::vector<Step>& steps : v.lists) {
     mergeTexts(steps);
     for (Step& step : steps) {
+      // A comparison's subject with a field chain is read through the step's cache.
+      if (step.subject != nullptr && !step.subject->fields.empty()) step.cache = &v.chainCaches.emplace_back();
       if (step.chain == nullptr) continue;
       startAt(*step.chain, step);
       step.plain = step.chain->fields.empty();

@@ -324,12 +324,15 @@ class Executor {
   }
 
   // The truth of an IfNot or Choose step's pipeline. Dot or a variable alone,
-  // a text compared with a literal one and a direct member the step's cache
-  // knows are tested where they lie.
+  // two texts compared and a direct member the step's cache knows are tested
+  // where they lie.
   bool test(const Step& step, const Value& dot) {
     if (step.subject != nullptr) {
-      const Value& subject = stepStart(step, dot);
-      if (subject.kind() == Value::Kind::Text) return (subject.text() == step.literal) == step.equal;
+      std::string_view left, right;
+      if (subjectText(step, stepStart(step, dot), left) && againstText(step, dot, right)) {
+        return (left == right) == step.equal;
+      }
+      return compareAnyWay(step, dot);
     }
     if (step.plain) return stepStart(step, dot).truthy();
     RecordMember::Direct direct = RecordMember::Direct::None;
@@ -339,15 +342,58 @@ class Executor {
     return testAnyWay(step, dot);
   }
 
+  // The text a comparison step's subject reads from `start` without a value
+  // made of it: dot or a variable that is a text, or a text member the step's
+  // cache knows. False for anything else, having read nothing.
+  static bool subjectText(const Step& step, const Value& start, std::string_view& text) {
+    if (step.cache == nullptr) {
+      if (start.kind() != Value::Kind::Text) return false;
+      text = start.text();
+      return true;
+    }
+    RecordMember::Direct direct = RecordMember::Direct::None;
+    const void* at = cachedMember(step.cache, start, direct);
+    if (at == nullptr || direct != RecordMember::Direct::Text) return false;
+    text = *static_cast<const std::string*>(at);
+    return true;
+  }
+
+  // The text a comparison step compares its subject with, where it is one.
+  bool againstText(const Step& step, const Value& dot, std::string_view& text) {
+    if (step.against == nullptr) {
+      text = step.literal;
+      return true;
+    }
+    const Value& other = chainStart(*step.against, dot);
+    if (other.kind() != Value::Kind::Text) return false;
+    text = other.text();
+    return true;
+  }
+
+  // A comparison step whose cache does not know its subject yet, or whose
+  // operands are not both texts: the subject's chain is followed in place
+  // (filling the cache) and a text member compared there; any other value
+  // takes the general comparison, which fails as it would have.
+  [[gnu::noinline]] bool compareAnyWay(const Step& step, const Value& dot) {
+    std::string_view right;
+    if (step.cache != nullptr && againstText(step, dot, right)) {
+      const ChainEnd end = follow(*step.subject, stepStart(step, dot), step.cache);
+      if (end.member != nullptr && end.member->direct == RecordMember::Direct::Text) {
+        return (*static_cast<const std::string*>(end.value) == right) == step.equal;
+      }
+    }
+    return compare(*step.comparison, dot);
+  }
+
   [[gnu::noinline]] bool testAnyWay(const Step& step, const Value& dot) {
     if (step.comparison != nullptr) return compare(*step.comparison, dot);
     if (step.chain != nullptr) {
       const Operand& op = *step.chain;
       const Value& start = chainStart(op, dot);
       if (op.fields.empty()) return start.truthy();
-      if (Value found; mapKey(op, start, found)) return found.truthy();
+      if (Value found; mapKey(op, start, found) || hintedMaps(op, start, step.cache, found)) return found.truthy();
       if (const ChainEnd end = follow(op, start, step.cache); end.member != nullptr) return truthyAt(op, end);
-      return chain(op, start, {}).truthy();
+      return chainAnyWay(op, start, step.cache).truthy();
     }
     return pipeline(*step.node->pipe, dot, true).truthy();
   }
@@ -516,9 +562,45 @@ class Executor {
     if (const void* at = cachedMember(cache, start, direct)) {
       return directValue(*cache->member.load(std::memory_order_relaxed), at);
     }
-    if (Value found; mapKey(op, start, found)) return found;
+    if (Value found; mapKey(op, start, found) || hintedMaps(op, start, cache, found)) return found;
     if (const ChainEnd end = follow(op, start, cache); end.member != nullptr) return valueAt(op, end);
+    return chainAnyWay(op, start, cache);
+  }
+
+  // The end of a chain that ran through maps alone when its step read it last.
+  bool hintedMaps(const Operand& op, const Value& start, const ChainCache* cache, Value& found) {
+    return cache != nullptr && cache->throughMaps.load(std::memory_order_relaxed) && mapsAlone(op, start, found);
+  }
+
+  // A chain that is neither one map key nor followed in place: read through
+  // map keys alone where every receiver on it is a map (which the step's cache
+  // then remembers), else the general way.
+  [[gnu::noinline]] Value chainAnyWay(const Operand& op, const Value& start, ChainCache* cache) {
+    if (Value found; mapsAlone(op, start, found)) {
+      if (cache != nullptr && !cache->throughMaps.load(std::memory_order_relaxed)) {
+        cache->throughMaps.store(true, std::memory_order_relaxed);
+      }
+      return found;
+    }
     return chain(op, start, {});
+  }
+
+  // The value at the end of op's chain from `start` when every receiver on it
+  // is a map, a missing key giving nil as field() does. False (having read
+  // nothing but keys) where another value comes first, which the general
+  // chain then meets with its failure.
+  bool mapsAlone(const Operand& op, const Value& start, Value& found) {
+    Value held[2];
+    const Value* receiver = &start;
+    for (std::size_t i = 0; i < op.fields.size(); ++i) {
+      if (receiver->kind() != Value::Kind::Map) return false;
+      Value& next = held[i % 2];
+      next = Value();
+      mapFind(*receiver, op.fields[i], next);
+      receiver = &next;
+    }
+    found = *receiver;
+    return true;
   }
 
   static bool onDotOrVariable(const Operand& op) {

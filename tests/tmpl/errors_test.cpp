@@ -70,6 +70,12 @@ const Case kExecErrors[] = {
     {"compareMixed", "{{lt .n \"a\"}}", "t.html:1:3: in template \"t.html\": lt failed: int and text cannot be compared"},
     {"conditionOnIntAgainstText", "{{with .n}}{{if eq . \"a\"}}{{end}}{{end}}",
      "t.html:1:17: in template \"t.html\": eq failed: int and text cannot be compared"},
+    {"conditionOnMemberAgainstOtherKind", "{{$n := .n}}{{if eq .album.Name $n}}{{end}}",
+     "t.html:1:18: in template \"t.html\": eq failed: text and int cannot be compared"},
+    {"conditionOnIntMemberAgainstText", "{{$t := \"a\"}}{{if ne .album.Release.Year $t}}{{end}}",
+     "t.html:1:19: in template \"t.html\": ne failed: int and text cannot be compared"},
+    {"conditionOnChainThroughMapIntoInteger", "{{range .list}}{{with $.n.X}}{{end}}{{end}}",
+     "t.html:1:23: in template \"t.html\": int has no field X"},
     {"rangeOverInteger", "{{range .n}}{{end}}", "t.html:1:1: in template \"t.html\": {{range}} needs a list or a map, not int"},
     {"argumentToNonFunction", "{{\"a\" 1}}", "t.html:1:3: in template \"t.html\": only a function or a method takes arguments"},
 };

@@ -110,6 +110,13 @@ const Case kCases[] = {
     {"withFalseSkipsItsBody", "{{with .none}}[{{.}}]{{end}}{{with .name}}{{with $.none}}x{{end}}({{.}}){{end}}", "(Mirel)"},
     {"conditionOnTextsAgainstLiterals",
      "{{range .list}}{{if ne . \"b\"}}{{.}}{{end}}{{$v := .}}{{if eq $v \"c\"}}!{{else}};{{end}}{{end}}", "a;;c!"},
+    {"conditionOnMembersAgainstVariables",
+     "{{$t := \"Kade\"}}{{range .album.Songs}}{{if eq .Title $t}}[{{.NR}}]{{else}}-{{end}}{{if ne .Title $t}}!{{end}}"
+     "{{if eq .Title \"Kade\"}}K{{end}}{{end}}{{range .list}}{{if eq $.name .}}x{{else}}{{.}}{{end}}{{end}}",
+     "-![7]Kabc"},
+    {"conditionsOnChainsThroughMaps",
+     "{{range .list}}{{with $.map.a}}{{.}}{{end}}{{if $.map.zz}}x{{else}}-{{end}}{{with $.map.c}}{{.}}{{end}}{{end}}",
+     "1-31-31-3"},
     {"ordering", "{{lt 1 2}} {{le 2 2}} {{gt \"b\" \"a\"}} {{ge 1 2}}", "true true true false"},
     {"andOrYieldOperand", "{{and 1 \"x\"}} {{and 0 \"x\"}} {{or \"\" \"y\"}} {{or 0 \"\"}}", "x 0 y "},
     {"andShortCircuits", "{{and .no .none.Field}}", "false"},

@@ -54,6 +54,10 @@ struct ChainCache {
   // the test and print of a flag or a text reach it with one addition.
   std::atomic<RecordMember::Direct> direct{RecordMember::Direct::None};
   std::atomic<std::uintptr_t> directOffset{0};
+  // The chain ran through maps alone when it was read last (".faults.count"
+  // on the page data): the next read tries that first. A stale hint is only a
+  // miss, as the walk gives up at the first value that is not a map.
+  std::atomic<bool> throughMaps{false};
 };
 
 struct Step {
@@ -79,9 +83,12 @@ struct Step {
   ChainCache* cache = nullptr;         // where `chain` has fields
   // IfNot, Choose: the node's pipeline when it is an eq or ne of two operands alone.
   const Command* comparison = nullptr;
-  // IfNot, Choose: when that comparison is of dot or a variable with a literal
-  // text, the operand, the text and whether eq (rather than ne) asks for them equal.
+  // IfNot, Choose: when that comparison is of dot or a variable (with or
+  // without a field chain, read through `cache`) with a literal text or with
+  // dot or a variable alone: the first operand, the literal or the second
+  // operand (`against`), and whether eq (rather than ne) asks for them equal.
   const Operand* subject = nullptr;
+  const Operand* against = nullptr;
   std::string_view literal;
   bool equal = true;
   std::uint32_t target = 0;            // IfNot, Jump
