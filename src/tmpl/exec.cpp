@@ -192,9 +192,19 @@ class Executor {
   void writeCall(const Step& step, const Value& dot) {
     const Command& cmd = *step.call;
     const Operand& fn = cmd.args.front();
+    // No argument, or one chain, needs no argument list of its own.
+    if (cmd.args.size() == 1 || step.chain != nullptr) {
+      Value arg;
+      std::span<const Value> args;
+      if (step.chain != nullptr) {
+        arg = chainValue(*step.chain, dot, step.cache);
+        args = {&arg, 1};
+      }
+      writeEscaped(*step.node, *step.escape, fn.pos, fn.name, [&](std::string& to) { (*step.write)(args, to); });
+      return;
+    }
     Args args(cmd.args.size() - 1);
-    if (step.chain != nullptr) args.push(chainValue(*step.chain, dot, step.cache));
-    else collect(cmd, dot, nullptr, args);
+    collect(cmd, dot, nullptr, args);
     writeEscaped(*step.node, *step.escape, fn.pos, fn.name, [&](std::string& to) { (*step.write)(args.view(), to); });
   }
 
