@@ -429,6 +429,9 @@ class Executor {
         (first.builtin == BuiltinId::Eq || first.builtin == BuiltinId::Ne)) {
       return Value(compare(cmd, dot));
     }
+    if (first.kind == Operand::Kind::Builtin && first.builtin == BuiltinId::Index && count == 2 && !final) {
+      if (Value found; listElement(cmd, dot, found)) return found;
+    }
     if (first.kind == Operand::Kind::Builtin || first.kind == Operand::Kind::Function) {
       Args args(count);
       collect(cmd, dot, final, args);
@@ -444,6 +447,24 @@ class Executor {
     Args args(count);
     collect(cmd, dot, final, args);
     return chain(first, start, args.view());
+  }
+
+  // An index of a list that is dot or a variable by a literal integer within
+  // it ((index . 0) on the home page), read without an argument list. False
+  // for any other shape or value, having read only dot or the variable: the
+  // general call then gives its value or its failure.
+  bool listElement(const Command& cmd, const Value& dot, Value& found) {
+    const Operand& list = cmd.args[1];
+    const Operand& at = cmd.args[2];
+    if (!onDotOrVariable(list) || !list.fields.empty() || at.kind != Operand::Kind::Literal || !at.fields.empty() ||
+        at.literal.kind() != Value::Kind::Int) {
+      return false;
+    }
+    const Value& v = chainStart(list, dot);
+    const std::int64_t i = at.literal.integer();
+    if (v.kind() != Value::Kind::List || i < 0 || static_cast<std::uint64_t>(i) >= v.listSize()) return false;
+    found = v.listAt(static_cast<std::size_t>(i));
+    return true;
   }
 
   // eq or ne of two operands, read in place: the test of most conditions.

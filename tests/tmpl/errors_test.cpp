@@ -76,6 +76,10 @@ const Case kExecErrors[] = {
      "t.html:1:19: in template \"t.html\": ne failed: int and text cannot be compared"},
     {"conditionOnChainThroughMapIntoInteger", "{{range .list}}{{with $.n.X}}{{end}}{{end}}",
      "t.html:1:23: in template \"t.html\": int has no field X"},
+    {"indexOfDotOutOfRange", "{{with .list}}{{index . 5}}{{end}}",
+     "t.html:1:17: in template \"t.html\": index failed: the list has no element 5"},
+    {"indexOfDotThatIsNoList", "{{with .n}}{{index . 0}}{{end}}",
+     "t.html:1:14: in template \"t.html\": index failed: int has no elements"},
     {"rangeOverInteger", "{{range .n}}{{end}}", "t.html:1:1: in template \"t.html\": {{range}} needs a list or a map, not int"},
     {"argumentToNonFunction", "{{\"a\" 1}}", "t.html:1:3: in template \"t.html\": only a function or a method takes arguments"},
 };
