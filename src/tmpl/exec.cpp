@@ -401,7 +401,7 @@ class Executor {
       const Operand& op = *step.chain;
       const Value& start = chainStart(op, dot);
       if (op.fields.empty()) return start.truthy();
-      if (Value found; mapKey(op, start, found) || hintedMaps(op, start, step.cache, found)) return found.truthy();
+      if (Value found; mapChain(op, start, step.cache, found)) return found.truthy();
       if (const ChainEnd end = follow(op, start, step.cache); end.member != nullptr) return truthyAt(op, end);
       return chainAnyWay(op, start, step.cache).truthy();
     }
@@ -593,9 +593,15 @@ class Executor {
     if (const void* at = cachedMember(cache, start, direct)) {
       return directValue(*cache->member.load(std::memory_order_relaxed), at);
     }
-    if (Value found; mapKey(op, start, found) || hintedMaps(op, start, cache, found)) return found;
+    if (Value found; mapChain(op, start, cache, found)) return found;
     if (const ChainEnd end = follow(op, start, cache); end.member != nullptr) return valueAt(op, end);
     return chainAnyWay(op, start, cache);
+  }
+
+  // A chain read through map keys alone: one key of a map, or a chain that ran
+  // through maps alone when its step read it last.
+  bool mapChain(const Operand& op, const Value& start, const ChainCache* cache, Value& found) {
+    return mapKey(op, start, found) || hintedMaps(op, start, cache, found);
   }
 
   // The end of a chain that ran through maps alone when its step read it last.
