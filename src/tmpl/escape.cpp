@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -93,25 +94,45 @@ std::size_t runLength(std::string_view text, std::size_t from, const ByteSet& se
 
 // Where the next byte from `from` on that escapeHtml replaces stands, or text.size().
 // Sixteen bytes at a time where the processor allows: most text has none.
+#if defined(__SSE2__)
+// Which of 16 bytes escapeHtml replaces, one bit each.
+int htmlSpecials(__m128i chunk) {
+  const __m128i hits = _mm_or_si128(
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('&')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('<'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('>')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')))),
+      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(chunk, _mm_setzero_si128())));
+  return _mm_movemask_epi8(hits);
+}
+#endif
+
 std::size_t nextHtmlSpecial(std::string_view text, std::size_t from) {
   std::size_t i = from;
 #if defined(__SSE2__)
-  const __m128i amp = _mm_set1_epi8('&');
-  const __m128i lt = _mm_set1_epi8('<');
-  const __m128i gt = _mm_set1_epi8('>');
-  const __m128i dq = _mm_set1_epi8('"');
-  const __m128i sq = _mm_set1_epi8('\'');
-  const __m128i nul = _mm_setzero_si128();
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, amp), _mm_cmpeq_epi8(chunk, lt)),
-                     _mm_or_si128(_mm_cmpeq_epi8(chunk, gt), _mm_cmpeq_epi8(chunk, dq))),
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, sq), _mm_cmpeq_epi8(chunk, nul)));
-    if (const int mask = _mm_movemask_epi8(hits); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  constexpr std::size_t kBlock = 16;
+  for (; i + kBlock <= text.size(); i += kBlock) {
+    const int mask = htmlSpecials(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }
-#endif
+  const std::size_t rest = text.size() - i;
+  if (rest == 0) return i;
+  // The last bytes, fewer than a block, are most of the short texts printed:
+  // read as the block that ends with the text (its bytes before `i` left out),
+  // or, in a text shorter than a block, copied into one padded with a byte
+  // that needs no escaping.
+  unsigned mask;
+  if (text.size() >= kBlock) {
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + text.size() - kBlock));
+    mask = static_cast<unsigned>(htmlSpecials(last)) >> (kBlock - rest);
+  } else {
+    alignas(kBlock) char block[kBlock];
+    std::memset(block, 'x', sizeof block);
+    std::memcpy(block, text.data() + i, rest);
+    mask = static_cast<unsigned>(htmlSpecials(_mm_load_si128(reinterpret_cast<const __m128i*>(block))));
+  }
+  return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : text.size();
+#else
   return i + runLength(text, i, kHtmlSpecial, false);
+#endif
 }
 
 std::size_t nextUnquotedSpecial(std::string_view text, std::size_t from) {

@@ -33,6 +33,10 @@ const Case kCases[] = {
     {"text", "<p>{{.v}}</p>", "<b>\"Tom & 'Jerry'\"</b>", "<p>&lt;b&gt;&#34;Tom &amp; &#39;Jerry&#39;&#34;&lt;/b&gt;</p>"},
     {"textNul", "<p>{{.v}}</p>", std::string("a\0b", 3), "<p>a\xEF\xBF\xBD" "b</p>"},
     {"textInteger", "<p>{{.v}}</p>", 42, "<p>42</p>"},
+    // Texts are scanned 16 bytes at a time; what needs escaping at a block's end and in a short rest.
+    {"textSpecialsAtBlockEnds", "<p>{{.v}}</p>", "0123456789abcde&fghijklmnopqrstu\"x<",
+     "<p>0123456789abcde&amp;fghijklmnopqrstu&#34;x&lt;</p>"},
+    {"textShortWithSpecialLast", "<p>{{.v}}</p>", "ab'", "<p>ab&#39;</p>"},
     {"title", "<title>{{.v}}</title>", "</title><script>", "<title>&lt;/title&gt;&lt;script&gt;</title>"},
     {"textarea", "<textarea>{{.v}}</textarea>", "</textarea>x", "<textarea>&lt;/textarea&gt;x</textarea>"},
     {"quotedAttr", "<div title=\"{{.v}}\">", "\" onmouseover=\"alert(1)", "<div title=\"&#34; onmouseover=&#34;alert(1)\">"},
