@@ -6,8 +6,11 @@
 // the figures are medians over the rounds with their spread (max - min, as a
 // share of the median).
 //
-//   tmpl_bench [--cpu=N] [--rounds=N] [--only=TEXT]   (other arguments are ignored)
+//   tmpl_bench [--cpu=N] [--rounds=N] [--only=TEXT] [--renders=N --side=engine|hand]
 // --only keeps the pages whose label contains TEXT, for profiling one of them.
+// --renders renders each kept page N times on one side only, untimed, for an
+// instruction count (valgrind --tool=callgrind --toggle-collect='*renderTimes*').
+// Other arguments are ignored.
 #include <sched.h>
 
 #include <algorithm>
@@ -280,6 +283,13 @@ int intOption(int argc, char** argv, const char* name, int fallback) {
   return value ? std::atoi(value) : fallback;
 }
 
+[[gnu::noinline]] void renderTimes(const std::function<void(std::string&)>& render, int times, std::string& out) {
+  for (int i = 0; i < times; ++i) {
+    out.clear();
+    render(out);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,6 +331,13 @@ int main(int argc, char** argv) {
     p.handAllocations = allocationsOf(page.hand, handOut);
     p.iterations = calibrate(p, engineOut);
     pairs.push_back(std::move(p));
+  }
+
+  if (const int renders = intOption(argc, argv, "--renders=", 0); renders > 0) {
+    const char* side = option(argc, argv, "--side=");
+    const bool engineSide = side == nullptr || std::strcmp(side, "hand") != 0;
+    for (const Pair& p : pairs) renderTimes(engineSide ? p.engine : p.page->hand, renders, engineOut);
+    return 0;
   }
 
   for (int round = 0; round < rounds; ++round) {

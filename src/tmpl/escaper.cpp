@@ -208,6 +208,7 @@ void layOut(Variant& v) {
       startAt(*step.chain, step);
       step.plain = step.chain->fields.empty();
       if (!step.plain) step.cache = &v.chainCaches.emplace_back();
+      if (step.chain->fields.size() == 1) step.key = &step.chain->fields.front();
     }
   }
 }

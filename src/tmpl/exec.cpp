@@ -20,6 +20,9 @@ constexpr std::size_t kInlineArgs = 6;
 // Variable slots reserved up front, enough for the usual page without regrowth.
 constexpr std::size_t kInitialSlots = 64;
 
+// What a key absent from a map reads as.
+const Value kNil;
+
 enum class Flow { Normal, Break, Continue };
 
 // The arguments of one call: built in place on the stack (up to kInlineArgs) or
@@ -78,13 +81,16 @@ class Executor {
     const std::size_t outerBase = base_;
     base_ = slots_.size();
     slots_.resize(base_ + v.def->slotCount);
-    slots_[base_] = dot;
+    frame_ = slots_.data() + base_;
+    frame_[0] = dot;
     variant_ = &v;
     ++depth_;
     walk(v.def->bodyList, dot);
     --depth_;
     slots_.resize(base_);
     base_ = outerBase;
+    // The callee's slots may have moved the caller's.
+    frame_ = slots_.data() + base_;
     variant_ = outer;
   }
 
@@ -99,7 +105,7 @@ class Executor {
     throw ExecError(positioned(pos, message));
   }
 
-  Value& slot(std::uint32_t index) { return slots_[base_ + index]; }
+  Value& slot(std::uint32_t index) { return frame_[index]; }
 
   // Walks the variant's node list number `list`. Tests in the order of how
   // often each kind comes, rather than one jump on the kind: the walk meets
@@ -124,7 +130,7 @@ class Executor {
         writeCall(step, dot);
         ++at;
       } else if (step.kind == Step::Kind::Assign) {
-        const Value v = chainValue(*step.chain, dot, step.cache);
+        const Value v = stepValue(step, dot);
         for (std::uint32_t s : step.node->pipe->slots) slot(s) = v;
         ++at;
       } else if (step.kind == Step::Kind::Text) {
@@ -135,8 +141,7 @@ class Executor {
       } else if (step.kind == Step::Kind::Jump) {
         at = first + step.target;
       } else if (step.kind == Step::Kind::With) {
-        const Value v = step.chain != nullptr ? chainValue(*step.chain, dot, step.cache)
-                                              : pipeline(*step.node->pipe, dot, true);
+        const Value v = step.chain != nullptr ? stepValue(step, dot) : pipeline(*step.node->pipe, dot, true);
         const bool taken = v.truthy();
         // Most {{with}} have no else branch: a walk of no steps is left out.
         if (taken || !step.elseEmpty) {
@@ -196,7 +201,9 @@ class Executor {
     if (cmd.args.size() == 1 || step.chain != nullptr) {
       Value arg;
       std::span<const Value> args;
-      if (step.chain != nullptr) {
+      if (const Value* entry = step.chain != nullptr ? entryIn(step, stepStart(step, dot)) : nullptr) {
+        args = {entry, 1};
+      } else if (step.chain != nullptr) {
         arg = chainValue(*step.chain, dot, step.cache);
         args = {&arg, 1};
       }
@@ -233,6 +240,7 @@ class Executor {
       if (direct == RecordMember::Direct::Text) return emitText(*step.node, *step.escape, *static_cast<const std::string*>(at));
       if (direct == RecordMember::Direct::Int) return emit(*step.node, *step.escape, Value(*static_cast<const std::int64_t*>(at)));
     }
+    if (const Value* entry = entryIn(step, start)) return printValue(*step.node, *step.escape, *entry);
     printAnyWay(step, start);
   }
 
@@ -256,13 +264,32 @@ class Executor {
     return true;
   }
 
-  // map.mapFind of the name, trying first where the place found it last.
-  static bool mapFind(const Value& map, const FieldRef& ref, Value& found) {
+  // find(index) with the index where the place found its name last, keeping
+  // the index find leaves.
+  template <class Find>
+  static auto hinted(const FieldRef& ref, Find&& find) {
     std::uint32_t index = ref.mapIndex.load(std::memory_order_relaxed);
     const std::uint32_t was = index;
-    const bool present = map.mapFind(ref.name, found, index);
+    const auto result = find(index);
     if (index != was) ref.mapIndex.store(index, std::memory_order_relaxed);
-    return present;
+    return result;
+  }
+
+  // map.mapFind of the name, trying first where the place found it last.
+  static bool mapFind(const Value& map, const FieldRef& ref, Value& found) {
+    return hinted(ref, [&](std::uint32_t& index) { return map.mapFind(ref.name, found, index); });
+  }
+
+  // What a step's chain of one name finds in a borrowed map of page data,
+  // read in place: the entry's value, or nil where the key is absent. Null
+  // where the chain has more names or `start` is no such map: the chain is
+  // then read the general way.
+  static const Value* entryIn(const Step& step, const Value& start) {
+    if (step.key == nullptr || start.kind() != Value::Kind::Map || start.owned()) return nullptr;
+    const Map* map = start.valueMap();
+    if (map == nullptr) return nullptr;
+    const Value* found = hinted(*step.key, [&](std::uint32_t& index) { return map->find(step.key->name, index); });
+    return found != nullptr ? found : &kNil;
   }
 
   // Writes the value at the end of op's field chain from `start`; a text
@@ -314,7 +341,7 @@ class Executor {
 
   Flow range(const Step& step, const Value& dot) {
     const Node& node = *step.node;
-    const Value v = step.chain != nullptr ? chainValue(*step.chain, dot, step.cache) : pipeline(*node.pipe, dot, false);
+    const Value v = step.chain != nullptr ? stepValue(step, dot) : pipeline(*node.pipe, dot, false);
     bool any = false;
     if (v.kind() == Value::Kind::List) {
       for (std::size_t i = 0, n = v.listSize(); i < n; ++i) {
@@ -347,7 +374,9 @@ class Executor {
     if (step.plain) return stepStart(step, dot).truthy();
     RecordMember::Direct direct = RecordMember::Direct::None;
     if (step.cache != nullptr) {
-      if (const void* at = cachedMember(step.cache, stepStart(step, dot), direct)) return directTruth(direct, at);
+      const Value& start = stepStart(step, dot);
+      if (const void* at = cachedMember(step.cache, start, direct)) return directTruth(direct, at);
+      if (const Value* entry = entryIn(step, start)) return entry->truthy();
     }
     return testAnyWay(step, dot);
   }
@@ -585,6 +614,12 @@ class Executor {
     return chain(op, baseOf(op, dot, temporary), {});
   }
 
+  // The value of a step's chain; one name in a map of page data is read in place.
+  Value stepValue(const Step& step, const Value& dot) {
+    if (const Value* entry = entryIn(step, stepStart(step, dot))) return entry->borrowed();
+    return chainValue(*step.chain, dot, step.cache);
+  }
+
   // The value of dot or a variable and its field chain, reading in place where it can.
   Value chainValue(const Operand& op, const Value& dot, ChainCache* cache) {
     const Value& start = chainStart(op, dot);
@@ -699,6 +734,7 @@ class Executor {
       cache->direct.store(end.member->direct, std::memory_order_relaxed);
     }
     cache->type.store(type, std::memory_order_release);
+    if (end.value != nullptr && !afterKey) cache->directFor.store(type, std::memory_order_release);
     return end;
   }
 
@@ -767,10 +803,8 @@ class Executor {
   // Else null, and the chain is followed the long way.
   static const void* cachedMember(const ChainCache* cache, const Value& start, RecordMember::Direct& direct) {
     if (cache == nullptr || start.kind() != Value::Kind::Record || start.owned()) return nullptr;
-    if (cache->type.load(std::memory_order_acquire) != &start.recordType()) return nullptr;
-    if (cache->afterKey.load(std::memory_order_relaxed)) return nullptr;
+    if (cache->directFor.load(std::memory_order_acquire) != &start.recordType()) return nullptr;
     direct = cache->direct.load(std::memory_order_relaxed);
-    if (direct == RecordMember::Direct::None) return nullptr;
     return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(start.object()) +
                                          cache->directOffset.load(std::memory_order_relaxed));
   }
@@ -857,6 +891,7 @@ class Executor {
   std::string& emitScratch_;
   std::vector<Value>& slots_;
   std::size_t base_ = 0;
+  Value* frame_ = nullptr;  // the running template's slots: slots_ from base_ on
   int depth_ = 0;
   const Variant* variant_ = nullptr;
 };

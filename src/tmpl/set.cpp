@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tmpl/internal/escaper.hpp"
+#include "tmpl/internal/fold.hpp"
 #include "tmpl/internal/exec.hpp"
 #include "tmpl/internal/parser.hpp"
 
@@ -95,6 +96,7 @@ void Set::escapeAll() {
   }
   variants_ = escaper.release();
   for (Variant& v : variants_) layOut(v);
+  foldConstantCalls(variants_);
 }
 
 std::vector<std::string> Set::names() const {

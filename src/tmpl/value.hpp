@@ -305,6 +305,8 @@ class Value {
   // earlier look-up of the same key found it) and leaves there where it found
   // the key: a page's data is built anew for every render with the same keys.
   bool mapFind(std::string_view key, Value& out, std::uint32_t& hint) const;
+  // The tmpl::Map this map value views, or nullptr when it views a map of another kind.
+  const Map* valueMap() const noexcept;
   // A key met in mapForEach as a text value that lives as long as the map.
   Value mapKey(std::string_view key) const {
     Value text = borrowText(key);
@@ -518,6 +520,11 @@ inline Value::Value(List list)
 
 inline Value::Value(Map map)
     : Value(holding(std::move(map), [](const Map& m) { return mapView(&m, &detail::kValueMapOps); })) {}
+
+inline const Map* Value::valueMap() const noexcept {
+  MIREL_EXPECT_KIND(Kind::Map);
+  return mapOps() == &detail::kValueMapOps ? static_cast<const Map*>(object()) : nullptr;
+}
 
 inline bool Value::mapFind(std::string_view key, Value& out, std::uint32_t& hint) const {
   if (mapOps() != &detail::kValueMapOps) return mapFind(key, out);

@@ -54,6 +54,9 @@ struct ChainCache {
   // the test and print of a flag or a text reach it with one addition.
   std::atomic<RecordMember::Direct> direct{RecordMember::Direct::None};
   std::atomic<std::uintptr_t> directOffset{0};
+  // `type` again where the chain ends in a direct member and starts at the
+  // record itself (not after a key): the one test of the shortest read.
+  std::atomic<const RecordType*> directFor{nullptr};
   // The chain ran through maps alone when it was read last (".faults.count"
   // on the page data): the next read tries that first. A stale hint is only a
   // miss, as the walk gives up at the first value that is not a map.
@@ -81,6 +84,9 @@ struct Step {
   const Command* call = nullptr;       // Write: the call, and its function's writer
   const Func::Write* write = nullptr;
   ChainCache* cache = nullptr;         // where `chain` has fields
+  // The one name of `chain` when it has one (".orderCount", "$buyer.name"):
+  // read in place where the chain starts at a map of page data.
+  const FieldRef* key = nullptr;
   // IfNot, Choose: the node's pipeline when it is an eq or ne of two operands alone.
   const Command* comparison = nullptr;
   // IfNot, Choose: when that comparison is of dot or a variable (with or
@@ -113,6 +119,7 @@ struct Variant {
   // Filled by layOut once the variant no longer moves, as its texts are pointed at.
   std::vector<std::vector<Step>> lists;
   std::deque<ChainCache> chainCaches;  // the steps', which point at them
+  std::deque<std::string> foldedTexts; // the texts of calls run once at load (fold.hpp)
 };
 
 // Fills v.lists; v and its texts must stay where they are afterwards.

@@ -1,0 +1,89 @@
+#include "tmpl/internal/fold.hpp"
+
+#include <map>
+#include <string>
+
+#include "tmpl/errors.hpp"
+#include "tmpl/internal/exec.hpp"
+
+namespace tmpl {
+namespace {
+
+// Whether a variant's output depends on its dot alone: nothing in it, or in
+// what it calls, reads a registered function (which may read the clock or any
+// other state). A template that takes part in a cycle of calls counts as
+// impure, which leaves recursion to the render with its depth limit.
+class Purity {
+ public:
+  bool pure(const Variant& v) {
+    if (auto known = verdicts_.find(&v); known != verdicts_.end()) return known->second;
+    verdicts_[&v] = false;  // while its own calls are judged
+    const bool verdict = nodesPure(v, v.def->body);
+    verdicts_[&v] = verdict;
+    return verdict;
+  }
+
+ private:
+  bool nodesPure(const Variant& v, const NodeList& nodes) {
+    for (const auto& node : nodes) {
+      if (node->pipe && !pipelinePure(*node->pipe)) return false;
+      if (node->kind == Node::Kind::Template && !pure(*v.calls[node->id])) return false;
+      if (!nodesPure(v, node->body) || !nodesPure(v, node->elseBody)) return false;
+    }
+    return true;
+  }
+
+  static bool pipelinePure(const Pipeline& p) {
+    for (const Command& cmd : p.commands) {
+      for (const Operand& op : cmd.args) {
+        if (op.kind == Operand::Kind::Function) return false;
+        if (op.kind == Operand::Kind::Pipe && !pipelinePure(*op.pipe)) return false;
+      }
+    }
+    return true;
+  }
+
+  std::map<const Variant*, bool> verdicts_;
+};
+
+// The value a call passes when it is known at load: nothing (nil) or a literal
+// without a field chain. False for any other argument.
+bool constantArgument(const Node& call, Value& argument) {
+  if (!call.pipe) return true;
+  const Pipeline& p = *call.pipe;
+  if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 1) return false;
+  const Operand& op = p.commands.front().args.front();
+  if (op.kind != Operand::Kind::Literal || !op.fields.empty()) return false;
+  argument = op.literal.borrowed();
+  return true;
+}
+
+void foldVariant(Variant& v, Purity& purity) {
+  for (std::vector<Step>& steps : v.lists) {
+    for (Step& step : steps) {
+      if (step.kind != Step::Kind::Template) continue;
+      Value argument;
+      const Variant& callee = *v.calls[step.node->id];
+      if (!constantArgument(*step.node, argument) || !purity.pure(callee)) continue;
+      std::string text(step.text, step.size);
+      try {
+        runVariant(callee, argument, text);
+      } catch (const ExecError&) {
+        continue;
+      }
+      const std::string& kept = v.foldedTexts.emplace_back(std::move(text));
+      step.kind = Step::Kind::Text;
+      step.text = kept.data();
+      step.size = kept.size();
+    }
+  }
+}
+
+}  // namespace
+
+void foldConstantCalls(std::deque<Variant>& variants) {
+  Purity purity;
+  for (Variant& v : variants) foldVariant(v, purity);
+}
+
+}  // namespace tmpl

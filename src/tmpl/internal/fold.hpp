@@ -1,0 +1,16 @@
+#pragma once
+// Calls whose output is known once the set is loaded. A {{template}} call given
+// nothing or a literal, of a template that reads nothing but that value (no
+// registered function anywhere in it or in the templates it calls), writes the
+// same text on every run: it is run once here and written as that text. A call
+// whose run fails stays a call, so that a render meets the failure as before.
+#include <deque>
+
+#include "tmpl/internal/escaper.hpp"
+
+namespace tmpl {
+
+// Folds such calls in every variant; the variants must be laid out.
+void foldConstantCalls(std::deque<Variant>& variants);
+
+}  // namespace tmpl
