@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -117,22 +116,25 @@ std::size_t nextHtmlSpecial(std::string_view text, std::size_t from) {
   if (rest == 0) return i;
   // The last bytes, fewer than a block, are most of the short texts printed:
   // read as the block that ends with the text (its bytes before `i` left out),
-  // or, in a text shorter than a block, copied into one padded with a byte
-  // that needs no escaping.
-  unsigned mask;
+  // or, in a shorter text, as its first and last 8 bytes (which may overlap);
+  // fewer than 8 are read one by one.
+  constexpr std::size_t kHalf = kBlock / 2;
   if (text.size() >= kBlock) {
     const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + text.size() - kBlock));
-    mask = static_cast<unsigned>(htmlSpecials(last)) >> (kBlock - rest);
-  } else {
-    alignas(kBlock) char block[kBlock];
-    std::memset(block, 'x', sizeof block);
-    std::memcpy(block, text.data() + i, rest);
-    mask = static_cast<unsigned>(htmlSpecials(_mm_load_si128(reinterpret_cast<const __m128i*>(block))));
+    const unsigned mask = static_cast<unsigned>(htmlSpecials(last)) >> (kBlock - rest);
+    return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : text.size();
   }
-  return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : text.size();
-#else
-  return i + runLength(text, i, kHtmlSpecial, false);
+  if (rest >= kHalf) {
+    const char* at = text.data() + i;
+    const __m128i halves = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + rest - kHalf)));
+    const unsigned mask = static_cast<unsigned>(htmlSpecials(halves));
+    if ((mask & 0xFFu) != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    if (mask != 0) return i + rest - kHalf + static_cast<std::size_t>(__builtin_ctz(mask >> kHalf));
+    return text.size();
+  }
 #endif
+  return i + runLength(text, i, kHtmlSpecial, false);
 }
 
 std::size_t nextUnquotedSpecial(std::string_view text, std::size_t from) {

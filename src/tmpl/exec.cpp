@@ -241,10 +241,23 @@ class Executor {
       if (direct == RecordMember::Direct::Int) return emit(*step.node, *step.escape, Value(*static_cast<const std::int64_t*>(at)));
     }
     if (const Value* entry = entryIn(step, start)) return printValue(*step.node, *step.escape, *entry);
+    if (const void* record = cachedWriterRecord(step.cache, start)) return printWritten(step, record);
     printAnyWay(step, start);
   }
 
+  // Writes the text of the text method at the end of a Print step's chain,
+  // which the step's cache knows, of `record`.
+  [[gnu::noinline]] void printWritten(const Step& step, const void* record) {
+    const RecordMember& m = *step.cache->member.load(std::memory_order_relaxed);
+    writeEscaped(*step.node, *step.escape, step.chain->pos, m.name, [&](std::string& to) { m.write(m, record, to); });
+  }
+
   [[gnu::noinline]] void printAnyWay(const Step& step, const Value& start) {
+    RecordMember::Direct direct = RecordMember::Direct::None;
+    if (const void* at = cachedAfterKey(step, start, direct); at != nullptr) {
+      if (direct == RecordMember::Direct::Text) return emitText(*step.node, *step.escape, *static_cast<const std::string*>(at));
+      if (direct == RecordMember::Direct::Int) return emit(*step.node, *step.escape, Value(*static_cast<const std::int64_t*>(at)));
+    }
     const Operand& op = *step.chain;
     if (Value found; mapKey(op, start, found)) return printValue(*step.node, *step.escape, found);
     if (!op.fields.empty()) return printChain(*step.node, op, start, *step.escape, step.cache);
@@ -734,7 +747,8 @@ class Executor {
       cache->direct.store(end.member->direct, std::memory_order_relaxed);
     }
     cache->type.store(type, std::memory_order_release);
-    if (end.value != nullptr && !afterKey) cache->directFor.store(type, std::memory_order_release);
+    if (end.value != nullptr) (afterKey ? cache->directAfterKeyFor : cache->directFor).store(type, std::memory_order_release);
+    if (end.member->write != nullptr && !afterKey) cache->writerFor.store(type, std::memory_order_release);
     return end;
   }
 
@@ -807,6 +821,36 @@ class Executor {
     direct = cache->direct.load(std::memory_order_relaxed);
     return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(start.object()) +
                                          cache->directOffset.load(std::memory_order_relaxed));
+  }
+
+  // The direct member at the end of a step's chain that starts with a key of
+  // a borrowed map of page data (".song.Title"), straight from the cache: when
+  // the key's entry is a borrowed record of the type the cache was filled for
+  // after that key. Else null, and the chain is read the long way.
+  [[gnu::noinline]] static const void* cachedAfterKey(const Step& step, const Value& start,
+                                                      RecordMember::Direct& direct) {
+    if (step.cache == nullptr || start.kind() != Value::Kind::Map || start.owned()) return nullptr;
+    const RecordType* type = step.cache->directAfterKeyFor.load(std::memory_order_acquire);
+    const Map* map = type != nullptr ? start.valueMap() : nullptr;
+    if (map == nullptr) return nullptr;
+    const FieldRef& key = step.chain != nullptr ? step.chain->fields.front() : step.subject->fields.front();
+    const Value* entry = hinted(key, [&](std::uint32_t& index) { return map->find(key.name, index); });
+    if (entry == nullptr || entry->kind() != Value::Kind::Record || entry->owned() || &entry->recordType() != type) {
+      return nullptr;
+    }
+    direct = step.cache->direct.load(std::memory_order_relaxed);
+    return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(entry->object()) +
+                                         step.cache->directOffset.load(std::memory_order_relaxed));
+  }
+
+  // The record holding the text method at the end of a step's chain from
+  // `start`, straight from the cache, when the cache was filled for a text
+  // method reached from a record of `start`'s type; else null.
+  static const void* cachedWriterRecord(const ChainCache* cache, const Value& start) {
+    if (cache == nullptr || start.kind() != Value::Kind::Record || start.owned()) return nullptr;
+    if (cache->writerFor.load(std::memory_order_acquire) != &start.recordType()) return nullptr;
+    return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(start.object()) +
+                                         cache->recordOffset.load(std::memory_order_relaxed));
   }
 
   // member() for the end of a chain followed in place, which has no arguments.

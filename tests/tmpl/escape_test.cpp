@@ -37,6 +37,8 @@ const Case kCases[] = {
     {"textSpecialsAtBlockEnds", "<p>{{.v}}</p>", "0123456789abcde&fghijklmnopqrstu\"x<",
      "<p>0123456789abcde&amp;fghijklmnopqrstu&#34;x&lt;</p>"},
     {"textShortWithSpecialLast", "<p>{{.v}}</p>", "ab'", "<p>ab&#39;</p>"},
+    {"textUnderABlockSpecialInLastHalf", "<p>{{.v}}</p>", "abcdefgh<ij", "<p>abcdefgh&lt;ij</p>"},
+    {"textUnderABlockSpecialInFirstHalf", "<p>{{.v}}</p>", "ab>cdefghij", "<p>ab&gt;cdefghij</p>"},
     {"title", "<title>{{.v}}</title>", "</title><script>", "<title>&lt;/title&gt;&lt;script&gt;</title>"},
     {"textarea", "<textarea>{{.v}}</textarea>", "</textarea>x", "<textarea>&lt;/textarea&gt;x</textarea>"},
     {"quotedAttr", "<div title=\"{{.v}}\">", "\" onmouseover=\"alert(1)", "<div title=\"&#34; onmouseover=&#34;alert(1)\">"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "records.hpp"
 #include "render.hpp"
 
@@ -231,6 +233,20 @@ TEST(FieldChains, OnePlaceMeetsMapsWithTheKeyElsewhere) {
                      Value(Map{{"b", tmpl::borrow(album.Songs[1])}}),
                      Value(Map{{"a", "1"}, {"aa", "2"}, {"b", tmpl::borrow(album.Songs[0])}})};
   EXPECT_EQ(render("{{range .}}{{.b.Title}};{{end}}", tmpl::borrowList(records)), "Zonder Jou;Kade;Zonder Jou;");
+}
+
+TEST(FieldChains, OnePlaceMeetsKeysFindingRecordsOfSeveralTypes) {
+  // ".b.Title" on the page data of one render after another: the record the
+  // key finds may be of another type, with its member elsewhere, or shared.
+  const tmpltest::Album album = tmpltest::sampleAlbum();
+  const Poster poster{40, "Affiche", tmpltest::Day{2031, 4}};
+  const auto set = tmpltest::makeSet({{"t.html", "{{.b.Title}}{{if .b.Title}}!{{end}};"}});
+  const Value pages[] = {Value(Map{{"b", tmpl::borrow(album.Songs[0])}}), Value(Map{{"b", tmpl::borrow(poster)}}),
+                         Value(Map{{"a", "1"}, {"b", tmpl::share(std::make_shared<tmpltest::Song>(album.Songs[1]))}}),
+                         Value(Map{{"b", tmpl::borrow(album.Songs[1])}})};
+  std::string out;
+  for (const Value& page : pages) set->execute("t.html", page, out);
+  EXPECT_EQ(out, "Zonder Jou!;Affiche!;Kade!;Kade!;");
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ struct ChainCache {
   // `type` again where the chain ends in a direct member and starts at the
   // record itself (not after a key): the one test of the shortest read.
   std::atomic<const RecordType*> directFor{nullptr};
+  // The same where the chain starts after a key, at the record that key finds.
+  std::atomic<const RecordType*> directAfterKeyFor{nullptr};
+  // `type` again where the chain ends in a text method (".Date.Format") and
+  // starts at the record itself: the method writes straight from `recordOffset`.
+  std::atomic<const RecordType*> writerFor{nullptr};
   // The chain ran through maps alone when it was read last (".faults.count"
   // on the page data): the next read tries that first. A stale hint is only a
   // miss, as the walk gives up at the first value that is not a map.
