@@ -161,6 +161,14 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
   }
 }
 
+// Whether the action is one command of one operand with a field chain
+// ("(index . 0).Date.Title"), which the executor follows in place.
+bool chainedOperand(const Node& action) {
+  const Pipeline& p = *action.pipe;
+  return p.slots.empty() && p.commands.size() == 1 && p.commands.front().args.size() == 1 &&
+         !p.commands.front().args.front().fields.empty();
+}
+
 bool jumps(const Step& step) { return step.kind == Step::Kind::IfNot || step.kind == Step::Kind::Jump; }
 
 // Hands each Text step's text to the step after it where no jump lands on
@@ -204,6 +212,7 @@ void layOut(Variant& v) {
     for (Step& step : steps) {
       // A comparison's subject with a field chain is read through the step's cache.
       if (step.subject != nullptr && !step.subject->fields.empty()) step.cache = &v.chainCaches.emplace_back();
+      if (step.kind == Step::Kind::Action && chainedOperand(*step.node)) step.cache = &v.chainCaches.emplace_back();
       if (step.chain == nullptr) continue;
       startAt(*step.chain, step);
       step.plain = step.chain->fields.empty();

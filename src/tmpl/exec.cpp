@@ -136,7 +136,7 @@ class Executor {
       } else if (step.kind == Step::Kind::Text) {
         ++at;
       } else if (step.kind == Step::Kind::Action) {
-        action(*step.node, *step.escape, dot);
+        action(step, dot);
         ++at;
       } else if (step.kind == Step::Kind::Jump) {
         at = first + step.target;
@@ -165,9 +165,11 @@ class Executor {
     return Flow::Normal;
   }
 
-  void action(const Node& node, const Escape& escape, const Value& dot) {
+  void action(const Step& step, const Value& dot) {
+    const Node& node = *step.node;
+    const Escape& escape = *step.escape;
     const Pipeline& p = *node.pipe;
-    if (p.slots.empty() && p.commands.size() == 1 && emitInPlace(node, p.commands.front(), dot, escape)) return;
+    if (p.slots.empty() && p.commands.size() == 1 && emitInPlace(step, p.commands.front(), dot)) return;
     const Value v = pipeline(p, dot, true);
     if (!p.slots.empty()) return;
     emit(node, escape, v);
@@ -219,14 +221,19 @@ class Executor {
   // chain in place; a text method at the chain's end, like a writer, writes
   // its text without making a value of it. False (having evaluated nothing)
   // when the command is of another shape.
-  bool emitInPlace(const Node& node, const Command& cmd, const Value& dot, const Escape& escape) {
+  bool emitInPlace(const Step& step, const Command& cmd, const Value& dot) {
     const Operand& first = cmd.args.front();
     if (first.fields.empty() || cmd.args.size() != 1 || first.kind == Operand::Kind::Builtin ||
         first.kind == Operand::Kind::Function) {
       return false;
     }
     Value temporary;
-    printChain(node, first, baseOf(first, dot, temporary), escape);
+    const Value& start = baseOf(first, dot, temporary);
+    if (const void* record = cachedWriterRecord(step.cache, start)) {
+      printWritten(step, first, record);
+      return true;
+    }
+    printChain(*step.node, first, start, *step.escape, step.cache);
     return true;
   }
 
@@ -241,15 +248,15 @@ class Executor {
       if (direct == RecordMember::Direct::Int) return emit(*step.node, *step.escape, Value(*static_cast<const std::int64_t*>(at)));
     }
     if (const Value* entry = entryIn(step, start)) return printValue(*step.node, *step.escape, *entry);
-    if (const void* record = cachedWriterRecord(step.cache, start)) return printWritten(step, record);
+    if (const void* record = cachedWriterRecord(step.cache, start)) return printWritten(step, *step.chain, record);
     printAnyWay(step, start);
   }
 
   // Writes the text of the text method at the end of a Print step's chain,
   // which the step's cache knows, of `record`.
-  [[gnu::noinline]] void printWritten(const Step& step, const void* record) {
+  [[gnu::noinline]] void printWritten(const Step& step, const Operand& op, const void* record) {
     const RecordMember& m = *step.cache->member.load(std::memory_order_relaxed);
-    writeEscaped(*step.node, *step.escape, step.chain->pos, m.name, [&](std::string& to) { m.write(m, record, to); });
+    writeEscaped(*step.node, *step.escape, op.pos, m.name, [&](std::string& to) { m.write(m, record, to); });
   }
 
   [[gnu::noinline]] void printAnyWay(const Step& step, const Value& start) {

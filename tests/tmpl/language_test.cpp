@@ -178,6 +178,11 @@ TEST(FieldChains, OnePlaceMeetsRecordsOfSeveralTypes) {
             "[Zonder Jou]![Affiche &lt;A3&gt;]![Kade]![Affiche &lt;A3&gt;]!");
   EXPECT_EQ(render("{{range .released}}{{.Release.Label}}{{if .Release.Label}}+{{end}};{{end}}", data),
             "&lt;2024&gt;+;&lt;2031&gt;+;&lt;2024&gt;+;");
+  // The same through an operand that is a pipeline, as in "(index . 0).Date.Title".
+  const List firstAlbum{tmpl::borrow(album)}, firstPoster{tmpl::borrow(poster)};
+  const List groups{tmpl::borrowList(firstAlbum), tmpl::borrowList(firstPoster), tmpl::borrowList(firstAlbum)};
+  EXPECT_EQ(render("{{range .}}{{(index . 0).Release.Label}};{{end}}", tmpl::borrowList(groups)),
+            "&lt;2024&gt;;&lt;2031&gt;;&lt;2024&gt;;");
   EXPECT_EQ(tmpltest::execError("{{range .released}}{{.Title}}{{end}}", data),
             "t.html:1:22: in template \"t.html\": Album has no field Title");
 }

@@ -88,7 +88,7 @@ struct Step {
   const Escape* escape = nullptr;      // Print, Write: the action's escaping
   const Command* call = nullptr;       // Write: the call, and its function's writer
   const Func::Write* write = nullptr;
-  ChainCache* cache = nullptr;         // where `chain` has fields
+  ChainCache* cache = nullptr;         // where `chain` has fields, and for an Action of one chained operand
   // The one name of `chain` when it has one (".orderCount", "$buyer.name"):
   // read in place where the chain starts at a map of page data.
   const FieldRef* key = nullptr;
