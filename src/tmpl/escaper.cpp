@@ -86,15 +86,21 @@ void compareInPlace(const Command* cmd, Step& step) {
 // An {{if}} and its branches, in place: the test jumps past the body when false,
 // the body jumps past the else branch when there is one. Branches of a text at
 // most are a Choose, which takes no jump.
-void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
+// An {{if}} or {{with}} whose branches are each a text at most, as a Choose
+// step: a {{with}} body of text alone does not read the dot it sets, so
+// testing the value is all the {{with}} does. False for other branches.
+bool layOutChoose(Variant& v, const Node& node, std::vector<Step>& steps) {
   Step choose = stepOf(Step::Kind::Choose, &node);
-  if (textAlone(v, node.body, choose.branches[1]) && textAlone(v, node.elseBody, choose.branches[0])) {
-    choose.chain = chainOf(node);
-    choose.comparison = comparisonOf(node);
-    compareInPlace(choose.comparison, choose);
-    steps.push_back(choose);
-    return;
-  }
+  if (!textAlone(v, node.body, choose.branches[1]) || !textAlone(v, node.elseBody, choose.branches[0])) return false;
+  choose.chain = chainOf(node);
+  choose.comparison = comparisonOf(node);
+  compareInPlace(choose.comparison, choose);
+  steps.push_back(choose);
+  return true;
+}
+
+void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
+  if (layOutChoose(v, node, steps)) return;
   const std::size_t test = steps.size();
   Step ifNot = stepOf(Step::Kind::IfNot, &node);
   ifNot.chain = chainOf(node);
@@ -145,6 +151,8 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
       }
       case Node::Kind::If: layOutIf(v, *node, steps); break;
       case Node::Kind::With:
+        if (layOutChoose(v, *node, steps)) break;
+        [[fallthrough]];
       case Node::Kind::Range:
         steps.push_back(stepOf(node->kind == Node::Kind::With ? Step::Kind::With : Step::Kind::Range, node.get()));
         steps.back().chain = chainOf(*node);

@@ -68,46 +68,49 @@ struct ChainCache {
   std::atomic<bool> throughMaps{false};
 };
 
+// The members that the walk reads for the most common steps come first, so
+// that such a step is read from one cache line: a page walks hundreds of steps.
 struct Step {
   enum class Kind : std::uint8_t {
     Text, Print, Write, Assign, Action, IfNot, Choose, Jump, With, Range, Template, Break, Continue
   };
   const char* text = nullptr;          // written before the step's own work
   std::size_t size = 0;                // the text's size
-  const Node* node = nullptr;          // all but Text and Jump
-  // Print, IfNot, Choose, With, Range, Assign: the node's pipeline when it is
-  // dot or a variable and a field chain alone. Write: the call's one argument when
-  // it is of that shape.
-  const Operand* chain = nullptr;
+  Kind kind = Kind::Text;
   // Where `chain` (or `subject` below) starts: dot, or the variable in slot
   // `startSlot`; held here so that a step read through its cache need not
   // read the operand.
   bool startsAtDot = true;
   bool plain = false;                  // `chain` has no fields: the step reads dot or the variable itself
+  bool equal = true;                   // see `subject`
   std::uint32_t startSlot = 0;
-  const Escape* escape = nullptr;      // Print, Write: the action's escaping
-  const Command* call = nullptr;       // Write: the call, and its function's writer
-  const Func::Write* write = nullptr;
+  std::uint32_t target = 0;            // IfNot, Jump
   ChainCache* cache = nullptr;         // where `chain` has fields, and for an Action of one chained operand
+  // IfNot, Choose: when the node's pipeline is a comparison (below) of dot or
+  // a variable (with or without a field chain, read through `cache`) with a
+  // literal text or with dot or a variable alone: the first operand, the
+  // literal or the second operand (`against`), and whether eq (rather than
+  // ne) asks for them equal.
+  const Operand* subject = nullptr;
+  const Escape* escape = nullptr;      // Print, Write: the action's escaping
+  const Node* node = nullptr;          // all but Text and Jump
+  // Print, IfNot, Choose, With, Range, Assign: the node's pipeline when it is
+  // dot or a variable and a field chain alone. Write: the call's one argument when
+  // it is of that shape.
+  const Operand* chain = nullptr;
+  std::string_view branches[2];        // Choose: the texts when false and when true
   // The one name of `chain` when it has one (".orderCount", "$buyer.name"):
   // read in place where the chain starts at a map of page data.
   const FieldRef* key = nullptr;
   // IfNot, Choose: the node's pipeline when it is an eq or ne of two operands alone.
   const Command* comparison = nullptr;
-  // IfNot, Choose: when that comparison is of dot or a variable (with or
-  // without a field chain, read through `cache`) with a literal text or with
-  // dot or a variable alone: the first operand, the literal or the second
-  // operand (`against`), and whether eq (rather than ne) asks for them equal.
-  const Operand* subject = nullptr;
   const Operand* against = nullptr;
   std::string_view literal;
-  bool equal = true;
-  std::uint32_t target = 0;            // IfNot, Jump
+  const Command* call = nullptr;       // Write: the call, and its function's writer
+  const Func::Write* write = nullptr;
   std::uint32_t bodyList = 0;          // With: the node's lists, and whether its else is empty
   std::uint32_t elseList = 0;
   bool elseEmpty = true;
-  std::string_view branches[2];        // Choose: the texts when false and when true
-  Kind kind = Kind::Text;
 };
 
 // A template escaped for one starting context: what its texts write, how each
