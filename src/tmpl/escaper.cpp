@@ -24,6 +24,16 @@ Step stepOf(Step::Kind kind, const Node* node) {
   return step;
 }
 
+void layOutText(const Variant& v, const Node& node, std::vector<Step>& steps) {
+  const std::string& text = v.texts[node.id];
+  // Trim markers and comments leave many texts empty; a walk need not meet them.
+  if (text.empty()) return;
+  Step step = stepOf(Step::Kind::Text, nullptr);
+  step.text = text.data();
+  step.size = text.size();
+  steps.push_back(step);
+}
+
 bool onDotOrVariable(const Operand& op) { return op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable; }
 
 // The operand a pipeline consists of when it is dot or a variable with a field
@@ -99,6 +109,76 @@ bool layOutChoose(Variant& v, const Node& node, std::vector<Step>& steps) {
   return true;
 }
 
+// The chain of an {{if}}, {{with}} or action that is a field chain on dot
+// alone (".Solo"), or nullptr.
+const Operand* dotChainOf(const Node& node) {
+  const Operand* op = node.kind == Node::Kind::Text ? nullptr : chainOf(node);
+  return op != nullptr && op->kind == Operand::Kind::Dot && !op->fields.empty() ? op : nullptr;
+}
+
+// Whether each node of a {{with}} body is a text, a printed chain on dot, or
+// an {{if}} or {{with}} of a chain on dot with branches of text alone.
+bool readsChainsOfDotAlone(const Variant& v, const NodeList& body) {
+  std::string_view unused;
+  for (const auto& node : body) {
+    if (node->kind == Node::Kind::Text) continue;
+    if (dotChainOf(*node) == nullptr) return false;
+    if (node->kind == Node::Kind::Action) continue;
+    const bool test = node->kind == Node::Kind::If || node->kind == Node::Kind::With;
+    if (!test || !textAlone(v, node->body, unused) || !textAlone(v, node->elseBody, unused)) return false;
+  }
+  return true;
+}
+
+// `outer`'s chain followed by `inner`'s, starting where `outer` starts.
+const Operand* joinedChain(Variant& v, const Operand& outer, const Operand& inner) {
+  Operand& op = v.joinedChains.emplace_back();
+  op.kind = outer.kind;
+  op.slot = outer.slot;
+  op.name = outer.name;
+  op.pos = inner.pos;
+  for (const FieldRef& f : outer.fields) op.fields.emplace_back(f.name);
+  for (const FieldRef& f : inner.fields) op.fields.emplace_back(f.name);
+  return &op;
+}
+
+// A {{with}} of a chain, without an else, whose body reads nothing but
+// chains of its dot ({{with .Flags}}{{if .Solo}}...{{end}}{{end}}), laid out
+// in the list that holds it: a test of the chain, then the body with each of
+// its chains read from where the {{with}}'s starts (".Flags.Solo"), so that
+// the walk takes no list and no dot of its own for it. False for another {{with}}.
+bool layOutWithInPlace(Variant& v, const Node& node, std::vector<Step>& steps) {
+  const Operand* outer = chainOf(node);
+  if (outer == nullptr || outer->fields.empty() || !node.elseBody.empty() || !readsChainsOfDotAlone(v, node.body)) {
+    return false;
+  }
+  const std::size_t test = steps.size();
+  Step ifNot = stepOf(Step::Kind::IfNot, &node);
+  ifNot.chain = outer;
+  steps.push_back(ifNot);
+  for (const auto& inner : node.body) {
+    if (inner->kind == Node::Kind::Text) {
+      layOutText(v, *inner, steps);
+      continue;
+    }
+    const Operand* chain = joinedChain(v, *outer, *dotChainOf(*inner));
+    if (inner->kind == Node::Kind::Action) {
+      Step print = stepOf(Step::Kind::Print, inner.get());
+      print.chain = chain;
+      print.escape = &v.actions[inner->id];
+      steps.push_back(print);
+      continue;
+    }
+    Step choose = stepOf(Step::Kind::Choose, inner.get());
+    textAlone(v, inner->body, choose.branches[1]);
+    textAlone(v, inner->elseBody, choose.branches[0]);
+    choose.chain = chain;
+    steps.push_back(choose);
+  }
+  steps[test].target = static_cast<std::uint32_t>(steps.size());
+  return true;
+}
+
 void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
   if (layOutChoose(v, node, steps)) return;
   const std::size_t test = steps.size();
@@ -122,16 +202,7 @@ void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
 void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
   for (const auto& node : nodes) {
     switch (node->kind) {
-      case Node::Kind::Text: {
-        const std::string& text = v.texts[node->id];
-        // Trim markers and comments leave many texts empty; a walk need not meet them.
-        if (text.empty()) break;
-        Step step = stepOf(Step::Kind::Text, nullptr);
-        step.text = text.data();
-        step.size = text.size();
-        steps.push_back(step);
-        break;
-      }
+      case Node::Kind::Text: layOutText(v, *node, steps); break;
       case Node::Kind::Action: {
         const Operand* chain = chainOf(*node);
         const Operand* assigned = chain != nullptr ? nullptr : chainOf(*node, true);
@@ -151,7 +222,7 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
       }
       case Node::Kind::If: layOutIf(v, *node, steps); break;
       case Node::Kind::With:
-        if (layOutChoose(v, *node, steps)) break;
+        if (layOutChoose(v, *node, steps) || layOutWithInPlace(v, *node, steps)) break;
         [[fallthrough]];
       case Node::Kind::Range:
         steps.push_back(stepOf(node->kind == Node::Kind::With ? Step::Kind::With : Step::Kind::Range, node.get()));

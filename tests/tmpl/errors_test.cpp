@@ -61,6 +61,8 @@ const Case kExecErrors[] = {
     {"fieldOfNil", "a\n  {{.none.Name}}", "t.html:2:5: in template \"t.html\": nil has no field Name"},
     {"fieldOfMissingKey", "{{.nope.Name}}", "t.html:1:3: in template \"t.html\": nil has no field Name"},
     {"unknownRecordField", "{{.album.Nmae}}", "t.html:1:3: in template \"t.html\": Album has no field Nmae"},
+    {"unknownFieldInWith", "{{with .album}}{{if .Nmae}}x{{end}}{{end}}",
+     "t.html:1:21: in template \"t.html\": Album has no field Nmae"},
     {"fieldOfInteger", "{{.n.X}}", "t.html:1:3: in template \"t.html\": int has no field X"},
     {"argumentsToField", "{{.album.Name 1}}", "t.html:1:3: in template \"t.html\": Name is a field of Album and takes no arguments"},
     {"methodArity", "{{.album.Release.Shift 1}}", "t.html:1:3: in template \"t.html\": Shift takes 2 arguments, not 1"},

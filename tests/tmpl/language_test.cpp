@@ -82,6 +82,11 @@ const Case kCases[] = {
     {"truthOfRecord", "{{if .album}}rec{{end}}", "rec"},
     {"withSetsDot", "{{with .album}}{{.Name}}{{end}}", "Rood Licht"},
     {"withElse", "{{with .none}}x{{else}}leeg{{end}}", "leeg"},
+    // Bodies that read only chains of their dot, laid out in place of a list of their own.
+    {"withOfChainsOfDot",
+     "{{with .album.Release}}<b>{{.Year}}</b>{{if .Year}}!{{else}}?{{end}}{{with .Label}}L{{end}}{{end}}"
+     "{{with .map}}{{.a}}{{if .zz}}x{{end}}{{.c}}{{end}}{{with .none}}{{.Name}}{{end}}.",
+     "<b>2024</b>!L13."},
     {"withOfTextAlone",
      "{{with .album}}ja{{end}}{{with .empty}}ja{{else}}nee{{end}}{{$x := \"\"}}{{with $x = .name}}ja{{end}}{{$x}}{{with .zero}}ja{{end}}",
      "janeejaMirel"},

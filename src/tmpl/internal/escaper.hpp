@@ -128,6 +128,7 @@ struct Variant {
   std::vector<std::vector<Step>> lists;
   std::deque<ChainCache> chainCaches;  // the steps', which point at them
   std::deque<std::string> foldedTexts; // the texts of calls run once at load (fold.hpp)
+  std::deque<Operand> joinedChains;    // chains of {{with}} bodies laid out in place
 };
 
 // Fills v.lists; v and its texts must stay where they are afterwards.
