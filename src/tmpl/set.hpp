@@ -61,9 +61,18 @@ class Set {
   std::map<std::string, const TemplateDef*, std::less<>> byName_;
   std::vector<std::string> fileNames_;
   // Hashed, as every render starts with a look-up by name.
+  // A set holds a few templates with names of a few bytes, looked up on every
+  // render: the length and the first and last bytes tell them apart well
+  // enough, at a fraction of the cost of hashing every byte.
   struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    std::size_t operator()(std::string_view name) const noexcept {
+      if (name.empty()) return 0;
+      const auto first = static_cast<unsigned char>(name.front());
+      const auto last = static_cast<unsigned char>(name.back());
+      const auto middle = static_cast<unsigned char>(name[name.size() / 2]);
+      return (name.size() * 0x9E3779B97F4A7C15u) ^ (first << 16) ^ (middle << 8) ^ last;
+    }
   };
 
   std::deque<Variant> variants_;
