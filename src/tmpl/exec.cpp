@@ -266,6 +266,7 @@ class Executor {
       if (direct == RecordMember::Direct::Int) return emit(*step.node, *step.escape, Value(*static_cast<const std::int64_t*>(at)));
     }
     const Operand& op = *step.chain;
+    if (const Value* v = mapChainInPlace(op, start, step.cache)) return printValue(*step.node, *step.escape, *v);
     if (Value found; mapKey(op, start, found)) return printValue(*step.node, *step.escape, found);
     if (!op.fields.empty()) return printChain(*step.node, op, start, *step.escape, step.cache);
     printValue(*step.node, *step.escape, start);
@@ -450,6 +451,7 @@ class Executor {
       const Operand& op = *step.chain;
       const Value& start = chainStart(op, dot);
       if (op.fields.empty()) return start.truthy();
+      if (const Value* v = mapChainInPlace(op, start, step.cache)) return v->truthy();
       if (Value found; mapChain(op, start, step.cache, found)) return found.truthy();
       if (const ChainEnd end = follow(op, start, step.cache); end.member != nullptr) return truthyAt(op, end);
       return chainAnyWay(op, start, step.cache).truthy();
@@ -648,9 +650,29 @@ class Executor {
     if (const void* at = cachedMember(cache, start, direct)) {
       return directValue(*cache->member.load(std::memory_order_relaxed), at);
     }
+    if (const Value* v = mapChainInPlace(op, start, cache)) return v->borrowed();
     if (Value found; mapChain(op, start, cache, found)) return found;
     if (const ChainEnd end = follow(op, start, cache); end.member != nullptr) return valueAt(op, end);
     return chainAnyWay(op, start, cache);
+  }
+
+  // mapChain where every map on the chain is page data (a tmpl::Map) and the
+  // start is borrowed: the value is read where the last map holds it (nil for
+  // an absent key), with no value made on the way. Null for any other chain,
+  // having read nothing but keys; mapChain and the general chain then read it.
+  static const Value* mapChainInPlace(const Operand& op, const Value& start, const ChainCache* cache) {
+    if (start.owned() || start.kind() != Value::Kind::Map) return nullptr;
+    if (op.fields.size() != 1 && (cache == nullptr || !cache->throughMaps.load(std::memory_order_relaxed))) {
+      return nullptr;
+    }
+    const Value* at = &start;
+    for (const FieldRef& ref : op.fields) {
+      const Map* map = at->kind() == Value::Kind::Map ? at->valueMap() : nullptr;
+      if (map == nullptr) return nullptr;
+      const Value* found = hinted(ref, [&](std::uint32_t& index) { return map->find(ref.name, index); });
+      at = found != nullptr ? found : &kNil;
+    }
+    return at;
   }
 
   // A chain read through map keys alone: one key of a map, or a chain that ran
