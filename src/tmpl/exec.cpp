@@ -261,7 +261,7 @@ class Executor {
 
   [[gnu::noinline]] void printAnyWay(const Step& step, const Value& start) {
     RecordMember::Direct direct = RecordMember::Direct::None;
-    if (const void* at = cachedAfterKey(step, start, direct); at != nullptr) {
+    if (const void* at = cachedAfterKey(*step.chain, step.cache, start, direct); at != nullptr) {
       if (direct == RecordMember::Direct::Text) return emitText(*step.node, *step.escape, *static_cast<const std::string*>(at));
       if (direct == RecordMember::Direct::Int) return emit(*step.node, *step.escape, Value(*static_cast<const std::int64_t*>(at)));
     }
@@ -650,6 +650,9 @@ class Executor {
     if (const void* at = cachedMember(cache, start, direct)) {
       return directValue(*cache->member.load(std::memory_order_relaxed), at);
     }
+    if (const void* at = cachedAfterKey(op, cache, start, direct)) {
+      return directValue(*cache->member.load(std::memory_order_relaxed), at);
+    }
     if (const Value* v = mapChainInPlace(op, start, cache)) return v->borrowed();
     if (Value found; mapChain(op, start, cache, found)) return found;
     if (const ChainEnd end = follow(op, start, cache); end.member != nullptr) return valueAt(op, end);
@@ -747,10 +750,14 @@ class Executor {
     Value found;
     const bool afterKey = start.kind() == Value::Kind::Map && !start.owned() && op.fields.size() > 1;
     if (afterKey) {
-      if (!mapFind(start, op.fields[0], found)) return {};
-      from = &found;
+      // The start lives for the render, and with it what its keys hold.
+      from = entryOf(start, op.fields[0]);
+      if (from == nullptr) {
+        if (!mapFind(start, op.fields[0], found)) return {};
+        from = &found;
+      }
     }
-    if (from->kind() != Value::Kind::Record || from->owned()) return afterKey ? ChainEnd{} : inPlace(op, start);
+    if (from->kind() != Value::Kind::Record || (!afterKey && from->owned())) return afterKey ? ChainEnd{} : inPlace(op, start);
     const RecordType* type = &from->recordType();
     const auto origin = reinterpret_cast<std::uintptr_t>(from->object());
     if (cache->type.load(std::memory_order_acquire) == type && cache->afterKey.load(std::memory_order_relaxed) == afterKey) {
@@ -856,20 +863,24 @@ class Executor {
   // a borrowed map of page data (".song.Title"), straight from the cache: when
   // the key's entry is a borrowed record of the type the cache was filled for
   // after that key. Else null, and the chain is read the long way.
-  [[gnu::noinline]] static const void* cachedAfterKey(const Step& step, const Value& start,
+  [[gnu::noinline]] static const void* cachedAfterKey(const Operand& op, const ChainCache* cache, const Value& start,
                                                       RecordMember::Direct& direct) {
-    if (step.cache == nullptr || start.kind() != Value::Kind::Map || start.owned()) return nullptr;
-    const RecordType* type = step.cache->directAfterKeyFor.load(std::memory_order_acquire);
-    const Map* map = type != nullptr ? start.valueMap() : nullptr;
-    if (map == nullptr) return nullptr;
-    const FieldRef& key = step.chain != nullptr ? step.chain->fields.front() : step.subject->fields.front();
-    const Value* entry = hinted(key, [&](std::uint32_t& index) { return map->find(key.name, index); });
-    if (entry == nullptr || entry->kind() != Value::Kind::Record || entry->owned() || &entry->recordType() != type) {
-      return nullptr;
-    }
-    direct = step.cache->direct.load(std::memory_order_relaxed);
+    if (cache == nullptr || start.kind() != Value::Kind::Map || start.owned()) return nullptr;
+    const RecordType* type = cache->directAfterKeyFor.load(std::memory_order_acquire);
+    const Value* entry = type != nullptr ? entryOf(start, op.fields.front()) : nullptr;
+    if (entry == nullptr || entry->kind() != Value::Kind::Record || &entry->recordType() != type) return nullptr;
+    direct = cache->direct.load(std::memory_order_relaxed);
     return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(entry->object()) +
-                                         step.cache->directOffset.load(std::memory_order_relaxed));
+                                         cache->directOffset.load(std::memory_order_relaxed));
+  }
+
+  // The value of a key in a tmpl::Map, where the map holds it: null where the
+  // key is absent or `map` is a map of another kind. What it views lives as
+  // long as the map does.
+  static const Value* entryOf(const Value& map, const FieldRef& key) {
+    const Map* values = map.valueMap();
+    if (values == nullptr) return nullptr;
+    return hinted(key, [&](std::uint32_t& index) { return values->find(key.name, index); });
   }
 
   // The record holding the text method at the end of a step's chain from
