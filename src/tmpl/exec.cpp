@@ -107,9 +107,10 @@ class Executor {
 
   Value& slot(std::uint32_t index) { return frame_[index]; }
 
-  // Walks the variant's node list number `list`. Tests in the order of how
-  // often each kind comes, rather than one jump on the kind: the walk meets
-  // every kind at this one place, where a jump table is mispredicted far more.
+  // Walks the variant's node list number `list`. Tests for the kinds every
+  // row of a page meets (print, chosen text, test) one by one, and leaves the
+  // others to otherStep: the walk meets every step at this one place, where
+  // a jump table on the kind is mispredicted far more than these tests.
   Flow walk(std::uint32_t list, const Value& dot) {
     const std::vector<Step>& steps = variant_->lists[list];
     const Step* const first = steps.data();
@@ -126,21 +127,30 @@ class Executor {
         ++at;
       } else if (step.kind == Step::Kind::IfNot) {
         at = test(step, dot) ? at + 1 : first + step.target;
-      } else if (step.kind == Step::Kind::Write) {
-        writeCall(step, dot);
-        ++at;
-      } else if (step.kind == Step::Kind::Assign) {
-        const Value v = stepValue(step, dot);
-        for (std::uint32_t s : step.node->pipe->slots) slot(s) = v;
-        ++at;
       } else if (step.kind == Step::Kind::Text) {
         ++at;
-      } else if (step.kind == Step::Kind::Action) {
-        action(step, dot);
-        ++at;
-      } else if (step.kind == Step::Kind::Jump) {
-        at = first + step.target;
-      } else if (step.kind == Step::Kind::With) {
+      } else if (const Flow flow = otherStep(at, first, dot); flow != Flow::Normal) {
+        return flow;
+      }
+    }
+    return Flow::Normal;
+  }
+
+  // A step of a kind met less often than the print, chosen text and test of
+  // every row. Moves `at` on; the flow is that of a {{break}} or {{continue}}
+  // met, in the step or in the lists it walks.
+  [[gnu::noinline]] Flow otherStep(const Step*& at, const Step* first, const Value& dot) {
+    const Step& step = *at;
+    switch (step.kind) {
+      case Step::Kind::Write: writeCall(step, dot); break;
+      case Step::Kind::Assign: {
+        const Value v = stepValue(step, dot);
+        for (std::uint32_t s : step.node->pipe->slots) slot(s) = v;
+        break;
+      }
+      case Step::Kind::Action: action(step, dot); break;
+      case Step::Kind::Jump: at = first + step.target; return Flow::Normal;
+      case Step::Kind::With: {
         const Value v = step.chain != nullptr ? stepValue(step, dot) : pipeline(*step.node->pipe, dot, true);
         const bool taken = v.truthy();
         // Most {{with}} have no else branch: a walk of no steps is left out.
@@ -148,20 +158,25 @@ class Executor {
           const Flow flow = taken ? walk(step.bodyList, v) : walk(step.elseList, dot);
           if (flow != Flow::Normal) return flow;
         }
-        ++at;
-      } else if (step.kind == Step::Kind::Template) {
+        break;
+      }
+      case Step::Kind::Template: {
         const Node& node = *step.node;
         const Value arg = node.pipe ? pipeline(*node.pipe, dot, false) : Value();
         call(*variant_->calls[node.id], arg, node.pos);
-        ++at;
-      } else if (step.kind == Step::Kind::Range) {
-        const Flow flow = range(step, dot);
-        if (flow != Flow::Normal) return flow;
-        ++at;
-      } else {
-        return step.kind == Step::Kind::Break ? Flow::Break : Flow::Continue;
+        break;
       }
+      case Step::Kind::Range:
+        if (const Flow flow = range(step, dot); flow != Flow::Normal) return flow;
+        break;
+      case Step::Kind::Break: return Flow::Break;
+      case Step::Kind::Continue: return Flow::Continue;
+      case Step::Kind::Print:
+      case Step::Kind::Choose:
+      case Step::Kind::IfNot:
+      case Step::Kind::Text: break;  // taken by the walk itself
     }
+    ++at;
     return Flow::Normal;
   }
 
