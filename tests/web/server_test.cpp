@@ -410,6 +410,9 @@ TEST_F(WorkerFailureTest, BeyondTheThreadsAndTheQueueRequestsAreRefused) {
   limits.coreThreads = 1;
   limits.maxQueued = 1;
   start(limits);
+  // Capturing from before the first request: the refusal may be logged as
+  // soon as the last request is sent.
+  testsupport::LogCapture capture;
   std::vector<std::unique_ptr<testsupport::HttpClient>> clients;
   for (int i = 0; i < 4; ++i) {
     clients.push_back(std::make_unique<testsupport::HttpClient>(path_));
@@ -420,7 +423,6 @@ TEST_F(WorkerFailureTest, BeyondTheThreadsAndTheQueueRequestsAreRefused) {
   }
   // Two run and block; of the last two one waits in the queue, the other is
   // refused at once.
-  testsupport::LogCapture capture;
   std::optional<testsupport::HttpAnswer> refused;
   std::size_t refusedClient = 0;
   for (int round = 0; round < 200 && !refused; ++round) {
