@@ -17,6 +17,7 @@
 #include "web/internal/accept_backoff.hpp"
 #include "web/internal/connection.hpp"
 #include "web/internal/in_flight.hpp"
+#include "web/internal/loop_runner.hpp"
 #include "web/router.hpp"
 #include "web/internal/worker_pool.hpp"
 
@@ -118,7 +119,7 @@ void Server::start(int listenFd) {
   }
   asio::co_spawn(*impl.loops.front(), impl.acceptLoop(), asio::detached);
   for (auto& loop : impl.loops) {
-    impl.threads.emplace_back([&loop] { loop->run(); });
+    impl.threads.emplace_back([&loop] { runLoop(*loop); });
   }
 }
 
