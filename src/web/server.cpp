@@ -42,6 +42,10 @@ unsigned ioThreadCount(unsigned requested) {
   return std::max(n, kMinIoThreads);
 }
 
+// On a single CPU a spinning loop only holds back the client or proxy that has
+// to run on that same CPU to send the next request.
+std::chrono::microseconds loopSpin() { return usableCpuCount() > 1 ? kLoopSpin : std::chrono::microseconds{0}; }
+
 ServerOptions withIoThreads(unsigned ioThreads) {
   ServerOptions options;
   options.ioThreads = ioThreads;
@@ -118,8 +122,9 @@ void Server::start(int listenFd) {
     asio::steady_timer reactorNow(*loop);
   }
   asio::co_spawn(*impl.loops.front(), impl.acceptLoop(), asio::detached);
+  const std::chrono::microseconds spin = loopSpin();
   for (auto& loop : impl.loops) {
-    impl.threads.emplace_back([&loop] { runLoop(*loop); });
+    impl.threads.emplace_back([&loop, spin] { runLoop(*loop, spin); });
   }
 }
 

@@ -18,7 +18,8 @@ namespace web {
 // enough that a loop which falls idle gives its CPU back almost at once.
 inline constexpr std::chrono::microseconds kLoopSpin{50};
 
-// Runs `loop` until it is stopped, spinning for up to `spin` after work.
+// Runs `loop` until it is stopped, spinning for up to `spin` after work; with a
+// spin of zero it blocks as soon as nothing is ready.
 void runLoop(boost::asio::io_context& loop, std::chrono::microseconds spin = kLoopSpin);
 
 }  // namespace web
