@@ -1,5 +1,7 @@
 #include "web/internal/loop_runner.hpp"
 
+#include <sched.h>
+
 namespace web {
 
 void runLoop(boost::asio::io_context& loop, std::chrono::microseconds spin) {
@@ -12,6 +14,10 @@ void runLoop(boost::asio::io_context& loop, std::chrono::microseconds spin) {
         until = Clock::now() + spin;
       } else if (Clock::now() >= until) {
         break;
+      } else {
+        // A client or proxy on this CPU goes first: its next request is what
+        // the spin waits for, and taking its CPU would only delay that.
+        sched_yield();
       }
     }
   }

@@ -42,8 +42,8 @@ unsigned ioThreadCount(unsigned requested) {
   return std::max(n, kMinIoThreads);
 }
 
-// On a single CPU a spinning loop only holds back the client or proxy that has
-// to run on that same CPU to send the next request.
+// On a single CPU the next request can only come while the loop's thread is not
+// running: a spin there gains nothing and takes time from the peer.
 std::chrono::microseconds loopSpin() { return usableCpuCount() > 1 ? kLoopSpin : std::chrono::microseconds{0}; }
 
 ServerOptions withIoThreads(unsigned ioThreads) {

@@ -6,7 +6,8 @@
 // blocking, for a short while before it blocks in the kernel again: the next
 // request of a busy connection then finds its thread awake, instead of paying
 // for the wakeup of a sleeping thread on every round trip. An idle loop does not
-// spin; it blocks until work arrives. A stopped loop returns at once.
+// spin; it blocks until work arrives. A spinning loop yields its CPU to any
+// other thread ready to run there. A stopped loop returns at once.
 #include <boost/asio/io_context.hpp>
 
 #include <chrono>
