@@ -17,6 +17,7 @@
 #include "web/internal/accept_backoff.hpp"
 #include "web/internal/connection.hpp"
 #include "web/internal/in_flight.hpp"
+#include "web/internal/loop_runner.hpp"
 #include "web/router.hpp"
 #include "web/internal/worker_pool.hpp"
 
@@ -40,6 +41,10 @@ unsigned ioThreadCount(unsigned requested) {
   unsigned n = requested != 0 ? requested : usableCpuCount();
   return std::max(n, kMinIoThreads);
 }
+
+// On a single CPU the next request can only come while the loop's thread is not
+// running: a spin there gains nothing and takes time from the peer.
+std::chrono::microseconds loopSpin() { return usableCpuCount() > 1 ? kLoopSpin : std::chrono::microseconds{0}; }
 
 ServerOptions withIoThreads(unsigned ioThreads) {
   ServerOptions options;
@@ -117,8 +122,9 @@ void Server::start(int listenFd) {
     asio::steady_timer reactorNow(*loop);
   }
   asio::co_spawn(*impl.loops.front(), impl.acceptLoop(), asio::detached);
+  const std::chrono::microseconds spin = loopSpin();
   for (auto& loop : impl.loops) {
-    impl.threads.emplace_back([&loop] { loop->run(); });
+    impl.threads.emplace_back([&loop, spin] { runLoop(*loop, spin); });
   }
 }
 

@@ -3,7 +3,9 @@
 //
 // N I/O threads, each with an event loop of its own; new connections go to the
 // loops in turn and stay there. Each connection is a coroutine that serves its
-// requests one after the other (keep-alive and pipelining). There are no time-outs:
+// requests one after the other (keep-alive and pipelining). A loop that has just
+// served keeps polling for a few tens of microseconds before it sleeps, so that a
+// busy connection's next request finds it awake. There are no time-outs:
 // an idle connection costs its coroutine and socket, no thread. Chains marked
 // Execution::Blocking run on a bounded worker pool while the connection waits.
 // An exception escaping a handler abandons the request: the server logs
