@@ -379,7 +379,13 @@ class Executor {
     const Node& node = *step.node;
     const Value v = step.chain != nullptr ? stepValue(step, dot) : pipeline(*node.pipe, dot, false);
     bool any = false;
-    if (v.kind() == Value::Kind::List) {
+    if (RecordRun run; v.kind() == Value::Kind::List && v.listRecords(run)) {
+      for (std::size_t i = 0, n = v.listSize(); i < n; ++i) {
+        any = true;
+        const Value element = Value::borrowRecord(run.first + i * run.stride, run.type);
+        if (!round(node, Value(static_cast<std::int64_t>(i)), element)) break;
+      }
+    } else if (v.kind() == Value::Kind::List) {
       for (std::size_t i = 0, n = v.listSize(); i < n; ++i) {
         any = true;
         if (!round(node, Value(static_cast<std::int64_t>(i)), v.listAt(i))) break;

@@ -141,15 +141,32 @@ Value ownedValue(R&& result) {
   }
 }
 
+namespace detail {
+
+// Whether viewOf makes a record view of an M (see the table at the top).
+template <class M>
+constexpr bool isRecord() {
+  return !std::is_same_v<M, Value> && !std::is_integral_v<M> && !std::is_same_v<M, std::string> &&
+         !IsVector<M>::value && !std::is_same_v<M, TextMap> && !std::is_same_v<M, Map> && !IsSharedPtr<M>::value;
+}
+
+}  // namespace detail
+
 template <class E>
 Value borrowList(const std::vector<E>& list) noexcept {
-  static constexpr ListOps kOps = {
-      [](const void* l) { return static_cast<const std::vector<E>*>(l)->size(); },
-      [](const void* l, std::size_t i) -> Value {
-        return viewOf((*static_cast<const std::vector<E>*>(l))[i]);
-      },
-  };
-  return Value::listView(&list, &kOps);
+  using Elements = std::vector<E>;
+  static constexpr auto size = [](const void* l) { return static_cast<const Elements*>(l)->size(); };
+  static constexpr auto at = [](const void* l, std::size_t i) -> Value { return viewOf((*static_cast<const Elements*>(l))[i]); };
+  if constexpr (detail::isRecord<E>()) {
+    static constexpr ListOps kOps = {
+        size, at, [](const void* l) -> const void* { return static_cast<const Elements*>(l)->data(); }, sizeof(E),
+        &recordTypeOf<E>,
+    };
+    return Value::listView(&list, &kOps);
+  } else {
+    static constexpr ListOps kOps = {size, at};
+    return Value::listView(&list, &kOps);
+  }
 }
 
 // Converts one method argument; a value of the wrong kind is a ValueError.
@@ -235,12 +252,9 @@ class RecordBuilder {
   }
 
  private:
-  // Whether viewOf makes a record view of an M (see the table at the top).
   template <class M>
   static constexpr bool isRecordMember() {
-    return !std::is_same_v<M, Value> && !std::is_integral_v<M> && !std::is_same_v<M, std::string> &&
-           !detail::IsVector<M>::value && !std::is_same_v<M, detail::TextMap> && !std::is_same_v<M, Map> &&
-           !detail::IsSharedPtr<M>::value;
+    return detail::isRecord<M>();
   }
 
   // How the executor may read a data member of type M in place.

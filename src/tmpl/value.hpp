@@ -55,6 +55,21 @@ class ValueError : public std::runtime_error {
 struct ListOps {
   std::size_t (*size)(const void* list);
   Value (*at)(const void* list, std::size_t index);
+  // Set where the container holds records of one type by value, one after
+  // the other (a std::vector of records): where the first lies, the distance
+  // from one to the next, and their type. A walk over the list then views
+  // each record where it lies instead of asking `at` for it.
+  const void* (*firstRecord)(const void* list) = nullptr;
+  std::size_t recordStride = 0;
+  const RecordType& (*recordType)() = nullptr;
+};
+
+// The records of a list laid out as ListOps describes: element i is a record
+// of `type` at first + i * stride.
+struct RecordRun {
+  const unsigned char* first = nullptr;
+  std::size_t stride = 0;
+  const RecordType* type = nullptr;
 };
 
 // Operations of a map view over some container with text keys, sorted.
@@ -292,6 +307,14 @@ class Value {
     Value element = listOps()->at(object(), index);
     inherit(element);
     return element;
+  }
+  // Where a borrowed list holds its records by value, their layout; false
+  // for any other list, whose elements listAt gives.
+  bool listRecords(RecordRun& run) const {
+    const ListOps* ops = listOps();
+    if (ops->firstRecord == nullptr || owned()) return false;
+    run = {static_cast<const unsigned char*>(ops->firstRecord(object())), ops->recordStride, &ops->recordType()};
+    return true;
   }
 
   // Maps: the number of keys, a look-up, and a walk in key order.
