@@ -142,7 +142,13 @@ class Executor {
   [[gnu::noinline]] Flow otherStep(const Step*& at, const Step* first, const Value& dot) {
     const Step& step = *at;
     switch (step.kind) {
-      case Step::Kind::Write: writeCall(step, dot); break;
+      case Step::Kind::Write:
+        if (step.inlinedFrom != nullptr) {
+          writeInlined(step, dot);
+        } else {
+          writeCall(step, dot);
+        }
+        break;
       case Step::Kind::Assign: {
         const Value v = stepValue(step, dot);
         for (std::uint32_t s : step.node->pipe->slots) slot(s) = v;
@@ -207,6 +213,18 @@ class Executor {
     } catch (const ValueError& e) {
       fail(node.pos, e.what());
     }
+  }
+
+  // A Write step of a template whose call runs in this walk: run as that
+  // template's, which a failure then names.
+  void writeInlined(const Step& step, const Value& dot) {
+    struct Restore {
+      const Variant*& variant;
+      const Variant* outer;
+      ~Restore() { variant = outer; }
+    } restore{variant_, variant_};
+    variant_ = step.inlinedFrom;
+    writeCall(step, dot);
   }
 
   // Writes the text of a Write step's call, made straight into the output; a

@@ -58,6 +58,60 @@ bool constantArgument(const Node& call, Value& argument) {
   return true;
 }
 
+// Whether the call's argument can be left unread: nothing, a literal, or dot
+// or a variable alone, none of which can fail.
+bool plainArgument(const Node& call) {
+  if (!call.pipe) return true;
+  const Pipeline& p = *call.pipe;
+  if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 1) return false;
+  const Operand& op = p.commands.front().args.front();
+  const bool plain = op.kind == Operand::Kind::Literal || op.kind == Operand::Kind::Dot ||
+                     op.kind == Operand::Kind::Variable;
+  return plain && op.fields.empty();
+}
+
+// Whether the template only writes texts and calls writers without arguments:
+// it reads neither its dot nor a variable and walks no list of its own.
+bool writesTextsAlone(const Variant& callee) {
+  for (const Step& step : callee.lists[callee.def->bodyList]) {
+    const bool text = step.kind == Step::Kind::Text;
+    const bool writer = step.kind == Step::Kind::Write && step.chain == nullptr && step.call->args.size() == 1;
+    if (!text && !writer) return false;
+  }
+  return true;
+}
+
+// The list with each inlinable call replaced by its callee's steps, jumps
+// moved along.
+void inlineCalls(const Variant& v, std::vector<Step>& steps) {
+  std::vector<Step> laidOut;
+  std::vector<std::uint32_t> movedTo(steps.size() + 1);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    movedTo[i] = static_cast<std::uint32_t>(laidOut.size());
+    const Step& step = steps[i];
+    const Variant* callee = step.kind == Step::Kind::Template ? v.calls[step.node->id] : nullptr;
+    if (callee == nullptr || !plainArgument(*step.node) || !writesTextsAlone(*callee)) {
+      laidOut.push_back(step);
+      continue;
+    }
+    if (step.size != 0) {
+      Step text;
+      text.text = step.text;
+      text.size = step.size;
+      laidOut.push_back(text);
+    }
+    for (Step inner : callee->lists[callee->def->bodyList]) {
+      if (inner.kind == Step::Kind::Write && inner.inlinedFrom == nullptr) inner.inlinedFrom = callee;
+      laidOut.push_back(inner);
+    }
+  }
+  movedTo[steps.size()] = static_cast<std::uint32_t>(laidOut.size());
+  for (Step& step : laidOut) {
+    if (step.kind == Step::Kind::IfNot || step.kind == Step::Kind::Jump) step.target = movedTo[step.target];
+  }
+  steps = std::move(laidOut);
+}
+
 void foldVariant(Variant& v, Purity& purity) {
   for (std::vector<Step>& steps : v.lists) {
     for (Step& step : steps) {
@@ -84,6 +138,9 @@ void foldVariant(Variant& v, Purity& purity) {
 void foldConstantCalls(std::deque<Variant>& variants) {
   Purity purity;
   for (Variant& v : variants) foldVariant(v, purity);
+  for (Variant& v : variants) {
+    for (std::vector<Step>& steps : v.lists) inlineCalls(v, steps);
+  }
 }
 
 }  // namespace tmpl

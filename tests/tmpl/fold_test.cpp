@@ -73,4 +73,39 @@ TEST(ConstantCalls, FailingCallsFailAtRender) {
   }
 }
 
+// A template that only writes texts and calls writers runs in its caller's
+// walk; what it writes, where it fails and what its argument does stay as they were.
+TEST(TextOnlyCalls, WriteInPlaceAndFailAsThemselves) {
+  const tmpl::FuncMap funcs{
+      {"year", tmpl::Func::writer([](std::span<const Value>, std::string& out) { out += "2031"; })},
+      {"boom", tmpl::Func::writer([](std::span<const Value>, std::string&) { throw tmpl::ValueError("kapot"); })}};
+  const auto set = tmpltest::makeSet(
+      {{"t.html", R"({{define "foot"}}<p>&copy; {{year}}</p>{{end}}{{define "bad"}}<p>{{boom}}</p>{{end}})"
+                  R"({{range .}}{{if .}}[{{template "foot" .}}]{{else}}-{{end}};{{end}}{{template "foot"}})"},
+       {"bad.html", R"(<div>{{template "bad" .}}</div>)"},
+       {"arg.html", R"({{template "foot" .x.y}})"}},
+      funcs);
+  std::string out;
+  set->execute("t.html", Value(tmpl::List{true, false, true}), out);
+  EXPECT_EQ(out, "[<p>&copy; 2031</p>];-;[<p>&copy; 2031</p>];<p>&copy; 2031</p>");
+  struct Failure {
+    const char* page;
+    const char* message;
+  };
+  const Failure failures[] = {
+      {"bad.html", "in template \"bad\": boom failed: kapot"},
+      {"arg.html", "nil has no field y"},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.page);
+    out.clear();
+    try {
+      set->execute(f.page, Value(tmpl::Map{}), out);
+      ADD_FAILURE() << "no failure";
+    } catch (const tmpl::ExecError& e) {
+      EXPECT_NE(std::string(e.what()).find(f.message), std::string::npos) << e.what();
+    }
+  }
+}
+
 }  // namespace

@@ -68,6 +68,8 @@ struct ChainCache {
   std::atomic<bool> throughMaps{false};
 };
 
+struct Variant;
+
 // The members that the walk reads for the most common steps come first, so
 // that such a step is read from one cache line: a page walks hundreds of steps.
 struct Step {
@@ -111,6 +113,9 @@ struct Step {
   std::uint32_t bodyList = 0;          // With: the node's lists, and whether its else is empty
   std::uint32_t elseList = 0;
   bool elseEmpty = true;
+  // Write: the template the step belongs to where its call runs in the
+  // caller's walk (fold.hpp), so that a failing writer names that template.
+  const Variant* inlinedFrom = nullptr;
 };
 
 // A template escaped for one starting context: what its texts write, how each
