@@ -93,9 +93,6 @@ void compareInPlace(const Command* cmd, Step& step) {
   step.equal = cmd->args[0].builtin == BuiltinId::Eq;
 }
 
-// An {{if}} and its branches, in place: the test jumps past the body when false,
-// the body jumps past the else branch when there is one. Branches of a text at
-// most are a Choose, which takes no jump.
 // An {{if}} or {{with}} whose branches are each a text at most, as a Choose
 // step: a {{with}} body of text alone does not read the dot it sets, so
 // testing the value is all the {{with}} does. False for other branches.
@@ -179,6 +176,9 @@ bool layOutWithInPlace(Variant& v, const Node& node, std::vector<Step>& steps) {
   return true;
 }
 
+// An {{if}} and its branches, in place: the test jumps past the body when false,
+// the body jumps past the else branch when there is one. Branches of a text at
+// most are a Choose, which takes no jump.
 void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
   if (layOutChoose(v, node, steps)) return;
   const std::size_t test = steps.size();

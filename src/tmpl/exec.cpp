@@ -276,13 +276,25 @@ class Executor {
     const Value& start = stepStart(step, dot);
     if (step.plain && start.kind() == Value::Kind::Text) return emitText(*step.node, *step.escape, start.text());
     RecordMember::Direct direct = RecordMember::Direct::None;
-    if (const void* at = cachedMember(step.cache, start, direct); at != nullptr) {
-      if (direct == RecordMember::Direct::Text) return emitText(*step.node, *step.escape, *static_cast<const std::string*>(at));
-      if (direct == RecordMember::Direct::Int) return emit(*step.node, *step.escape, Value(*static_cast<const std::int64_t*>(at)));
-    }
+    if (const void* at = cachedMember(step.cache, start, direct); at != nullptr && printDirect(step, direct, at)) return;
     if (const Value* entry = entryIn(step, start)) return printValue(*step.node, *step.escape, *entry);
     if (const void* record = cachedWriterRecord(step.cache, start)) return printWritten(step, *step.chain, record);
     printAnyWay(step, start);
+  }
+
+  // Writes a text or integer member lying at `at`; false (having written
+  // nothing) for a member of another kind. Inlined into the print of every
+  // row, where a call would cost more than the write.
+  [[gnu::always_inline]] bool printDirect(const Step& step, RecordMember::Direct direct, const void* at) {
+    if (direct == RecordMember::Direct::Text) {
+      emitText(*step.node, *step.escape, *static_cast<const std::string*>(at));
+      return true;
+    }
+    if (direct == RecordMember::Direct::Int) {
+      emit(*step.node, *step.escape, Value(*static_cast<const std::int64_t*>(at)));
+      return true;
+    }
+    return false;
   }
 
   // Writes the text of the text method at the end of a Print step's chain,
@@ -294,9 +306,8 @@ class Executor {
 
   [[gnu::noinline]] void printAnyWay(const Step& step, const Value& start) {
     RecordMember::Direct direct = RecordMember::Direct::None;
-    if (const void* at = cachedAfterKey(*step.chain, step.cache, start, direct); at != nullptr) {
-      if (direct == RecordMember::Direct::Text) return emitText(*step.node, *step.escape, *static_cast<const std::string*>(at));
-      if (direct == RecordMember::Direct::Int) return emit(*step.node, *step.escape, Value(*static_cast<const std::int64_t*>(at)));
+    if (const void* at = cachedAfterKey(*step.chain, step.cache, start, direct); at != nullptr && printDirect(step, direct, at)) {
+      return;
     }
     const Operand& op = *step.chain;
     if (const Value* v = mapChainInPlace(op, start, step.cache)) return printValue(*step.node, *step.escape, *v);

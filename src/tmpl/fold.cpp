@@ -46,28 +46,36 @@ class Purity {
   std::map<const Variant*, bool> verdicts_;
 };
 
+// The call's argument when it is one operand without a field chain (and sets
+// no variable), else nullptr; `given` tells whether the call has an argument.
+const Operand* loneArgument(const Node& call, bool& given) {
+  given = call.pipe != nullptr;
+  if (!given) return nullptr;
+  const Pipeline& p = *call.pipe;
+  if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 1) return nullptr;
+  const Operand& op = p.commands.front().args.front();
+  return op.fields.empty() ? &op : nullptr;
+}
+
 // The value a call passes when it is known at load: nothing (nil) or a literal
 // without a field chain. False for any other argument.
 bool constantArgument(const Node& call, Value& argument) {
-  if (!call.pipe) return true;
-  const Pipeline& p = *call.pipe;
-  if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 1) return false;
-  const Operand& op = p.commands.front().args.front();
-  if (op.kind != Operand::Kind::Literal || !op.fields.empty()) return false;
-  argument = op.literal.borrowed();
+  bool given = false;
+  const Operand* op = loneArgument(call, given);
+  if (!given) return true;
+  if (op == nullptr || op->kind != Operand::Kind::Literal) return false;
+  argument = op->literal.borrowed();
   return true;
 }
 
 // Whether the call's argument can be left unread: nothing, a literal, or dot
 // or a variable alone, none of which can fail.
 bool plainArgument(const Node& call) {
-  if (!call.pipe) return true;
-  const Pipeline& p = *call.pipe;
-  if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 1) return false;
-  const Operand& op = p.commands.front().args.front();
-  const bool plain = op.kind == Operand::Kind::Literal || op.kind == Operand::Kind::Dot ||
-                     op.kind == Operand::Kind::Variable;
-  return plain && op.fields.empty();
+  bool given = false;
+  const Operand* op = loneArgument(call, given);
+  if (!given) return true;
+  return op != nullptr && (op->kind == Operand::Kind::Literal || op->kind == Operand::Kind::Dot ||
+                           op->kind == Operand::Kind::Variable);
 }
 
 // Whether the template only writes texts and calls writers without arguments:
@@ -95,6 +103,7 @@ void inlineCalls(const Variant& v, std::vector<Step>& steps) {
       continue;
     }
     if (step.size != 0) {
+      // The text before the call, which the call's step wrote.
       Step text;
       text.text = step.text;
       text.size = step.size;

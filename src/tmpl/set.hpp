@@ -60,10 +60,10 @@ class Set {
   std::vector<std::unique_ptr<TemplateDef>> defs_;
   std::map<std::string, const TemplateDef*, std::less<>> byName_;
   std::vector<std::string> fileNames_;
-  // Hashed, as every render starts with a look-up by name.
-  // A set holds a few templates with names of a few bytes, looked up on every
-  // render: the length and the first and last bytes tell them apart well
-  // enough, at a fraction of the cost of hashing every byte.
+  // Hashed, as every render starts with a look-up by name. A set holds a few
+  // templates with names of a few bytes: the length and the first, middle and
+  // last bytes tell them apart well enough, at a fraction of the cost of
+  // hashing every byte.
   struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const noexcept {
