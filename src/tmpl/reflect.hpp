@@ -209,7 +209,7 @@ class RecordBuilder {
     m.locate = [](const RecordMember& self, const void* r) -> const void* {
       return &(static_cast<const T*>(r)->*captured<M T::*>(self));
     };
-    if constexpr (isRecordMember<M>()) m.directType = &recordTypeOf<M>();
+    if constexpr (detail::isRecord<M>()) m.directType = &recordTypeOf<M>();
     return *this;
   }
 
@@ -252,18 +252,13 @@ class RecordBuilder {
   }
 
  private:
-  template <class M>
-  static constexpr bool isRecordMember() {
-    return detail::isRecord<M>();
-  }
-
   // How the executor may read a data member of type M in place.
   template <class M>
   static constexpr RecordMember::Direct directOf() {
     if constexpr (std::is_same_v<M, bool>) return RecordMember::Direct::Bool;
     else if constexpr (std::is_same_v<M, std::int64_t>) return RecordMember::Direct::Int;
     else if constexpr (std::is_same_v<M, std::string>) return RecordMember::Direct::Text;
-    else if constexpr (isRecordMember<M>()) return RecordMember::Direct::Record;
+    else if constexpr (detail::isRecord<M>()) return RecordMember::Direct::Record;
     else return RecordMember::Direct::None;
   }
 
