@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "tmpl/internal/emit.hpp"
 #include "tmpl/errors.hpp"
@@ -122,24 +123,31 @@ class Executor {
         print(step, dot);
         ++at;
       } else if (step.kind == Step::Kind::Choose) {
-        const std::string_view text = step.branches[test(step, dot) ? 1 : 0];
-        if (!text.empty()) out_.append(text.data(), text.size());
+        // A branch on the test itself, not a text chosen by it: the jump is
+        // then known as soon as the tested value is read.
+        if (test(step, dot)) {
+          if (!step.branches[1].empty()) out_.append(step.branches[1].data(), step.branches[1].size());
+        } else if (!step.branches[0].empty()) {
+          out_.append(step.branches[0].data(), step.branches[0].size());
+        }
         ++at;
       } else if (step.kind == Step::Kind::IfNot) {
         at = test(step, dot) ? at + 1 : first + step.target;
       } else if (step.kind == Step::Kind::Text) {
         ++at;
-      } else if (const Flow flow = otherStep(at, first, dot); flow != Flow::Normal) {
-        return flow;
+      } else if (at = otherStep(at, first, dot); at == nullptr) {
+        return std::exchange(flow_, Flow::Normal);
       }
     }
     return Flow::Normal;
   }
 
   // A step of a kind met less often than the print, chosen text and test of
-  // every row. Moves `at` on; the flow is that of a {{break}} or {{continue}}
-  // met, in the step or in the lists it walks.
-  [[gnu::noinline]] Flow otherStep(const Step*& at, const Step* first, const Value& dot) {
+  // every row. The step to go on at; null where a {{break}} or {{continue}}
+  // was met, in the step or in the lists it walks, which `flow_` then holds.
+  // (The walk's place is passed and returned rather than moved through a
+  // reference, which would keep it in memory for every step.)
+  [[gnu::noinline]] const Step* otherStep(const Step* at, const Step* first, const Value& dot) {
     const Step& step = *at;
     switch (step.kind) {
       case Step::Kind::Write:
@@ -155,14 +163,15 @@ class Executor {
         break;
       }
       case Step::Kind::Action: action(step, dot); break;
-      case Step::Kind::Jump: at = first + step.target; return Flow::Normal;
+      case Step::Kind::Jump: return first + step.target;
       case Step::Kind::With: {
         const Value v = step.chain != nullptr ? stepValue(step, dot) : pipeline(*step.node->pipe, dot, true);
         const bool taken = v.truthy();
         // Most {{with}} have no else branch: a walk of no steps is left out.
         if (taken || !step.elseEmpty) {
-          const Flow flow = taken ? walk(step.bodyList, v) : walk(step.elseList, dot);
-          if (flow != Flow::Normal) return flow;
+          if (const Flow flow = taken ? walk(step.bodyList, v) : walk(step.elseList, dot); flow != Flow::Normal) {
+            return stopWith(flow);
+          }
         }
         break;
       }
@@ -173,17 +182,21 @@ class Executor {
         break;
       }
       case Step::Kind::Range:
-        if (const Flow flow = range(step, dot); flow != Flow::Normal) return flow;
+        if (const Flow flow = range(step, dot); flow != Flow::Normal) return stopWith(flow);
         break;
-      case Step::Kind::Break: return Flow::Break;
-      case Step::Kind::Continue: return Flow::Continue;
+      case Step::Kind::Break: return stopWith(Flow::Break);
+      case Step::Kind::Continue: return stopWith(Flow::Continue);
       case Step::Kind::Print:
       case Step::Kind::Choose:
       case Step::Kind::IfNot:
       case Step::Kind::Text: break;  // taken by the walk itself
     }
-    ++at;
-    return Flow::Normal;
+    return at + 1;
+  }
+
+  const Step* stopWith(Flow flow) {
+    flow_ = flow;
+    return nullptr;
   }
 
   void action(const Step& step, const Value& dot) {
@@ -1027,6 +1040,7 @@ class Executor {
   std::size_t base_ = 0;
   Value* frame_ = nullptr;  // the running template's slots: slots_ from base_ on
   int depth_ = 0;
+  Flow flow_ = Flow::Normal;  // a {{break}} or {{continue}} on its way out of otherStep
   const Variant* variant_ = nullptr;
 };
 
