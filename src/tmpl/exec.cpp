@@ -514,8 +514,10 @@ class Executor {
       const Operand& op = *step.chain;
       const Value& start = chainStart(op, dot);
       if (op.fields.empty()) return start.truthy();
-      if (const Value* v = mapChainInPlace(op, start, step.cache)) return v->truthy();
-      if (Value found; mapChain(op, start, step.cache, found)) return found.truthy();
+      if (!startsAtRecord(start)) {
+        if (const Value* v = mapChainInPlace(op, start, step.cache)) return v->truthy();
+        if (Value found; mapChain(op, start, step.cache, found)) return found.truthy();
+      }
       if (const ChainEnd end = follow(op, start, step.cache); end.member != nullptr) return truthyAt(op, end);
       return chainAnyWay(op, start, step.cache).truthy();
     }
@@ -713,11 +715,13 @@ class Executor {
     if (const void* at = cachedMember(cache, start, direct)) {
       return directValue(*cache->member.load(std::memory_order_relaxed), at);
     }
-    if (const void* at = cachedAfterKey(op, cache, start, direct)) {
-      return directValue(*cache->member.load(std::memory_order_relaxed), at);
+    if (!startsAtRecord(start)) {
+      if (const void* at = cachedAfterKey(op, cache, start, direct)) {
+        return directValue(*cache->member.load(std::memory_order_relaxed), at);
+      }
+      if (const Value* v = mapChainInPlace(op, start, cache)) return v->borrowed();
+      if (Value found; mapChain(op, start, cache, found)) return found;
     }
-    if (const Value* v = mapChainInPlace(op, start, cache)) return v->borrowed();
-    if (Value found; mapChain(op, start, cache, found)) return found;
     if (const ChainEnd end = follow(op, start, cache); end.member != nullptr) return valueAt(op, end);
     return chainAnyWay(op, start, cache);
   }
@@ -782,6 +786,10 @@ class Executor {
     found = *receiver;
     return true;
   }
+
+  // A chain from a record reads no map key first: the look-ups of a chain on
+  // page data are left out for it.
+  static bool startsAtRecord(const Value& start) { return start.kind() == Value::Kind::Record; }
 
   static bool onDotOrVariable(const Operand& op) {
     return op.kind == Operand::Kind::Dot || op.kind == Operand::Kind::Variable;
