@@ -304,7 +304,13 @@ class Executor {
       return true;
     }
     if (direct == RecordMember::Direct::Int) {
-      emit(*step.node, *step.escape, Value(*static_cast<const std::int64_t*>(at)));
+      const std::int64_t i = *static_cast<const std::int64_t*>(at);
+      // In HTML text and quoted attributes the digits are written as they are.
+      if (step.escape->primary == Escape::Primary::Html && step.escape->layer != Context::Delim::Space) {
+        printInteger(i, out_);
+      } else {
+        emit(*step.node, *step.escape, Value(i));
+      }
       return true;
     }
     return false;

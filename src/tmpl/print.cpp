@@ -5,13 +5,14 @@
 #include "tmpl/escape.hpp"
 
 namespace tmpl {
-namespace {
 
 void printInteger(std::int64_t i, std::string& out) {
   char buffer[24];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, i);
   out.append(buffer, end);
 }
+
+namespace {
 
 // Calls each(name, value) for the fields (not the methods) of a record.
 template <class Each>

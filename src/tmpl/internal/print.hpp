@@ -10,6 +10,8 @@ namespace tmpl {
 // Text form, appended: texts as they are, integers in decimal, true/false, nil as
 // nothing, lists as "[a b c]", maps as "map[k:v]", records as "{field field}".
 void printText(const Value& v, std::string& out);
+// The text form of an integer, appended.
+void printInteger(std::int64_t i, std::string& out);
 
 // The value as a JS literal: texts as JSON strings in which < > & ' " and
 // U+2028/U+2029 are \u escapes, integers and booleans bare, nil as null, lists
