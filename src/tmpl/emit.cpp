@@ -18,16 +18,15 @@ std::string_view textOf(const Value& v, std::string& scratch) {
   return scratch;
 }
 
-void primary(Primary p, const Value& v, std::string& out, std::string& scratch) {
-  if (p == Primary::JsValue) return printJs(v, out);
-  const std::string_view text = textOf(v, scratch);
+// The primary escaping of a text (JsValue, which needs the value, aside).
+// Tests rather than a jump table: a page meets a few of these, mostly the URLs.
+void primaryOfText(Primary p, std::string_view text, std::string& out) {
+  if (p == Primary::UrlStart) return filterAndNormalizeUrl(text, out);
+  if (p == Primary::Html) return escapeHtml(text, out);
+  if (p == Primary::UrlPart) return escapeUrlComponent(text, out);
   switch (p) {
-    case Primary::Drop: return;
-    case Primary::Html: return escapeHtml(text, out);
     case Primary::AttrName: return filterAttrName(text, out);
-    case Primary::UrlStart: return filterAndNormalizeUrl(text, out);
     case Primary::Srcset: return filterSrcset(text, out);
-    case Primary::UrlPart: return escapeUrlComponent(text, out);
     case Primary::JsString: return escapeJsString(text, out);
     case Primary::JsRegexp:
       // An empty pattern would turn "/{{.}}/" into a line comment.
@@ -38,32 +37,54 @@ void primary(Primary p, const Value& v, std::string& out, std::string& scratch) 
       return escapeJsRegexp(text, out);
     case Primary::Css: return filterCss(text, out);
     case Primary::CssString: return escapeCssString(text, out);
+    case Primary::Drop:
+    case Primary::Html:
+    case Primary::UrlStart:
+    case Primary::UrlPart:
     case Primary::JsValue: return;
   }
 }
 
-}  // namespace
-
-void emitEscaped(const Escape& escape, const Value& v, std::string& out, std::string& scratch) {
-  if (escape.primary == Primary::Drop) return;
-  if (escape.primary == Primary::Html) {
-    if (v.kind() == Value::Kind::Int && escape.layer != Delim::Space) return printText(v, out);
-    const std::string_view text = textOf(v, scratch);
-    if (escape.layer == Delim::Space) return escapeAttrUnquoted(text, out);
-    return escapeHtml(text, out);
-  }
+// Runs the primary escaping `write(out)`, then the attribute layer over what it wrote.
+template <class Write>
+void layered(const Escape& escape, std::string& out, std::string& scratch, Write&& write) {
   // Percent-encoding leaves nothing for a quoted attribute's layer to escape.
   const bool quotedUrlPart = escape.primary == Primary::UrlPart && escape.layer != Delim::Space;
-  if (escape.layer == Delim::None || quotedUrlPart) return primary(escape.primary, v, out, scratch);
+  if (escape.layer == Delim::None || quotedUrlPart) return write(out);
   const std::size_t start = out.size();
-  primary(escape.primary, v, out, scratch);
+  write(out);
   // The primary escapings mostly leave nothing for the attribute layer to do.
   if (!changedByAttrEscape(std::string_view(out).substr(start), escape.layer == Delim::Space)) return;
-  // The value's text has been read by now, so the scratch can hold the primary's output.
+  // What the primary read has been read by now, so the scratch can hold its output.
   scratch.assign(out, start);
   out.resize(start);
   if (escape.layer == Delim::Space) escapeAttrUnquoted(scratch, out);
   else escapeHtml(scratch, out);
+}
+
+}  // namespace
+
+void emitEscapedText(const Escape& escape, std::string_view text, std::string& out, std::string& scratch) {
+  if (escape.primary == Primary::Drop) return;
+  if (escape.primary == Primary::Html) {
+    if (escape.layer == Delim::Space) return escapeAttrUnquoted(text, out);
+    return escapeHtml(text, out);
+  }
+  if (escape.primary == Primary::JsValue) {
+    return layered(escape, out, scratch, [&](std::string& to) { printJs(Value::borrowText(text), to); });
+  }
+  layered(escape, out, scratch, [&](std::string& to) { primaryOfText(escape.primary, text, to); });
+}
+
+void emitEscaped(const Escape& escape, const Value& v, std::string& out, std::string& scratch) {
+  if (escape.primary == Primary::Drop) return;
+  if (escape.primary == Primary::JsValue) {
+    return layered(escape, out, scratch, [&](std::string& to) { printJs(v, to); });
+  }
+  if (escape.primary == Primary::Html && v.kind() == Value::Kind::Int && escape.layer != Delim::Space) {
+    return printText(v, out);
+  }
+  emitEscapedText(escape, textOf(v, scratch), out, scratch);
 }
 
 }  // namespace tmpl

@@ -211,13 +211,13 @@ class Executor {
 
   // Writes a text read in place; HTML text, quoted attributes and the parts of
   // URLs in them, the most common places, escape it without a value made of it.
-  void emitText(const Node& node, const Escape& escape, std::string_view text) {
+  void emitText(const Escape& escape, std::string_view text) {
     if (escape.layer != Context::Delim::Space) {
       if (escape.primary == Escape::Primary::Html) return escapeHtml(text, out_);
       // Percent-encoding leaves nothing for a quoted attribute's layer to escape.
       if (escape.primary == Escape::Primary::UrlPart) return escapeUrlComponent(text, out_);
     }
-    emit(node, escape, Value::borrowText(text));
+    emitEscapedText(escape, text, out_, emitScratch_);
   }
 
   void emit(const Node& node, const Escape& escape, const Value& v) {
@@ -287,7 +287,7 @@ class Executor {
   // written without a turn through the general chain.
   void print(const Step& step, const Value& dot) {
     const Value& start = stepStart(step, dot);
-    if (step.plain && start.kind() == Value::Kind::Text) return emitText(*step.node, *step.escape, start.text());
+    if (step.plain && start.kind() == Value::Kind::Text) return emitText(*step.escape, start.text());
     RecordMember::Direct direct = RecordMember::Direct::None;
     if (const void* at = cachedMember(step.cache, start, direct); at != nullptr && printDirect(step, direct, at)) return;
     if (const Value* entry = entryIn(step, start)) return printValue(*step.node, *step.escape, *entry);
@@ -300,7 +300,7 @@ class Executor {
   // row, where a call would cost more than the write.
   [[gnu::always_inline]] bool printDirect(const Step& step, RecordMember::Direct direct, const void* at) {
     if (direct == RecordMember::Direct::Text) {
-      emitText(*step.node, *step.escape, *static_cast<const std::string*>(at));
+      emitText(*step.escape, *static_cast<const std::string*>(at));
       return true;
     }
     if (direct == RecordMember::Direct::Int) {
@@ -336,7 +336,7 @@ class Executor {
   }
 
   void printValue(const Node& node, const Escape& escape, const Value& v) {
-    if (v.kind() == Value::Kind::Text) return emitText(node, escape, v.text());
+    if (v.kind() == Value::Kind::Text) return emitText(escape, v.text());
     emit(node, escape, v);
   }
 
@@ -386,7 +386,7 @@ class Executor {
       if (m.write != nullptr) {
         writeEscaped(node, escape, op.pos, m.name, [&](std::string& to) { m.write(m, end.record, to); });
       } else if (m.direct == RecordMember::Direct::Text) {
-        emitText(node, escape, *static_cast<const std::string*>(end.value));
+        emitText(escape, *static_cast<const std::string*>(end.value));
       } else {
         emit(node, escape, valueAt(op, end));
       }

@@ -1,6 +1,7 @@
 #pragma once
 // Writes an action's value with the escaping the escaper chose for its place.
 #include <string>
+#include <string_view>
 
 #include "tmpl/internal/context.hpp"
 #include "tmpl/value.hpp"
@@ -11,5 +12,9 @@ namespace tmpl {
 // text (one per render), whose content it leaves undefined. May throw
 // ValueError (a record member failing).
 void emitEscaped(const Escape& escape, const Value& v, std::string& out, std::string& scratch);
+
+// emitEscaped of a text, without a value made of it; escaping a text fails in
+// no other way than running out of memory.
+void emitEscapedText(const Escape& escape, std::string_view text, std::string& out, std::string& scratch);
 
 }  // namespace tmpl
