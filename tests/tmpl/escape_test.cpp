@@ -80,6 +80,7 @@ const Case kCases[] = {
     {"jsTemplateLiteral", "<script>var s = `{{.v}}`;</script>", "`${alert(1)}`", "<script>var s = `\\u0060\\u0024{alert(1)}\\u0060`;</script>"},
     {"jsAfterStringIsValue", "<script>var a = 'x', b = {{.v}};</script>", "y", "<script>var a = 'x', b = \"y\";</script>"},
     {"jsRegexp", "<script>var r = /{{.v}}/;</script>", "a.b/", "<script>var r = /a\\.b\\u002f/;</script>"},
+    {"jsRegexpEmpty", "<script>var r = /{{.v}}/;</script>", "", "<script>var r = /(?:)/;</script>"},
     {"jsRegexpAfterKeyword", "<script>function f(s){return /{{.v}}/.test(s)}</script>", "a.b",
      "<script>function f(s){return /a\\.b/.test(s)}</script>"},
     {"jsRegexpAfterOperator", "<script>var n = 1 - /{{.v}}/.source.length;</script>", "a.b",
