@@ -226,7 +226,9 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
         [[fallthrough]];
       case Node::Kind::Range:
         steps.push_back(stepOf(node->kind == Node::Kind::With ? Step::Kind::With : Step::Kind::Range, node.get()));
-        steps.back().chain = chainOf(*node);
+        // A {{range}}'s variables are set in each round, not to its pipeline:
+        // a range that sets them reads its chain as one that sets none.
+        steps.back().chain = chainOf(*node, node->kind == Node::Kind::Range && !node->pipe->slots.empty());
         steps.back().bodyList = node->bodyList;
         steps.back().elseList = node->elseList;
         steps.back().elseEmpty = node->elseBody.empty();
