@@ -1,5 +1,7 @@
 #include "tmpl/internal/escaper.hpp"
 
+#include <algorithm>
+
 #include "tmpl/errors.hpp"
 
 namespace tmpl {
@@ -199,6 +201,17 @@ void layOutIf(Variant& v, const Node& node, std::vector<Step>& steps) {
   steps[jump].target = static_cast<std::uint32_t>(steps.size());
 }
 
+// The variables a {{range}} sets in each round.
+void bindSlots(const Node& range, Step& step) {
+  const std::vector<std::uint32_t>& slots = range.pipe->slots;
+  step.boundSlots = static_cast<std::uint8_t>(std::min<std::size_t>(slots.size(), 2));
+  if (slots.size() == 1) step.elementSlot = slots[0];
+  if (slots.size() == 2) {
+    step.keySlot = slots[0];
+    step.elementSlot = slots[1];
+  }
+}
+
 void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
   for (const auto& node : nodes) {
     switch (node->kind) {
@@ -232,6 +245,7 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
         steps.back().bodyList = node->bodyList;
         steps.back().elseList = node->elseList;
         steps.back().elseEmpty = node->elseBody.empty();
+        if (node->kind == Node::Kind::Range) bindSlots(*node, steps.back());
         layOutSteps(v, node->body, v.lists[node->bodyList]);
         layOutSteps(v, node->elseBody, v.lists[node->elseList]);
         break;
@@ -299,6 +313,21 @@ void layOut(Variant& v) {
       step.plain = step.chain->fields.empty();
       if (!step.plain) step.cache = &v.chainCaches.emplace_back();
       if (step.chain->fields.size() == 1) step.key = &step.chain->fields.front();
+    }
+  }
+  linkLists(v);
+}
+
+void linkLists(Variant& v) {
+  const auto span = [&v](std::uint32_t list) {
+    const std::vector<Step>& steps = v.lists[list];
+    return StepSpan{steps.data(), steps.data() + steps.size()};
+  };
+  for (std::vector<Step>& steps : v.lists) {
+    for (Step& step : steps) {
+      if (step.kind != Step::Kind::With && step.kind != Step::Kind::Range) continue;
+      step.body = span(step.bodyList);
+      step.orElse = span(step.elseList);
     }
   }
 }

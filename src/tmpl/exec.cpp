@@ -86,7 +86,7 @@ class Executor {
     frame_[0] = dot;
     variant_ = &v;
     ++depth_;
-    walk(v.def->bodyList, dot);
+    walk(spanOf(v.def->bodyList), dot);
     --depth_;
     slots_.resize(base_);
     base_ = outerBase;
@@ -112,10 +112,9 @@ class Executor {
   // row of a page meets (print, chosen text, test) one by one, and leaves the
   // others to otherStep: the walk meets every step at this one place, where
   // a jump table on the kind is mispredicted far more than these tests.
-  Flow walk(std::uint32_t list, const Value& dot) {
-    const std::vector<Step>& steps = variant_->lists[list];
-    const Step* const first = steps.data();
-    const Step* const end = first + steps.size();
+  Flow walk(StepSpan steps, const Value& dot) {
+    const Step* const first = steps.first;
+    const Step* const end = steps.end;
     for (const Step* at = first; at != end;) {
       const Step& step = *at;
       if (step.size != 0) out_.append(step.text, step.size);
@@ -169,7 +168,7 @@ class Executor {
         const bool taken = v.truthy();
         // Most {{with}} have no else branch: a walk of no steps is left out.
         if (taken || !step.elseEmpty) {
-          if (const Flow flow = taken ? walk(step.bodyList, v) : walk(step.elseList, dot); flow != Flow::Normal) {
+          if (const Flow flow = taken ? walk(step.body, v) : walk(step.orElse, dot); flow != Flow::Normal) {
             return stopWith(flow);
           }
         }
@@ -412,15 +411,21 @@ class Executor {
     emit(node, escape, field(op, *receiver, name, {}));
   }
 
-  // One round of a range body; false when the loop must stop.
-  bool round(const Node& node, const Value& key, const Value& element) {
-    const auto& slots = node.pipe->slots;
-    if (slots.size() == 1) slot(slots[0]) = element;
-    if (slots.size() == 2) {
-      slot(slots[0]) = key;
-      slot(slots[1]) = element;
+  StepSpan spanOf(std::uint32_t list) const {
+    const std::vector<Step>& steps = variant_->lists[list];
+    return {steps.data(), steps.data() + steps.size()};
+  }
+
+  // One round of a range body; false when the loop must stop. The key,
+  // keyOf(), is made only where a variable is set to it.
+  template <class KeyOf>
+  bool round(const Step& step, KeyOf&& keyOf, const Value& element) {
+    if (step.boundSlots == 1) slot(step.elementSlot) = element;
+    if (step.boundSlots == 2) {
+      slot(step.keySlot) = keyOf();
+      slot(step.elementSlot) = element;
     }
-    return walk(node.bodyList, element) != Flow::Break;
+    return walk(step.body, element) != Flow::Break;
   }
 
   Flow range(const Step& step, const Value& dot) {
@@ -428,25 +433,27 @@ class Executor {
     const Value v = step.chain != nullptr ? stepValue(step, dot) : pipeline(*node.pipe, dot, false);
     bool any = false;
     if (RecordRun run; v.kind() == Value::Kind::List && v.listRecords(run)) {
-      for (std::size_t i = 0, n = v.listSize(); i < n; ++i) {
-        any = true;
+      const std::size_t n = v.listSize();
+      any = n != 0;
+      for (std::size_t i = 0; i < n; ++i) {
         const Value element = Value::borrowRecord(run.first + i * run.stride, run.type);
-        if (!round(node, Value(static_cast<std::int64_t>(i)), element)) break;
+        if (!round(step, [i] { return Value(static_cast<std::int64_t>(i)); }, element)) break;
       }
     } else if (v.kind() == Value::Kind::List) {
-      for (std::size_t i = 0, n = v.listSize(); i < n; ++i) {
-        any = true;
-        if (!round(node, Value(static_cast<std::int64_t>(i)), v.listAt(i))) break;
+      const std::size_t n = v.listSize();
+      any = n != 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!round(step, [i] { return Value(static_cast<std::int64_t>(i)); }, v.listAt(i))) break;
       }
     } else if (v.kind() == Value::Kind::Map) {
       v.mapForEach([&](std::string_view key, const Value& element) {
         any = true;
-        return round(node, v.mapKey(key), element);
+        return round(step, [&] { return v.mapKey(key); }, element);
       });
     } else if (!v.isNil()) {
       fail(node.pos, "{{range}} needs a list or a map, not " + std::string(kindName(v)));
     }
-    if (!any) return walk(node.elseList, dot);
+    if (!any) return walk(step.orElse, dot);
     return Flow::Normal;
   }
 

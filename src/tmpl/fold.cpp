@@ -149,6 +149,7 @@ void foldConstantCalls(std::deque<Variant>& variants) {
   for (Variant& v : variants) foldVariant(v, purity);
   for (Variant& v : variants) {
     for (std::vector<Step>& steps : v.lists) inlineCalls(v, steps);
+    linkLists(v);
   }
 }
 

@@ -69,6 +69,13 @@ struct ChainCache {
 };
 
 struct Variant;
+struct Step;
+
+// The steps of one node list, from `first` up to `end`.
+struct StepSpan {
+  const Step* first = nullptr;
+  const Step* end = nullptr;
+};
 
 // The members that the walk reads for the most common steps come first, so
 // that such a step is read from one cache line: a page walks hundreds of steps.
@@ -110,9 +117,16 @@ struct Step {
   std::string_view literal;
   const Command* call = nullptr;       // Write: the call, and its function's writer
   const Func::Write* write = nullptr;
-  std::uint32_t bodyList = 0;          // With: the node's lists, and whether its else is empty
+  std::uint32_t bodyList = 0;          // With, Range: the node's lists, and whether its else is empty
   std::uint32_t elseList = 0;
   bool elseEmpty = true;
+  // With, Range: the steps of those lists (linkLists), walked without a look-up of the list.
+  StepSpan body, orElse;
+  // Range: how many variables a round sets (none, the element, or the key and
+  // the element) and their slots.
+  std::uint8_t boundSlots = 0;
+  std::uint32_t keySlot = 0;
+  std::uint32_t elementSlot = 0;
   // Write: the template the step belongs to where its call runs in the
   // caller's walk (fold.hpp), so that a failing writer names that template.
   const Variant* inlinedFrom = nullptr;
@@ -138,6 +152,10 @@ struct Variant {
 
 // Fills v.lists; v and its texts must stay where they are afterwards.
 void layOut(Variant& v);
+
+// Points each With and Range step of v at the steps of its lists; again after
+// any of v's lists has changed.
+void linkLists(Variant& v);
 
 class Escaper {
  public:
