@@ -328,6 +328,8 @@ void linkLists(Variant& v) {
       if (step.kind != Step::Kind::With && step.kind != Step::Kind::Range) continue;
       step.body = span(step.bodyList);
       step.orElse = span(step.elseList);
+      // A body resolved by an earlier render (at load) holds the old steps.
+      step.resolved.body.store(nullptr, std::memory_order_relaxed);
     }
   }
 }

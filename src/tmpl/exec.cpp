@@ -9,6 +9,7 @@
 #include "tmpl/errors.hpp"
 #include "tmpl/escape.hpp"
 #include "tmpl/internal/print.hpp"
+#include "tmpl/internal/resolve.hpp"
 
 namespace tmpl {
 namespace {
@@ -108,27 +109,41 @@ class Executor {
 
   Value& slot(std::uint32_t index) { return frame_[index]; }
 
-  // Walks the variant's node list number `list`. Tests for the kinds every
-  // row of a page meets (print, chosen text, test) one by one, and leaves the
-  // others to otherStep: the walk meets every step at this one place, where
-  // a jump table on the kind is mispredicted far more than these tests.
-  Flow walk(StepSpan steps, const Value& dot) {
+  Flow walk(StepSpan steps, const Value& dot) { return walkList<false>(steps, dot); }
+
+  // Walks a list of steps. Tests for the kinds every row of a page meets
+  // (print, chosen text, test) one by one, and leaves the others to
+  // otherStep: the walk meets every step at this one place, where a jump
+  // table on the kind is mispredicted far more than these tests. A resolved
+  // body (kResolved, dot a borrowed record of its type) first tests for the
+  // kinds that read a member at its place in dot's record.
+  template <bool kResolved>
+  [[gnu::noinline]] Flow walkList(StepSpan steps, const Value& dot) {
     const Step* const first = steps.first;
     const Step* const end = steps.end;
+    [[maybe_unused]] const auto record = kResolved ? reinterpret_cast<std::uintptr_t>(dot.object()) : 0;
     for (const Step* at = first; at != end;) {
       const Step& step = *at;
       if (step.size != 0) out_.append(step.text, step.size);
+      // The resolved kinds come last in Kind: one test keeps the others from them.
+      if (kResolved && step.kind >= Step::Kind::PrintAt) {
+        const void* member = fixedMember(record, step);
+        if (step.kind == Step::Kind::PrintAt) {
+          printDirect(step, step.fixedDirect, member);
+          ++at;
+        } else if (step.kind == Step::Kind::ChooseAt) {
+          choose(step, directTruth(step.fixedDirect, member));
+          ++at;
+        } else {
+          at = directTruth(step.fixedDirect, member) ? at + 1 : first + step.target;
+        }
+        continue;
+      }
       if (step.kind == Step::Kind::Print) {
         print(step, dot);
         ++at;
       } else if (step.kind == Step::Kind::Choose) {
-        // A branch on the test itself, not a text chosen by it: the jump is
-        // then known as soon as the tested value is read.
-        if (test(step, dot)) {
-          if (!step.branches[1].empty()) out_.append(step.branches[1].data(), step.branches[1].size());
-        } else if (!step.branches[0].empty()) {
-          out_.append(step.branches[0].data(), step.branches[0].size());
-        }
+        choose(step, test(step, dot));
         ++at;
       } else if (step.kind == Step::Kind::IfNot) {
         at = test(step, dot) ? at + 1 : first + step.target;
@@ -139,6 +154,22 @@ class Executor {
       }
     }
     return Flow::Normal;
+  }
+
+  // Writes the text of the branch a Choose step takes. A branch on the test
+  // itself, not a text chosen by it: the jump is then known as soon as the
+  // tested value is read.
+  [[gnu::always_inline]] void choose(const Step& step, bool taken) {
+    if (taken) {
+      if (!step.branches[1].empty()) out_.append(step.branches[1].data(), step.branches[1].size());
+    } else if (!step.branches[0].empty()) {
+      out_.append(step.branches[0].data(), step.branches[0].size());
+    }
+  }
+
+  // Where a resolved step's member lies in dot's record, at `record`.
+  static const void* fixedMember(std::uintptr_t record, const Step& step) {
+    return reinterpret_cast<const void*>(record + step.fixedOffset);
   }
 
   // A step of a kind met less often than the print, chosen text and test of
@@ -188,7 +219,10 @@ class Executor {
       case Step::Kind::Print:
       case Step::Kind::Choose:
       case Step::Kind::IfNot:
-      case Step::Kind::Text: break;  // taken by the walk itself
+      case Step::Kind::Text:
+      case Step::Kind::PrintAt:
+      case Step::Kind::ChooseAt:
+      case Step::Kind::IfNotAt: break;  // taken by the walk itself
     }
     return at + 1;
   }
@@ -418,14 +452,28 @@ class Executor {
 
   // One round of a range body; false when the loop must stop. The key,
   // keyOf(), is made only where a variable is set to it.
+  // With `resolved`, the body resolved for the element's type is walked.
   template <class KeyOf>
-  bool round(const Step& step, KeyOf&& keyOf, const Value& element) {
+  bool round(const Step& step, KeyOf&& keyOf, const Value& element, const ResolvedBody* resolved = nullptr) {
     if (step.boundSlots == 1) slot(step.elementSlot) = element;
     if (step.boundSlots == 2) {
       slot(step.keySlot) = keyOf();
       slot(step.elementSlot) = element;
     }
+    if (resolved != nullptr) {
+      const StepSpan body{resolved->steps.data(), resolved->steps.data() + resolved->steps.size()};
+      return walkList<true>(body, element) != Flow::Break;
+    }
     return walk(step.body, element) != Flow::Break;
+  }
+
+  // The body of a range over records of `type` resolved for that type, where
+  // one is; after the first round of such a range, which has filled the
+  // caches of the steps it ran, it is built.
+  const ResolvedBody* resolvedFor(const Step& step, const RecordType& type, bool firstRoundRun) {
+    const ResolvedBody* body = step.resolved.body.load(std::memory_order_acquire);
+    if (body == nullptr && firstRoundRun) body = &resolveBody(*variant_, step, type);
+    return body != nullptr && body->type == &type ? body : nullptr;
   }
 
   Flow range(const Step& step, const Value& dot) {
@@ -435,9 +483,11 @@ class Executor {
     if (RecordRun run; v.kind() == Value::Kind::List && v.listRecords(run)) {
       const std::size_t n = v.listSize();
       any = n != 0;
+      const ResolvedBody* resolved = resolvedFor(step, *run.type, false);
       for (std::size_t i = 0; i < n; ++i) {
         const Value element = Value::borrowRecord(run.first + i * run.stride, run.type);
-        if (!round(step, [i] { return Value(static_cast<std::int64_t>(i)); }, element)) break;
+        if (!round(step, [i] { return Value(static_cast<std::int64_t>(i)); }, element, resolved)) break;
+        if (i == 0 && resolved == nullptr) resolved = resolvedFor(step, *run.type, true);
       }
     } else if (v.kind() == Value::Kind::List) {
       const std::size_t n = v.listSize();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,21 @@ struct ChainCache {
 
 struct Variant;
 struct Step;
+struct ResolvedBody;
+
+// A Range step's body resolved for the record type of its elements (below),
+// once a render has built it. A copy of a step starts without one: steps are
+// copied only while they are laid out.
+struct ResolvedRef {
+  std::atomic<const ResolvedBody*> body{nullptr};
+
+  ResolvedRef() = default;
+  ResolvedRef(const ResolvedRef&) noexcept {}
+  ResolvedRef& operator=(const ResolvedRef&) noexcept {
+    body.store(nullptr, std::memory_order_relaxed);
+    return *this;
+  }
+};
 
 // The steps of one node list, from `first` up to `end`.
 struct StepSpan {
@@ -81,7 +97,10 @@ struct StepSpan {
 // that such a step is read from one cache line: a page walks hundreds of steps.
 struct Step {
   enum class Kind : std::uint8_t {
-    Text, Print, Write, Assign, Action, IfNot, Choose, Jump, With, Range, Template, Break, Continue
+    Text, Print, Write, Assign, Action, IfNot, Choose, Jump, With, Range, Template, Break, Continue,
+    // Print, Choose and IfNot of a direct member at `fixedOffset` from dot's
+    // record: met only in a ResolvedBody.
+    PrintAt, ChooseAt, IfNotAt
   };
   const char* text = nullptr;          // written before the step's own work
   std::size_t size = 0;                // the text's size
@@ -92,8 +111,10 @@ struct Step {
   bool startsAtDot = true;
   bool plain = false;                  // `chain` has no fields: the step reads dot or the variable itself
   bool equal = true;                   // see `subject`
+  RecordMember::Direct fixedDirect = RecordMember::Direct::None;  // PrintAt, ChooseAt, IfNotAt: the member's kind
   std::uint32_t startSlot = 0;
-  std::uint32_t target = 0;            // IfNot, Jump
+  std::uint32_t target = 0;            // IfNot, Jump, IfNotAt
+  std::uint32_t fixedOffset = 0;       // PrintAt, ChooseAt, IfNotAt: where the member lies
   ChainCache* cache = nullptr;         // where `chain` has fields, and for an Action of one chained operand
   // IfNot, Choose: when the node's pipeline is a comparison (below) of dot or
   // a variable (with or without a field chain, read through `cache`) with a
@@ -127,9 +148,20 @@ struct Step {
   std::uint8_t boundSlots = 0;
   std::uint32_t keySlot = 0;
   std::uint32_t elementSlot = 0;
+  mutable ResolvedRef resolved;        // Range
   // Write: the template the step belongs to where its call runs in the
   // caller's walk (fold.hpp), so that a failing writer names that template.
   const Variant* inlinedFrom = nullptr;
+};
+
+// A range body laid out again for elements of one record type: each print or
+// test of a direct member of the element that the step's cache knows for that
+// type reads the member at its place in the record (PrintAt, ChooseAt,
+// IfNotAt), with no look at the cache; the other steps are those of the body.
+// Walked only with a dot that is a borrowed record of `type`.
+struct ResolvedBody {
+  const RecordType* type = nullptr;
+  std::vector<Step> steps;
 };
 
 // A template escaped for one starting context: what its texts write, how each
@@ -148,6 +180,9 @@ struct Variant {
   std::deque<ChainCache> chainCaches;  // the steps', which point at them
   std::deque<std::string> foldedTexts; // the texts of calls run once at load (fold.hpp)
   std::deque<Operand> joinedChains;    // chains of {{with}} bodies laid out in place
+  // Range bodies resolved by renders (resolve.hpp), built under `resolving`.
+  mutable std::deque<ResolvedBody> resolvedBodies;
+  mutable std::mutex resolving;
 };
 
 // Fills v.lists; v and its texts must stay where they are afterwards.
