@@ -109,7 +109,7 @@ class Executor {
 
   Value& slot(std::uint32_t index) { return frame_[index]; }
 
-  Flow walk(StepSpan steps, const Value& dot) { return walkList<false>(steps, dot); }
+  [[gnu::noinline]] Flow walk(StepSpan steps, const Value& dot) { return walkList<false>(steps, dot); }
 
   // Walks a list of steps. Tests for the kinds every row of a page meets
   // (print, chosen text, test) one by one, and leaves the others to
@@ -118,7 +118,7 @@ class Executor {
   // body (kResolved, dot a borrowed record of its type) first tests for the
   // kinds that read a member at its place in dot's record.
   template <bool kResolved>
-  [[gnu::noinline]] Flow walkList(StepSpan steps, const Value& dot) {
+  [[gnu::always_inline]] Flow walkList(StepSpan steps, const Value& dot) {
     const Step* const first = steps.first;
     const Step* const end = steps.end;
     [[maybe_unused]] const auto record = kResolved ? reinterpret_cast<std::uintptr_t>(dot.object()) : 0;
@@ -452,19 +452,34 @@ class Executor {
 
   // One round of a range body; false when the loop must stop. The key,
   // keyOf(), is made only where a variable is set to it.
-  // With `resolved`, the body resolved for the element's type is walked.
   template <class KeyOf>
-  bool round(const Step& step, KeyOf&& keyOf, const Value& element, const ResolvedBody* resolved = nullptr) {
+  bool round(const Step& step, KeyOf&& keyOf, const Value& element) {
+    bindRound(step, keyOf, element);
+    return walk(step.body, element) != Flow::Break;
+  }
+
+  // Sets a range's variables for one round; the key, keyOf(), is made only
+  // where a variable is set to it.
+  template <class KeyOf>
+  void bindRound(const Step& step, KeyOf&& keyOf, const Value& element) {
     if (step.boundSlots == 1) slot(step.elementSlot) = element;
     if (step.boundSlots == 2) {
       slot(step.keySlot) = keyOf();
       slot(step.elementSlot) = element;
     }
-    if (resolved != nullptr) {
-      const StepSpan body{resolved->steps.data(), resolved->steps.data() + resolved->steps.size()};
-      return walkList<true>(body, element) != Flow::Break;
+  }
+
+  // The rounds of a range over records from element `from` on, each walking
+  // the body resolved for their type; the walk is part of this loop, so that
+  // a round costs no call of its own.
+  [[gnu::noinline]] void resolvedRounds(const Step& step, const RecordRun& run, std::size_t from, std::size_t n,
+                                        const ResolvedBody& resolved) {
+    const StepSpan body{resolved.steps.data(), resolved.steps.data() + resolved.steps.size()};
+    for (std::size_t i = from; i < n; ++i) {
+      const Value element = Value::borrowRecord(run.first + i * run.stride, run.type);
+      bindRound(step, [i] { return Value(static_cast<std::int64_t>(i)); }, element);
+      if (walkList<true>(body, element) == Flow::Break) return;
     }
-    return walk(step.body, element) != Flow::Break;
   }
 
   // The body of a range over records of `type` resolved for that type, where
@@ -483,12 +498,14 @@ class Executor {
     if (RecordRun run; v.kind() == Value::Kind::List && v.listRecords(run)) {
       const std::size_t n = v.listSize();
       any = n != 0;
+      std::size_t i = 0;
       const ResolvedBody* resolved = resolvedFor(step, *run.type, false);
-      for (std::size_t i = 0; i < n; ++i) {
+      for (; i < n && resolved == nullptr; ++i) {
         const Value element = Value::borrowRecord(run.first + i * run.stride, run.type);
-        if (!round(step, [i] { return Value(static_cast<std::int64_t>(i)); }, element, resolved)) break;
-        if (i == 0 && resolved == nullptr) resolved = resolvedFor(step, *run.type, true);
+        if (!round(step, [i] { return Value(static_cast<std::int64_t>(i)); }, element)) return Flow::Normal;
+        if (i == 0) resolved = resolvedFor(step, *run.type, true);
       }
+      if (resolved != nullptr) resolvedRounds(step, run, i, n, *resolved);
     } else if (v.kind() == Value::Kind::List) {
       const std::size_t n = v.listSize();
       any = n != 0;
