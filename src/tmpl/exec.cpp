@@ -450,8 +450,7 @@ class Executor {
     return {steps.data(), steps.data() + steps.size()};
   }
 
-  // One round of a range body; false when the loop must stop. The key,
-  // keyOf(), is made only where a variable is set to it.
+  // One round of a range body; false when the loop must stop.
   template <class KeyOf>
   bool round(const Step& step, KeyOf&& keyOf, const Value& element) {
     bindRound(step, keyOf, element);

@@ -9,7 +9,7 @@ namespace {
 // The step reading the direct member its cache knows for records of `type`
 // at that member's place, where it is a print of a text or an integer, or a
 // test, of a chain on dot; any other step stays as it is.
-void fix(Step& step, const RecordType& type) {
+void resolveStep(Step& step, const RecordType& type) {
   if (!step.startsAtDot || step.plain || step.subject != nullptr || step.cache == nullptr) return;
   const ChainCache& cache = *step.cache;
   if (cache.directFor.load(std::memory_order_acquire) != &type) return;
@@ -37,7 +37,7 @@ const ResolvedBody& resolveBody(const Variant& v, const Step& range, const Recor
   ResolvedBody& body = v.resolvedBodies.emplace_back();
   body.type = &type;
   body.steps.assign(range.body.first, range.body.end);
-  for (Step& step : body.steps) fix(step, type);
+  for (Step& step : body.steps) resolveStep(step, type);
   range.resolved.body.store(&body, std::memory_order_release);
   return body;
 }
