@@ -76,13 +76,16 @@ TEST(ConfirmationMail, ProvidersRepeatDeliversARefusedMailOnceItIsDue) {
   shop.clock().advance(preorder::kFirstRetryDelay + 1s);
   ASSERT_EQ(webhook(shop)->status, 200);
   ASSERT_EQ(webhook(shop)->status, 200);
+  // The refused call woke the retry loop; on a busy machine its look at the
+  // store may come only now, claim the attempt first and still be talking to
+  // the mail server when the calls have been answered.
+  ASSERT_TRUE(eventually([&] { return confirmationState(shop) == "2|1|\n"; })) << confirmationState(shop);
   auto mails = shop.smtp().mails();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_NE(mails[0].data.find("\r\nMessage-ID: <order-" + orderId + ".1@example.org>\r\n"),
             std::string::npos)
       << mails[0].data;
   EXPECT_NE(mails[0].data.find("\r\nDate: "), std::string::npos);
-  EXPECT_EQ(confirmationState(shop), "2|1|\n");
 }
 
 TEST(ConfirmationMail, RetryLoopDeliversWithDoublingDelaysAndNoRepeatCall) {
