@@ -363,7 +363,9 @@ class Executor {
     }
     const Operand& op = *step.chain;
     if (const Value* v = mapChainInPlace(op, start, step.cache)) return printValue(*step.node, *step.escape, *v);
-    if (Value found; mapKey(op, start, found)) return printValue(*step.node, *step.escape, found);
+    if (Value found; mapKey(op, start, found) || throughMapsAlone(op, start, step.cache, found)) {
+      return printValue(*step.node, *step.escape, found);
+    }
     if (!op.fields.empty()) return printChain(*step.node, op, start, *step.escape, step.cache);
     printValue(*step.node, *step.escape, start);
   }
@@ -839,13 +841,18 @@ class Executor {
   // map keys alone where every receiver on it is a map (which the step's cache
   // then remembers), else the general way.
   [[gnu::noinline]] Value chainAnyWay(const Operand& op, const Value& start, ChainCache* cache) {
-    if (Value found; mapsAlone(op, start, found)) {
-      if (cache != nullptr && !cache->throughMaps.load(std::memory_order_relaxed)) {
-        cache->throughMaps.store(true, std::memory_order_relaxed);
-      }
-      return found;
-    }
+    if (Value found; throughMapsAlone(op, start, cache, found)) return found;
     return chain(op, start, {});
+  }
+
+  // mapsAlone, remembered in the step's cache when it finds the end: the next
+  // read of a chain on page data then looks where the maps hold the value.
+  bool throughMapsAlone(const Operand& op, const Value& start, ChainCache* cache, Value& found) {
+    if (!mapsAlone(op, start, found)) return false;
+    if (cache != nullptr && !cache->throughMaps.load(std::memory_order_relaxed)) {
+      cache->throughMaps.store(true, std::memory_order_relaxed);
+    }
+    return true;
   }
 
   // The value at the end of op's chain from `start` when every receiver on it

@@ -127,6 +127,8 @@ const Case kCases[] = {
     {"conditionsOnChainsThroughMaps",
      "{{range .list}}{{with $.map.a}}{{.}}{{end}}{{if $.map.zz}}x{{else}}-{{end}}{{with $.map.c}}{{.}}{{end}}{{end}}",
      "1-31-31-3"},
+    {"printsOfChainsThroughMaps", "{{range .list}}{{$.map.a}}[{{$.map.zz}}]<i title=\"{{$.map.c}}\">{{end}}",
+     "1[]<i title=\"3\">1[]<i title=\"3\">1[]<i title=\"3\">"},
     {"indexOfDotAndVariable", "{{range .nested}}{{index . 1}}{{$l := .}}{{index $l 0}}{{end}}", "2143"},
     {"ordering", "{{lt 1 2}} {{le 2 2}} {{gt \"b\" \"a\"}} {{ge 1 2}}", "true true true false"},
     {"andOrYieldOperand", "{{and 1 \"x\"}} {{and 0 \"x\"}} {{or \"\" \"y\"}} {{or 0 \"\"}}", "x 0 y "},
