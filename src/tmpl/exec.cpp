@@ -134,6 +134,9 @@ class Executor {
         } else if (step.kind == Step::Kind::ChooseAt) {
           choose(step, directTruth(step.fixedDirect, member));
           ++at;
+        } else if (step.kind == Step::Kind::PrintWrittenAt) {
+          printWritten(step, *step.chain, member);
+          ++at;
         } else {
           at = directTruth(step.fixedDirect, member) ? at + 1 : first + step.target;
         }
@@ -222,7 +225,8 @@ class Executor {
       case Step::Kind::Text:
       case Step::Kind::PrintAt:
       case Step::Kind::ChooseAt:
-      case Step::Kind::IfNotAt: break;  // taken by the walk itself
+      case Step::Kind::IfNotAt:
+      case Step::Kind::PrintWrittenAt: break;  // taken by the walk itself
     }
     return at + 1;
   }

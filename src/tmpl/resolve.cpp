@@ -6,13 +6,24 @@
 namespace tmpl {
 namespace {
 
+// A print of a text method at the end of a chain on dot that the step's cache
+// knows for records of `type`, as one writing from the method's record at its place.
+void resolveWriter(Step& step, const ChainCache& cache, const RecordType& type) {
+  if (step.kind != Step::Kind::Print || cache.writerFor.load(std::memory_order_acquire) != &type) return;
+  const std::uintptr_t offset = cache.recordOffset.load(std::memory_order_relaxed);
+  if (offset > std::numeric_limits<std::uint32_t>::max()) return;
+  step.kind = Step::Kind::PrintWrittenAt;
+  step.fixedOffset = static_cast<std::uint32_t>(offset);
+}
+
 // The step reading the direct member its cache knows for records of `type`
 // at that member's place, where it is a print of a text or an integer, or a
-// test, of a chain on dot; any other step stays as it is.
+// test, of a chain on dot; a print of a text method likewise (resolveWriter);
+// any other step stays as it is.
 void resolveStep(Step& step, const RecordType& type) {
   if (!step.startsAtDot || step.plain || step.subject != nullptr || step.cache == nullptr) return;
   const ChainCache& cache = *step.cache;
-  if (cache.directFor.load(std::memory_order_acquire) != &type) return;
+  if (cache.directFor.load(std::memory_order_acquire) != &type) return resolveWriter(step, cache, type);
   const RecordMember::Direct direct = cache.direct.load(std::memory_order_relaxed);
   const std::uintptr_t offset = cache.directOffset.load(std::memory_order_relaxed);
   if (offset > std::numeric_limits<std::uint32_t>::max()) return;

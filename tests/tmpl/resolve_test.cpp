@@ -18,16 +18,23 @@ struct Tags {
   bool Duo = false;
 };
 
+struct Day {
+  int number = 0;
+  void appendLabel(std::string& out) const { out += "d" + std::to_string(number); }
+};
+
 struct Show {
   std::string City;
   std::int64_t Seats = 0;
   bool Soldout = false;
   Tags Flags;
+  Day Date;
 };
 
 // The members of a Show in another order, so that each lies elsewhere.
 struct Gig {
   Tags Flags;
+  Day Date;
   bool Soldout = false;
   std::int64_t Seats = 0;
   std::string City;
@@ -44,13 +51,22 @@ struct tmpl::Reflect<resolvetest::Tags> {
 };
 
 template <>
+struct tmpl::Reflect<resolvetest::Day> {
+  static constexpr std::string_view kName = "Day";
+  static void describe(tmpl::RecordBuilder<resolvetest::Day>& r) {
+    r.textMethod("Label", &resolvetest::Day::appendLabel);
+  }
+};
+
+template <>
 struct tmpl::Reflect<resolvetest::Show> {
   static constexpr std::string_view kName = "Show";
   static void describe(tmpl::RecordBuilder<resolvetest::Show>& r) {
     r.field("City", &resolvetest::Show::City)
         .field("Seats", &resolvetest::Show::Seats)
         .field("Soldout", &resolvetest::Show::Soldout)
-        .field("Flags", &resolvetest::Show::Flags);
+        .field("Flags", &resolvetest::Show::Flags)
+        .field("Date", &resolvetest::Show::Date);
   }
 };
 
@@ -61,7 +77,8 @@ struct tmpl::Reflect<resolvetest::Gig> {
     r.field("City", &resolvetest::Gig::City)
         .field("Seats", &resolvetest::Gig::Seats)
         .field("Soldout", &resolvetest::Gig::Soldout)
-        .field("Flags", &resolvetest::Gig::Flags);
+        .field("Flags", &resolvetest::Gig::Flags)
+        .field("Date", &resolvetest::Gig::Date);
   }
 };
 
@@ -72,26 +89,27 @@ using resolvetest::Show;
 using tmpl::Map;
 using tmpl::Value;
 
-// Prints of a text and an integer, tests with text branches and with steps in
-// them, a {{with}} of the record's flags, a {{continue}} and an else branch.
+// Prints of a text, an integer and a text method, tests with text branches
+// and with steps in them, a {{with}} of the record's flags, a {{continue}} and
+// an else branch.
 const char* const kRow =
-    "{{range .shows}}[{{if .Soldout}}vol{{else}}vrij{{end}} {{.City}}"
+    "{{range .shows}}[{{.Date.Label}} {{if .Soldout}}vol{{else}}vrij{{end}} {{.City}}"
     "{{if .Seats}} ({{.Seats}} {{.City}}){{else}} -{{end}}"
     "{{with .Flags}}{{if .Solo}} solo{{end}}{{if .Duo}} duo{{end}}{{end}}"
     "{{if eq .City \"Ede\"}}{{continue}}{{end}}]{{end}}";
 
 const char* const kRowOutput =
-    "[vrij Hoorn (120 Hoorn) solo][vol Zutphen - duo][vrij Ede (5 Ede)"
-    "[vol a&lt;b (7 a&lt;b) solo duo]";
+    "[d1 vrij Hoorn (120 Hoorn) solo][d2 vol Zutphen - duo][d3 vrij Ede (5 Ede)"
+    "[d4 vol a&lt;b (7 a&lt;b) solo duo]";
 
 std::vector<Show> shows() {
-  return {{"Hoorn", 120, false, {true, false}}, {"Zutphen", 0, true, {false, true}}, {"Ede", 5, false, {}},
-          {"a<b", 7, true, {true, true}}};
+  return {{"Hoorn", 120, false, {true, false}, {1}}, {"Zutphen", 0, true, {false, true}, {2}},
+          {"Ede", 5, false, {}, {3}}, {"a<b", 7, true, {true, true}, {4}}};
 }
 
 std::vector<Gig> gigs() {
   std::vector<Gig> out;
-  for (const Show& s : shows()) out.push_back({s.Flags, s.Soldout, s.Seats, s.City});
+  for (const Show& s : shows()) out.push_back({s.Flags, s.Date, s.Soldout, s.Seats, s.City});
   return out;
 }
 
@@ -127,7 +145,8 @@ TEST(ResolvedRangeBody, StepsFirstRunInALaterRoundAreRead) {
   // record yet when the body is laid out again.
   const auto set = tmpltest::makeSet(
       {{"t.html", "{{range .shows}}{{if .Soldout}}{{.City}}{{with .Flags}}{{if .Duo}}+{{end}}{{end}}{{end}};{{end}}"}});
-  const std::vector<Show> rows = {{"Hoorn", 1, false, {}}, {"Zutphen", 0, true, {false, true}}, {"Ede", 5, true, {}}};
+  const std::vector<Show> rows = {
+      {"Hoorn", 1, false, {}, {}}, {"Zutphen", 0, true, {false, true}, {}}, {"Ede", 5, true, {}, {}}};
   EXPECT_EQ(renderRows(*set, rows), ";Zutphen+;Ede;");
   EXPECT_EQ(renderRows(*set, rows), ";Zutphen+;Ede;");
 }

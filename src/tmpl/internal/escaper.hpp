@@ -99,8 +99,9 @@ struct Step {
   enum class Kind : std::uint8_t {
     Text, Print, Write, Assign, Action, IfNot, Choose, Jump, With, Range, Template, Break, Continue,
     // Print, Choose and IfNot of a direct member at `fixedOffset` from dot's
-    // record: met only in a ResolvedBody.
-    PrintAt, ChooseAt, IfNotAt
+    // record, and Print of a text method of the record at `fixedOffset` from
+    // dot's: met only in a ResolvedBody.
+    PrintAt, ChooseAt, IfNotAt, PrintWrittenAt
   };
   const char* text = nullptr;          // written before the step's own work
   std::size_t size = 0;                // the text's size
@@ -114,7 +115,7 @@ struct Step {
   RecordMember::Direct fixedDirect = RecordMember::Direct::None;  // PrintAt, ChooseAt, IfNotAt: the member's kind
   std::uint32_t startSlot = 0;
   std::uint32_t target = 0;            // IfNot, Jump, IfNotAt
-  std::uint32_t fixedOffset = 0;       // PrintAt, ChooseAt, IfNotAt: where the member lies
+  std::uint32_t fixedOffset = 0;       // PrintAt, ChooseAt, IfNotAt, PrintWrittenAt: where it lies
   ChainCache* cache = nullptr;         // where `chain` has fields, and for an Action of one chained operand
   // IfNot, Choose: when the node's pipeline is a comparison (below) of dot or
   // a variable (with or without a field chain, read through `cache`) with a
@@ -155,9 +156,10 @@ struct Step {
 };
 
 // A range body laid out again for elements of one record type: each print or
-// test of a direct member of the element that the step's cache knows for that
-// type reads the member at its place in the record (PrintAt, ChooseAt,
-// IfNotAt), with no look at the cache; the other steps are those of the body.
+// test of a direct member of the element, and each print of a text method,
+// that the step's cache knows for that type reads the member (or the record
+// holding the method) at its place in the record (PrintAt, ChooseAt, IfNotAt,
+// PrintWrittenAt), with no look at the cache; the other steps are those of the body.
 // Walked only with a dot that is a borrowed record of `type`.
 struct ResolvedBody {
   const RecordType* type = nullptr;
