@@ -75,7 +75,8 @@ struct ResolvedBody;
 
 // A Range step's body resolved for the record type of its elements (below),
 // once a render has built it. A copy of a step starts without one: steps are
-// copied only while they are laid out.
+// copied while they are laid out, before any render, and into a resolved body,
+// where a range resolves its own.
 struct ResolvedRef {
   std::atomic<const ResolvedBody*> body{nullptr};
 
