@@ -242,9 +242,6 @@ void layOutSteps(Variant& v, const NodeList& nodes, std::vector<Step>& steps) {
         // A {{range}}'s variables are set in each round, not to its pipeline:
         // a range that sets them reads its chain as one that sets none.
         steps.back().chain = chainOf(*node, node->kind == Node::Kind::Range && !node->pipe->slots.empty());
-        steps.back().bodyList = node->bodyList;
-        steps.back().elseList = node->elseList;
-        steps.back().elseEmpty = node->elseBody.empty();
         if (node->kind == Node::Kind::Range) bindSlots(*node, steps.back());
         layOutSteps(v, node->body, v.lists[node->bodyList]);
         layOutSteps(v, node->elseBody, v.lists[node->elseList]);
@@ -326,8 +323,8 @@ void linkLists(Variant& v) {
   for (std::vector<Step>& steps : v.lists) {
     for (Step& step : steps) {
       if (step.kind != Step::Kind::With && step.kind != Step::Kind::Range) continue;
-      step.body = span(step.bodyList);
-      step.orElse = span(step.elseList);
+      step.body = span(step.node->bodyList);
+      step.orElse = span(step.node->elseList);
       // A body resolved by an earlier render (at load) holds the old steps.
       step.resolved.body.store(nullptr, std::memory_order_relaxed);
     }

@@ -201,7 +201,7 @@ class Executor {
         const Value v = step.chain != nullptr ? stepValue(step, dot) : pipeline(*step.node->pipe, dot, true);
         const bool taken = v.truthy();
         // Most {{with}} have no else branch: a walk of no steps is left out.
-        if (taken || !step.elseEmpty) {
+        if (taken || !step.orElse.empty()) {
           if (const Flow flow = taken ? walk(step.body, v) : walk(step.orElse, dot); flow != Flow::Normal) {
             return stopWith(flow);
           }
@@ -409,10 +409,8 @@ class Executor {
   // then read the general way.
   static const Value* entryIn(const Step& step, const Value& start) {
     if (step.key == nullptr || start.kind() != Value::Kind::Map || start.owned()) return nullptr;
-    const Map* map = start.valueMap();
-    if (map == nullptr) return nullptr;
-    const Value* found = hinted(*step.key, [&](std::uint32_t& index) { return map->find(step.key->name, index); });
-    return found != nullptr ? found : &kNil;
+    if (const Value* found = entryOf(start, *step.key)) return found;
+    return start.valueMap() != nullptr ? &kNil : nullptr;
   }
 
   // Writes the value at the end of op's field chain from `start`; a text

@@ -550,8 +550,9 @@ inline const Map* Value::valueMap() const noexcept {
 }
 
 inline bool Value::mapFind(std::string_view key, Value& out, std::uint32_t& hint) const {
-  if (mapOps() != &detail::kValueMapOps) return mapFind(key, out);
-  const Value* found = static_cast<const Map*>(object())->find(key, hint);
+  const Map* map = valueMap();
+  if (map == nullptr) return mapFind(key, out);
+  const Value* found = map->find(key, hint);
   if (found == nullptr) return false;
   out = found->borrowed();
   inherit(out);

@@ -58,28 +58,27 @@ struct tmpl::Reflect<resolvetest::Day> {
   }
 };
 
+namespace resolvetest {
+
+// Show and Gig are described with the same members.
+template <class T>
+void describeShow(tmpl::RecordBuilder<T>& r) {
+  r.field("City", &T::City).field("Seats", &T::Seats).field("Soldout", &T::Soldout).field("Flags", &T::Flags);
+  r.field("Date", &T::Date);
+}
+
+}  // namespace resolvetest
+
 template <>
 struct tmpl::Reflect<resolvetest::Show> {
   static constexpr std::string_view kName = "Show";
-  static void describe(tmpl::RecordBuilder<resolvetest::Show>& r) {
-    r.field("City", &resolvetest::Show::City)
-        .field("Seats", &resolvetest::Show::Seats)
-        .field("Soldout", &resolvetest::Show::Soldout)
-        .field("Flags", &resolvetest::Show::Flags)
-        .field("Date", &resolvetest::Show::Date);
-  }
+  static void describe(tmpl::RecordBuilder<resolvetest::Show>& r) { resolvetest::describeShow(r); }
 };
 
 template <>
 struct tmpl::Reflect<resolvetest::Gig> {
   static constexpr std::string_view kName = "Gig";
-  static void describe(tmpl::RecordBuilder<resolvetest::Gig>& r) {
-    r.field("City", &resolvetest::Gig::City)
-        .field("Seats", &resolvetest::Gig::Seats)
-        .field("Soldout", &resolvetest::Gig::Soldout)
-        .field("Flags", &resolvetest::Gig::Flags)
-        .field("Date", &resolvetest::Gig::Date);
-  }
+  static void describe(tmpl::RecordBuilder<resolvetest::Gig>& r) { resolvetest::describeShow(r); }
 };
 
 namespace {

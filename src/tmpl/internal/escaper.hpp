@@ -92,6 +92,8 @@ struct ResolvedRef {
 struct StepSpan {
   const Step* first = nullptr;
   const Step* end = nullptr;
+
+  bool empty() const { return first == end; }
 };
 
 // The members that the walk reads for the most common steps come first, so
@@ -140,10 +142,7 @@ struct Step {
   std::string_view literal;
   const Command* call = nullptr;       // Write: the call, and its function's writer
   const Func::Write* write = nullptr;
-  std::uint32_t bodyList = 0;          // With, Range: the node's lists, and whether its else is empty
-  std::uint32_t elseList = 0;
-  bool elseEmpty = true;
-  // With, Range: the steps of those lists (linkLists), walked without a look-up of the list.
+  // With, Range: the steps of the node's lists (linkLists), walked without a look-up of the list.
   StepSpan body, orElse;
   // Range: how many variables a round sets (none, the element, or the key and
   // the element) and their slots.
