@@ -31,7 +31,7 @@ std::optional<Song> ParseSong(std::string_view entryName, std::string_view folde
   Song song;
   song.NR = parts.number;
   song.Title = parts.words;
-  song.Path = slugOf(song.Title);
+  song.Path = songSlug(parts);
   song.Lyrics = splitStanzas(text);
   return song;
 }

@@ -31,4 +31,10 @@ preorder::ShopOptions shopOptions(const Config& config, const MailOptions& seam)
           .mail = confirmationMailOptions(config, seam)};
 }
 
+SiteIdentity siteIdentity(const Config& config) {
+  SiteIdentity site{config.SiteURL, config.ArtistName, config.TourTitle};
+  while (site.url.ends_with('/')) site.url.pop_back();
+  return site;
+}
+
 }  // namespace app

@@ -2,25 +2,93 @@
 
 #include <charconv>
 
-namespace app {
+#include "app/content_views.hpp"
 
-void appendMoney(std::int64_t cents, std::string& out) {
-  constexpr std::int64_t kCentsPerEuro = 100;
-  out += "€";
-  // Whole numbers throughout: exact for every amount, where a division in
-  // floating point would round the largest ones.
+namespace app {
+namespace {
+
+constexpr std::int64_t kCentsPerEuro = 100;
+constexpr std::string_view kNoBreakSpace = "\u00A0";
+
+// The magnitude of `cents` with a "-" for a negative amount appended to `out`:
+// exact for every amount, where a division in floating point would round the largest.
+std::uint64_t signAndMagnitude(std::int64_t cents, std::string& out) {
   std::uint64_t magnitude = static_cast<std::uint64_t>(cents);
   if (cents < 0) {
     out += '-';
     magnitude = 0 - magnitude;
   }
+  return magnitude;
+}
+
+void appendCents(unsigned rest, std::string& out) {
+  out += static_cast<char>('0' + rest / 10);
+  out += static_cast<char>('0' + rest % 10);
+}
+
+const events::MyTime& dateArgument(std::span<const tmpl::Value> args, const char* name) {
+  if (args.size() != 1 || args[0].kind() != tmpl::Value::Kind::Record ||
+      &args[0].recordType() != &tmpl::recordTypeOf<events::MyTime>()) {
+    throw tmpl::ValueError(std::string(name) + " takes one date, such as a show's .Date");
+  }
+  return *static_cast<const events::MyTime*>(args[0].object());
+}
+
+std::int64_t centsArgument(std::span<const tmpl::Value> args, const char* name) {
+  if (args.size() != 1 || args[0].kind() != tmpl::Value::Kind::Int) {
+    throw tmpl::ValueError(std::string(name) + " takes one integer amount of cents");
+  }
+  return args[0].integer();
+}
+
+template <void (events::MyTime::*Append)(std::string&) const>
+tmpl::Func dateWriter(const char* name) {
+  return tmpl::Func::writer([name](std::span<const tmpl::Value> args, std::string& out) {
+    (dateArgument(args, name).*Append)(out);
+  });
+}
+
+tmpl::Func textWriter(std::string text, const char* name) {
+  return tmpl::Func::writer([text = std::move(text), name](std::span<const tmpl::Value> args, std::string& out) {
+    if (!args.empty()) throw tmpl::ValueError(std::string(name) + " takes no arguments");
+    out += text;
+  });
+}
+
+}  // namespace
+
+std::string SiteIdentity::host() const {
+  std::string_view rest = url;
+  const std::size_t scheme = rest.find("://");
+  if (scheme == std::string_view::npos) return "localhost";
+  rest.remove_prefix(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of("/:?#"));
+  return rest.empty() ? "localhost" : std::string(rest);
+}
+
+void appendMoney(std::int64_t cents, std::string& out) {
+  out += "€";
+  const std::uint64_t magnitude = signAndMagnitude(cents, out);
   char euros[24];
   const auto end = std::to_chars(euros, euros + sizeof euros, magnitude / kCentsPerEuro).ptr;
   out.append(euros, end);
-  const auto rest = static_cast<unsigned>(magnitude % kCentsPerEuro);
   out += '.';
-  out += static_cast<char>('0' + rest / 10);
-  out += static_cast<char>('0' + rest % 10);
+  appendCents(static_cast<unsigned>(magnitude % kCentsPerEuro), out);
+}
+
+void appendDutchMoney(std::int64_t cents, std::string& out) {
+  out += "€";
+  out += kNoBreakSpace;
+  const std::uint64_t magnitude = signAndMagnitude(cents, out);
+  char euros[24];
+  const auto end = std::to_chars(euros, euros + sizeof euros, magnitude / kCentsPerEuro).ptr;
+  const std::size_t digits = static_cast<std::size_t>(end - euros);
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) out += '.';
+    out += euros[i];
+  }
+  out += ',';
+  appendCents(static_cast<unsigned>(magnitude % kCentsPerEuro), out);
 }
 
 std::string formatMoney(std::int64_t cents) {
@@ -29,18 +97,24 @@ std::string formatMoney(std::int64_t cents) {
   return text;
 }
 
-tmpl::FuncMap pageFunctions(const base::Clock& clock) {
+tmpl::FuncMap pageFunctions(const base::Clock& clock, const SiteIdentity& site) {
   tmpl::FuncMap funcs;
   funcs["formatMoney"] = tmpl::Func::writer([](std::span<const tmpl::Value> args, std::string& out) {
-    if (args.size() != 1 || args[0].kind() != tmpl::Value::Kind::Int) {
-      throw tmpl::ValueError("formatMoney takes one integer amount of cents");
-    }
-    appendMoney(args[0].integer(), out);
+    appendMoney(centsArgument(args, "formatMoney"), out);
   });
+  funcs["euro"] = tmpl::Func::writer([](std::span<const tmpl::Value> args, std::string& out) {
+    appendDutchMoney(centsArgument(args, "euro"), out);
+  });
+  funcs["dutchDate"] = dateWriter<&events::MyTime::appendDutchDate>("dutchDate");
+  funcs["dutchMonth"] = dateWriter<&events::MyTime::appendDutchMonth>("dutchMonth");
+  funcs["isoDate"] = dateWriter<&events::MyTime::appendIsoDate>("isoDate");
   funcs["currentYear"] = tmpl::Func::writer([&clock](std::span<const tmpl::Value> args, std::string& out) {
     if (!args.empty()) throw tmpl::ValueError("currentYear takes no arguments");
     out += base::localYear(clock.now());
   });
+  funcs["siteURL"] = textWriter(site.url, "siteURL");
+  funcs["artistName"] = textWriter(site.artist, "artistName");
+  funcs["tourTitle"] = textWriter(site.tour, "tourTitle");
   return funcs;
 }
 

@@ -39,10 +39,12 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
   Parts& p = *parts_;
   p.rootDir = std::move(rootDir);
   p.router = std::make_unique<web::Router>(mode);
-  p.pageFuncs = pageFunctions(*options.clock);
   base::logf("Running from with app root dir: {}\n", p.rootDir);
   p.db = db::GetDB(p.rootDir, db::StoreOptions{.clock = options.clock});
   const Config config = loadConfig(base::joinPath(p.rootDir, "data/config/config.yaml"));
+  const SiteIdentity site = siteIdentity(config);
+  // The templates call the site's address and names, so the functions follow the settings.
+  p.pageFuncs = pageFunctions(*options.clock, site);
   p.mollieClient = mollie::initMollie(config.MollieToken, config.MollieTesting, options.payments);
   p.shop = std::make_unique<preorder::Shop>(shopOptions(config, options.mail), *p.mollieClient,
                                             p.rootDir, *options.clock);
@@ -53,7 +55,7 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
   p.shop->setRetryLoop(p.retry.get());
   p.router->printLoadedTemplates(p.pages->loaded().names());
   p.router->setRenderer(p.pages.get());
-  registerRoutes(*p.router, RouteContext{p.rootDir, options.clock, p.db.get(), p.shop.get()});
+  registerRoutes(*p.router, RouteContext{p.rootDir, options.clock, p.db.get(), p.shop.get(), site});
   int listenFd = createSocket(socketPath());
   p.server = std::make_unique<web::Server>(*p.router);
   p.retry->start();

@@ -2,6 +2,7 @@
 // The route table.
 #include <string>
 
+#include "app/page_functions.hpp"
 #include "base/time_format.hpp"
 #include "preorder/shop.hpp"
 #include "web/router.hpp"
@@ -18,6 +19,7 @@ struct RouteContext {
   const base::Clock* clock;
   db::Store* db;               // put into every request under "db"; owned by the site
   const preorder::Shop* shop;  // must outlive the router
+  SiteIdentity site;           // the site's address, artist and tour
 };
 
 // Installs the database middleware, then the routes in table order, then the
