@@ -310,7 +310,11 @@ TEST_F(SmtpClientTest, Port465AgainstAPlainServerFailsWithoutSpeakingSmtp) {
   SmtpServer server;
   SendResult result = send(redirectedSettings(server, "localhost", 465));
   EXPECT_NE(result.error().find("tls handshake with localhost"), std::string::npos) << result.error();
-  EXPECT_TRUE(clientLines(server).empty()) << server.transcript();
+  // The plain server may read the TLS hello's bytes as a line of its own; what
+  // matters is that no SMTP command was sent in the clear.
+  for (const char* command : {"EHLO", "HELO", "MAIL", "RCPT", "DATA", "QUIT"}) {
+    EXPECT_FALSE(saw(clientLines(server), command)) << command << "\n" << server.transcript();
+  }
 }
 
 TEST_F(SmtpClientTest, CertificateMustMatchTheHostAndATrustedRoot) {
