@@ -63,6 +63,7 @@ void logAbandoned(std::exception_ptr failure, std::string_view requestLine) {
     type = typeName(typeid(e));
   } catch (...) {
   }
+  // Fixed output: the operator's log watchers match "http: panic serving" as it stands.
   base::logf("http: panic serving {}: {}\n{} while serving \"{}\"\n", kUnixPeer, base::loggable(what), type,
              base::loggable(requestLine));
 }
