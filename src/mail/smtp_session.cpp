@@ -45,7 +45,7 @@ StepStatus SmtpSession::open() {
   extensions_.clear();
   bool redirected = !settings_.connectAddress.empty();
   const std::string& host = redirected ? settings_.connectAddress : settings_.host;
-  int port = redirected && settings_.connectPort != 0 ? settings_.connectPort : settings_.port;
+  const auto port = redirected && settings_.connectPort != 0 ? settings_.connectPort : settings_.port;
   StepStatus step = stepOf(
       connection_->connect(host, static_cast<std::uint16_t>(port), settings_.connectTimeout));
   if (step && settings_.port == kImplicitTlsPort) {

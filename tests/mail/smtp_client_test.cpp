@@ -489,10 +489,12 @@ TEST_F(SmtpClientTest, AServerThatNeverAnswersHitsTheConversationLimit) {
 }
 
 TEST_F(SmtpClientTest, AnInvalidPortFailsBeforeConnecting) {
-  SmtpSettings s;
-  s.host = "127.0.0.1";
-  s.port = 0;
-  EXPECT_EQ(SmtpClient(s, clock_).send(orderMail()).error(), "invalid mail port 0");
+  for (std::int64_t port : {std::int64_t{0}, std::int64_t{65536 + 25}, std::int64_t{-1}}) {
+    SmtpSettings s;
+    s.host = "127.0.0.1";
+    s.port = port;
+    EXPECT_EQ(SmtpClient(s, clock_).send(orderMail()).error(), "invalid mail port " + std::to_string(port));
+  }
 }
 
 }  // namespace
