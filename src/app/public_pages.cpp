@@ -30,8 +30,9 @@ void servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fi
     return;
   }
   const auto serveKept = [&](PageBytes bytes) {
-    if (bytes) context.sharedPage(status, std::move(bytes));
-    return bytes != nullptr;
+    if (!bytes) return false;
+    context.sharedPage(status, std::move(bytes));
+    return true;
   };
   if (serveKept(slot->findIf(fits))) return;
   std::unique_lock rendering(slot->renderLock(), std::try_to_lock);

@@ -215,7 +215,7 @@ TEST(Startup, LogsTheRootAndTheSocketAndSetsMode0660WhateverTheUmask) {
 bool canConnectAs(uid_t uid, gid_t gid, const std::string& socket) {
   Process client("/usr/bin/setpriv",
                  {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid), "--clear-groups",
-                  "/usr/bin/curl", "-s", "-o", "/dev/null", "--unix-socket", socket, "http://site/"});
+                  "/usr/bin/curl", "-s", "-o", "/dev/null", "--unix-socket", socket, "http://site/nothing"});
   auto exit = client.wait();
   return exit && exit->exitCode == 0;
 }

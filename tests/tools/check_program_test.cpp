@@ -184,10 +184,11 @@ TEST(CheckProgram, ReportsEveryFaultWhenSeveralAreBrokenAtOnce) {
        {"data/albums/2016_Rood_Licht/info.json: problem",
         "data/albums/2019_Zout_En_Zoet/09_Map.lyric: problem", "data/solamira_tour.csv:2: problem",
         "templates: problem", "templates/preorder.email: problem",
-        "data/config/config.yaml: problem"}) {
+        "data/config/config.yaml: problem", "data/albums/2016_Rood_Licht/09_Geheim.lyric: problem",
+        "data/albums/2020_Etc: problem"}) {
     EXPECT_THAT(run.out, HasSubstr(root + "/" + path)) << run.out;
   }
-  EXPECT_THAT(run.out, HasSubstr("6 problems"));
+  EXPECT_THAT(run.out, HasSubstr("8 problems"));
 }
 
 TEST(CheckProgram, MissingDatabaseIsANoteAndStaysMissing) {
