@@ -5,6 +5,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -33,15 +35,15 @@ constexpr mode_t kSocketUmask = 0777 & ~kSocketMode;
 // proxy. A folder with the set-group-ID bit hands it on by itself; else the
 // group is set here, which the system allows to a member of the group.
 void giveFolderGroup(int fd, const std::string& path) {
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  const std::string folder = parent.empty() ? std::string(".") : parent;
   struct stat folderStatus;
-  if (::stat(folder.c_str(), &folderStatus) != 0) fail(fd, "stat " + folder, errno);
+  if (::stat(folder.c_str(), &folderStatus) != 0) fail(fd, fmt::format("stat {}", folder), errno);
   struct stat socketStatus;
-  if (::stat(path.c_str(), &socketStatus) != 0) fail(fd, "stat " + path, errno);
+  if (::stat(path.c_str(), &socketStatus) != 0) fail(fd, fmt::format("stat {}", path), errno);
   if (socketStatus.st_gid == folderStatus.st_gid) return;
   if (::chown(path.c_str(), static_cast<uid_t>(-1), folderStatus.st_gid) != 0) {
-    fail(fd, "chgrp " + path + " to the group of " + folder, errno);
+    fail(fd, fmt::format("chgrp {} to the group of {}", path, folder), errno);
   }
 }
 
