@@ -5,8 +5,6 @@
 namespace app {
 namespace {
 
-// The largest TCP port number.
-constexpr std::int64_t kMaxPort = 65535;
 // Larger settings would overflow the limits' units; they mean "no limit" anyway.
 constexpr std::int64_t kMaxSeconds = std::int64_t{1} << 31;
 constexpr std::int64_t kMaxMebibytes = std::int64_t{1} << 20;
@@ -21,8 +19,7 @@ void setIfGiven(std::int64_t setting, std::int64_t most, Limit& limit, Limit uni
 mail::SmtpSettings smtpSettings(const Config& config, const MailOptions& seam) {
   mail::SmtpSettings settings;
   settings.host = config.MailServer;
-  // A port outside the range cannot be connected to; -1 makes that the failure.
-  settings.port = config.MailPort >= 0 && config.MailPort <= kMaxPort ? static_cast<int>(config.MailPort) : -1;
+  settings.port = config.MailPort;
   settings.user = config.MailUser;
   settings.password = config.MailPass;
   settings.caFile = seam.caFile;

@@ -7,6 +7,7 @@
 // attempts a request starts, each on a thread of its own, so that the request
 // waits for a slow mail server only up to a bound.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ inline constexpr std::chrono::milliseconds kRequestMailWait = std::chrono::secon
 struct RetryOptions {
   std::chrono::milliseconds longestWait = kLongestRetryWait;  // tests shorten it
   std::chrono::milliseconds requestMailWait = kRequestMailWait;
+  // Called on the loop's thread after each look at the store has been acted on,
+  // with the clock's time when the look began: tests wait on it instead of a pause.
+  std::function<void(base::TimePoint)> afterLook;
 };
 
 class ConfirmationRetry {

@@ -61,8 +61,8 @@ void RequestParser::on_header_impl(error_code& ec) {
 }
 
 void RequestParser::applyRouteBodyLimit(error_code& ec) {
-  std::string path, query;
-  const std::size_t limit = splitTarget(target, path, query) ? router->bodyLimit(request.method, path) : 0;
+  const base::Result<RequestTarget, std::string> split = splitTarget(target);
+  const std::size_t limit = split ? router->bodyLimit(request.method, split.value().path) : 0;
   dropBody = limit == 0;
   if (dropBody) return;
   // The parser has compared a declared length with the limit it had before the
