@@ -8,6 +8,7 @@
 #include "app/page_functions.hpp"
 #include "mail/smtp_settings.hpp"
 #include "preorder/shop.hpp"
+#include "web/server.hpp"
 
 namespace app {
 
@@ -31,5 +32,8 @@ preorder::ShopOptions shopOptions(const Config& config, const MailOptions& seam)
 
 // The site's address, artist and tour; a "/" that ends the address is dropped.
 SiteIdentity siteIdentity(const Config& config);
+
+// The server's connection limits: each setting above 0, else the default.
+web::ConnectionLimits connectionLimits(const Config& config);
 
 }  // namespace app
