@@ -8,6 +8,7 @@
 #include "albums/stanzas.hpp"
 #include "base/file.hpp"
 #include "base/path.hpp"
+#include "base/text_decoding.hpp"
 
 namespace albums {
 namespace {
@@ -27,12 +28,16 @@ std::optional<Song> ParseSong(std::string_view entryName, std::string_view folde
     skipped(fmt::format("album song left out: {}", read.error().text(path)));
     return std::nullopt;
   }
+  const base::DecodedText lyrics = base::decodeEditedText(text);
+  if (lyrics.fromWindows1252) {
+    skipped(fmt::format("album song {}: not UTF-8; read as Windows-1252", path));
+  }
   const NameParts parts = parseAlbumName(entryName);
   Song song;
   song.NR = parts.number;
   song.Title = parts.words;
   song.Path = slugOf(song.Title);
-  song.Lyrics = splitStanzas(text);
+  song.Lyrics = splitStanzas(lyrics.text);
   return song;
 }
 
@@ -64,7 +69,11 @@ std::shared_ptr<const Album> ParseAlbum(std::string_view albumsFolder, std::stri
     if (!isLyricName(name)) continue;
     if (std::optional<Song> song = ParseSong(name, folder, skipped)) album->Songs.push_back(*std::move(song));
   }
-  applyInfoJson(*album, info);
+  const base::DecodedText infoText = base::decodeEditedText(info);
+  if (infoText.fromWindows1252) {
+    skipped(fmt::format("album info {}: not UTF-8; read as Windows-1252", infoPath));
+  }
+  applyInfoJson(*album, infoText.text);
   return album;
 }
 

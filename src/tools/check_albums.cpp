@@ -41,7 +41,7 @@ std::optional<albums::Song> songFromFile(std::string_view entryName, const std::
   const std::string path = base::joinPath(folder, entryName);
   std::string text;
   if (const base::Status<base::FileError> read = base::readWholeFile(path, text); !read) {
-    report.problem(path, fmt::format("the lyric file cannot be read ({}); the song is left out",
+    report.leftOut(path, fmt::format("the lyric file cannot be read ({}); the song is left out",
                                      read.error().text(path)));
     return std::nullopt;
   }
@@ -50,7 +50,7 @@ std::optional<albums::Song> songFromFile(std::string_view entryName, const std::
   song.NR = parts.number;
   song.Title = parts.words;
   song.Path = albums::slugOf(song.Title);
-  song.Lyrics = albums::splitStanzas(text);
+  song.Lyrics = albums::splitStanzas(decodedAsTheSiteReads(path, text, report));
   return song;
 }
 
@@ -60,7 +60,7 @@ bool applyInfoFile(const std::string& folder, albums::Album& album, Report& repo
   std::string content;
   const base::Status<base::FileError> read = base::readWholeFile(path, content);
   if (!read && read.error().isOpen()) {
-    report.problem(path, fmt::format("info.json cannot be opened ({}); the album is left out",
+    report.leftOut(path, fmt::format("info.json cannot be opened ({}); the album is left out",
                                      read.error().text(path)));
     return false;
   }
@@ -69,8 +69,9 @@ bool applyInfoFile(const std::string& folder, albums::Album& album, Report& repo
                                      "used",
                                      read.error().text(path)));
   }
-  for (std::string& warning : infoJsonWarnings(content)) report.warning(path, std::move(warning));
-  albums::applyInfoJson(album, content);
+  const std::string text = decodedAsTheSiteReads(path, content, report);
+  for (std::string& warning : infoJsonWarnings(text)) report.warning(path, std::move(warning));
+  albums::applyInfoJson(album, text);
   return true;
 }
 
@@ -134,7 +135,7 @@ std::optional<std::string> checkAlbum(const std::string& albumsFolder, const std
   if (!listing) {
     std::error_code ignored;
     if (std::filesystem::is_directory(folder, ignored)) {
-      report.problem(folder, fmt::format("the album folder cannot be listed ({}); the album is left out",
+      report.leftOut(folder, fmt::format("the album folder cannot be listed ({}); the album is left out",
                                          listing.error()));
     } else {
       report.warning(folder, fmt::format("not an album folder ({}); the album list passes it over",
@@ -164,7 +165,7 @@ void checkAlbums(const std::string& rootDir, Report& report) {
   const std::string folder = base::joinPath(rootDir, kAlbumsFolder);
   const albums::FolderListing listing = albums::listFolder(folder);
   if (!listing) {
-    report.problem(folder, fmt::format("the albums folder cannot be listed ({}); the album list is "
+    report.leftOut(folder, fmt::format("the albums folder cannot be listed ({}); the album list is "
                                        "empty",
                                        listing.error()));
     return;

@@ -4,11 +4,14 @@
 //
 // In release and test modes each page is rendered once for the data it shows and
 // then served from memory (see public_page_cache.hpp); the home page looks at the
-// tour file (one stat) on every request and shows an edit at once. In debug mode
-// every request renders anew.
+// tour file (one stat) on every request and shows an edit at once; the album
+// tree is read once, so an added or edited album shows after a restart. In
+// debug mode every request renders anew, and the album pages read the album
+// tree anew, so such edits show at once there too.
 #include <memory>
 #include <string>
 
+#include "albums/album.hpp"
 #include "base/time_format.hpp"
 #include "events/tour_file.hpp"
 #include "web/context.hpp"
@@ -42,6 +45,8 @@ class PublicPages {
 
  private:
   void notFound(web::Context& context, int status) const;
+  // The kept catalogue, or in debug mode the tree read now into `readNow`.
+  const albums::AlbumList& catalogue(albums::AlbumList& readNow) const;
 
   std::string rootDir_;
   const base::Clock* clock_;
