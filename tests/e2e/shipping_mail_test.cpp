@@ -46,8 +46,9 @@ TEST(ShippingMail, ShipTellsTheBuyerOnceWithTheTrackCode) {
   const ToolRun run = ordersTool({shop.root().path, "--ship", order, "--track", "3SMIREL42"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("the buyer has been told"), std::string::npos) << run.out;
-  ASSERT_EQ(shop.smtp().mails().size(), 2u);
-  const standins::ReceivedMail& mail = shop.smtp().mails()[1];
+  const std::vector<standins::ReceivedMail> mails = shop.smtp().mails();
+  ASSERT_EQ(mails.size(), 2u);
+  const standins::ReceivedMail& mail = mails[1];
   EXPECT_EQ(mail.recipients.front(), testsupport::kBuyerEmail);
   EXPECT_NE(mail.data.find("Subject: Je cd van Mirel Dassveld is onderweg"), std::string::npos) << mail.data;
   EXPECT_NE(mail.data.find("3SMIREL42"), std::string::npos) << mail.data;
