@@ -183,21 +183,33 @@ void renderEach(const tmpl::Set& set, const std::string& folder, const std::vect
   }
 }
 
+// Each mail to a buyer rendered alone with a sample order, as it is sent.
 void checkMailRender(const std::string& rootDir, const Samples& s, Report& report) {
-  const std::string path = base::joinPath(rootDir, preorder::kMailTemplate);
-  std::shared_ptr<const tmpl::Set> mail;
-  try {
-    mail = tmpl::Set::parseFile(path);
-  } catch (const tmpl::ParseError&) {
-    return;  // reported by checkMailTemplate
-  }
-  std::string out;
-  try {
-    mail->execute(mail->names().front(), mapOf({{"preOrder", tmpl::borrow(s.order)}}), out);
-  } catch (const tmpl::ExecError& e) {
-    report.problem(path, fmt::format("rendering fails: {}; every confirmation mail would be cut short "
-                                     "there",
-                                     e.what()));
+  struct Mail {
+    const char* file;
+    const char* what;
+    tmpl::Map data;
+  };
+  Mail mails[] = {
+      {preorder::kMailTemplate, "every confirmation mail", {}},
+      {preorder::kShippedMailTemplate, "every mail telling a buyer the order was shipped",
+       {{"trackCode", std::string("3SVOORBEELD")}, {"shippedAt", std::string("2035-03-05 09:30:00")}}},
+  };
+  for (Mail& mail : mails) {
+    const std::string path = base::joinPath(rootDir, mail.file);
+    std::shared_ptr<const tmpl::Set> set;
+    try {
+      set = tmpl::Set::parseFile(path);
+    } catch (const tmpl::ParseError&) {
+      continue;  // reported by checkMailTemplate
+    }
+    mail.data.emplace("preOrder", tmpl::borrow(s.order));
+    std::string out;
+    try {
+      set->execute(set->names().front(), tmpl::Value(std::move(mail.data)), out);
+    } catch (const tmpl::ExecError& e) {
+      report.problem(path, fmt::format("rendering fails: {}; {} would be cut short there", e.what(), mail.what));
+    }
   }
 }
 

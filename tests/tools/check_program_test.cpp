@@ -113,6 +113,13 @@ const Breakage kBreakages[] = {
     {"mail template naming a field orders lack",
      [](const std::string& root) { write(root, "templates/preorder.email", "Beste {{.preOrder.Nmae}},"); },
      "templates/preorder.email: problem", "PreOrder has no field Nmae"},
+    {"shipping mail template naming a field orders lack",
+     [](const std::string& root) { write(root, "templates/shipped.email", "Beste {{.preOrder.Nmae}},"); },
+     "templates/shipped.email: problem", "PreOrder has no field Nmae; every mail telling a buyer the order was "
+                                         "shipped would be cut short there"},
+    {"shipping mail template missing",
+     [](const std::string& root) { fs::remove(root + "/templates/shipped.email"); },
+     "templates/shipped.email: problem", "every mail telling a buyer the order was shipped would fail"},
     {"product image missing under static",
      [](const std::string& root) { toolstest::execSql(root, "UPDATE products SET image = '/static/cd.jpg'"); },
      "data/db/data.db: warning", "static/cd.jpg is missing", 0},
@@ -200,11 +207,11 @@ TEST(CheckProgram, ReportsEveryFaultWhenSeveralAreBrokenAtOnce) {
   for (const char* path :
        {"data/albums/2016_Rood_Licht/info.json: warning",
         "data/albums/2019_Zout_En_Zoet/09_Map.lyric: warning", "data/solamira_tour.csv:2: warning",
-        "templates: problem", "templates/preorder.email: problem",
+        "templates: problem", "templates/preorder.email: problem", "templates/shipped.email: problem",
         "data/config/config.yaml: problem"}) {
     EXPECT_THAT(run.out, HasSubstr(root + "/" + path)) << run.out;
   }
-  EXPECT_THAT(run.out, HasSubstr("3 problems"));
+  EXPECT_THAT(run.out, HasSubstr("4 problems"));
   EXPECT_THAT(run.out, HasSubstr(": the server would not start\n"));
 }
 
