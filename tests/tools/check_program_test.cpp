@@ -62,6 +62,14 @@ const Breakage kBreakages[] = {
     {"lyric entry is a folder",
      [](const std::string& root) { fs::create_directory(root + "/data/albums/2019_Zout_En_Zoet/09_Map.lyric"); },
      "data/albums/2019_Zout_En_Zoet/09_Map.lyric: warning", "cannot be read", 0},
+    {"lyric file that is a link to the settings",
+     [](const std::string& root) {
+       fs::create_symlink(root + "/data/config/config.yaml", root + "/data/albums/2016_Rood_Licht/09_Geheim.lyric");
+     },
+     "data/albums/2016_Rood_Licht/09_Geheim.lyric: warning", "symbolic link is never followed", 0},
+    {"album folder that is a link",
+     [](const std::string& root) { fs::create_directory_symlink("/etc", root + "/data/albums/2020_Etc"); },
+     "data/albums/2020_Etc: warning", "symbolic link is never followed", 0},
     {"tour record with a wrong field count",
      [](const std::string& root) {
        write(root, "data/solamira_tour.csv", "date;city;venue;link;flags\n2035-09-14;Hoorn;Zaal;;\n \n");
@@ -208,7 +216,8 @@ TEST(CheckProgram, ReportsEveryFaultWhenSeveralAreBrokenAtOnce) {
        {"data/albums/2016_Rood_Licht/info.json: warning",
         "data/albums/2019_Zout_En_Zoet/09_Map.lyric: warning", "data/solamira_tour.csv:2: warning",
         "templates: problem", "templates/preorder.email: problem", "templates/shipped.email: problem",
-        "data/config/config.yaml: problem"}) {
+        "data/config/config.yaml: problem", "data/albums/2016_Rood_Licht/09_Geheim.lyric: warning",
+        "data/albums/2020_Etc: warning"}) {
     EXPECT_THAT(run.out, HasSubstr(root + "/" + path)) << run.out;
   }
   EXPECT_THAT(run.out, HasSubstr("4 problems"));
