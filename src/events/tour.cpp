@@ -55,12 +55,12 @@ TourParse parseTour(std::string_view text) {
   CsvReader reader(text);
   std::vector<std::string> fields;
   for (;;) {
-    const CsvStatus status = reader.read(fields);
-    if (status == CsvStatus::kEnd) break;
-    if (status == CsvStatus::kError) {
-      parse.faults.push_back(*reader.error());
+    const CsvRead read = reader.read(fields);
+    if (!read) {
+      parse.faults.push_back(read.error());
       continue;
     }
+    if (!read.value()) break;
     ++parse.goodRecords;
     if (fields[0] == kHeaderMark) continue;
     MyTime date;

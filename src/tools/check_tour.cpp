@@ -55,16 +55,16 @@ void checkTourText(const std::string& path, std::string_view bytes, Report& repo
   events::CsvReader reader(text);
   std::vector<std::string> fields;
   for (;;) {
-    const events::CsvStatus status = reader.read(fields);
-    if (status == events::CsvStatus::kEnd) return;
-    if (status == events::CsvStatus::kError) {
-      const events::CsvError& error = *reader.error();
+    const events::CsvRead read = reader.read(fields);
+    if (!read) {
+      const events::CsvError& error = read.error();
       const std::string where = error.column > 0 ? fmt::format("column {}: ", error.column) : "";
       report.leftOut(path, fmt::format("{}{}; the home page leaves this record out", where,
                                        error.cause),
                      error.line);
       continue;
     }
+    if (!read.value()) return;
     const std::size_t line = reader.recordLine();
     if (fields[0] == kHeaderMark) continue;
     if (!checkDate(path, line, fields[0], report)) continue;

@@ -34,12 +34,12 @@ ReadResult readAll(std::string_view input) {
   ReadResult result;
   std::vector<std::string> fields;
   for (;;) {
-    const events::CsvStatus status = reader.read(fields);
-    if (status == events::CsvStatus::kEnd) break;
-    if (status == events::CsvStatus::kError) {
-      result.error = reader.error()->text();
+    const events::CsvRead read = reader.read(fields);
+    if (!read) {
+      result.error = read.error().text();
       break;
     }
+    if (!read.value()) break;
     result.records.push_back(fields);
   }
   return result;
@@ -115,10 +115,11 @@ TEST(CsvReader, GoesOnAfterAFaultyRecord) {
   std::vector<std::pair<std::size_t, std::vector<std::string>>> records;
   std::vector<std::string> faults;
   for (;;) {
-    const events::CsvStatus status = reader.read(fields);
-    if (status == events::CsvStatus::kEnd) break;
-    if (status == events::CsvStatus::kError) {
-      faults.push_back(reader.error()->text());
+    const events::CsvRead read = reader.read(fields);
+    if (!read) {
+      faults.push_back(read.error().text());
+    } else if (!read.value()) {
+      break;
     } else {
       records.emplace_back(reader.recordLine(), fields);
     }

@@ -100,10 +100,15 @@ std::vector<std::vector<std::string>> readCsv(const std::string& text) {
   std::vector<std::vector<std::string>> records;
   events::CsvReader reader(text, ',');
   std::vector<std::string> fields;
-  events::CsvStatus status;
-  while ((status = reader.read(fields)) == events::CsvStatus::kRecord) records.push_back(fields);
-  EXPECT_EQ(status, events::CsvStatus::kEnd) << (reader.error() ? reader.error()->text() : "");
-  return records;
+  for (;;) {
+    const events::CsvRead read = reader.read(fields);
+    if (!read) {
+      ADD_FAILURE() << read.error().text();
+      continue;
+    }
+    if (!read.value()) return records;
+    records.push_back(fields);
+  }
 }
 
 // Column 1 (state), 4 (name) of each CSV record after the header.
@@ -298,8 +303,8 @@ TEST(OrdersProgram, SemicolonCsvOpensInADutchSpreadsheet) {
     ASSERT_TRUE(run.out.starts_with("\xEF\xBB\xBF" "created;state;copies;amount;")) << form << run.out;
     events::CsvReader reader(std::string_view(run.out).substr(3), ';');
     std::vector<std::string> fields;
-    ASSERT_EQ(reader.read(fields), events::CsvStatus::kRecord) << form;
-    ASSERT_EQ(reader.read(fields), events::CsvStatus::kRecord) << form;
+    ASSERT_TRUE(reader.read(fields).valueOr(false)) << form;
+    ASSERT_TRUE(reader.read(fields).valueOr(false)) << form;
     EXPECT_EQ(fields[3], "47,50") << form;
     EXPECT_EQ(fields[4], "Zo\xC3\xAB; de Vries") << form;
   }
