@@ -6,13 +6,15 @@
 // In release and test modes each page is rendered once for the data it shows and
 // then served from memory (see public_page_cache.hpp); the home page and the
 // calendar feed look at the tour file (one stat) on every request and show an
-// edit at once. In debug mode every request renders anew.
+// edit at once; the album tree is read once, so an added or edited album shows
+// after a restart. In debug mode every request renders anew, and the album
+// pages read the album tree anew, so such edits show at once there too.
 #include <memory>
 #include <string>
 
+#include "albums/album.hpp"
 #include "app/page_functions.hpp"
 #include "base/time_format.hpp"
-#include "albums/album.hpp"
 #include "events/calendar.hpp"
 #include "events/tour_file.hpp"
 #include "web/context.hpp"
@@ -59,6 +61,8 @@ class PublicPages {
 
  private:
   void notFound(web::Context& context, int status) const;
+  // The kept catalogue, or in debug mode the tree read now into `readNow`.
+  const albums::AlbumList& catalogue(albums::AlbumList& readNow) const;
   events::CalendarNames calendarNames() const;
   std::string sitemapText(const events::TourSnapshot& tour, const albums::AlbumList& list) const;
 
