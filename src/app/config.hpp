@@ -1,11 +1,15 @@
 #pragma once
 // The settings record, read once at start from data/config/config.yaml. Start-up
 // turns it into each library's own options and lets go of it. No value is checked
-// at start: an empty or wrong setting shows only when the part that uses it fails.
+// at start beyond its kind (and page_max_age's sign): an empty or wrong setting
+// shows only when the part that uses it fails.
 #include <cstdint>
 #include <string>
 
 namespace app {
+
+// How long a public page may be reused without asking again, unless set.
+inline constexpr std::int64_t kDefaultPageMaxAge = 60;
 
 struct Config {
   std::string MollieToken;        // "mollie_token": the payments API token
@@ -18,6 +22,9 @@ struct Config {
   std::string MailPass;           // "mail_pass": SMTP password, used for authentication only
   std::string FromAddr;           // "from_addr": sender of the confirmation mail
   std::string BCC;                // "bcc": receives a blind copy of every confirmation mail
+  // "page_max_age": seconds a browser, proxy or CDN may reuse a public page
+  // without asking again; 0 or more.
+  std::int64_t PageMaxAge = kDefaultPageMaxAge;
 };
 
 }  // namespace app

@@ -18,28 +18,45 @@ const tmpl::Value& emptyMap() {
 
 std::string yearText(int year) { return fmt::format("{:04}", year); }
 
-// Serves `slot`'s page when it was rendered for a key that `fits`; otherwise
-// renders with `render` and keeps the result under `key()`.
-template <class Key, class Fits, class MakeKey, class Render>
-void servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fits, MakeKey key,
-               Render render) {
-  if (slot != nullptr) {
-    if (PageBytes bytes = slot->findIf(fits)) {
-      context.sharedPage(status, std::move(bytes));
-      return;
-    }
-  }
-  render();
-  if (slot != nullptr) slot->store(key(), std::string(context.response().bytes()));
-}
-
 }  // namespace
 
-PublicPages::PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce)
+PublicPages::PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce,
+                         std::int64_t maxAgeSeconds)
     : rootDir_(std::move(rootDir)),
       clock_(&clock),
       tour_(events::tourFilePath(rootDir_, kHomeTour)),
-      cache_(renderOnce ? std::make_unique<PublicPageCache>() : nullptr) {}
+      cache_(renderOnce ? std::make_unique<PublicPageCache>() : nullptr),
+      // Debug mode shows template edits at once: a browser asks every time.
+      cacheControl_(renderOnce ? fmt::format("public, max-age={}", maxAgeSeconds) : "no-cache") {}
+
+// Serves `slot`'s page when it was rendered for a key that `fits`; otherwise
+// renders with `render` and keeps the result under `key()`. Either way a 200
+// goes out with the page's tag and lifetime, or as 304 when the request names
+// the tag; other statuses go out as they are.
+template <class Key, class Fits, class MakeKey, class Render>
+void PublicPages::servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fits, MakeKey key,
+                            Render render) const {
+  KeptPage page;
+  if (slot != nullptr) page = slot->findIf(fits);
+  if (!page) {
+    render();
+    if (slot != nullptr) {
+      page = slot->store(key(), context.takeBody());
+    } else if (status == 200) {
+      auto bytes = std::make_shared<const std::string>(context.takeBody());
+      const std::string tag = web::strongEntityTag(*bytes);
+      context.keptPage(status, std::move(bytes), tag, cacheControl_);
+      return;
+    } else {
+      return;
+    }
+  }
+  if (status == 200) {
+    context.keptPage(status, std::move(page.bytes), page.tag, cacheControl_);
+  } else {
+    context.sharedPage(status, std::move(page.bytes));
+  }
+}
 
 PublicPages::~PublicPages() = default;
 

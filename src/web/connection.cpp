@@ -180,6 +180,7 @@ asio::awaitable<void> serveConnection(Socket socket, const Router& router, Worke
                                       InFlight& requests, std::size_t loopSlot) {
   beast::flat_buffer buffer;
   AnswerQueue answers;
+  const std::string& everyAnswer = router.answerSettings().everyAnswerHeaders;
   for (;;) {
     Parser parser;
     parser.header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
@@ -187,19 +188,19 @@ asio::awaitable<void> serveConnection(Socket socket, const Router& router, Worke
     beast::error_code ec = co_await readRequest(socket, buffer, parser, router, answers);
     if (ec) {
       const int status = parser.framingStatus != 0 ? parser.framingStatus : statusForReadFailure(ec);
-      if (status != 0) answers.addBytes(serverOwnAnswer(status));
+      if (status != 0) answers.addBytes(serverOwnAnswer(status, everyAnswer));
       co_await sendAndClose(socket, answers);
       co_return;
     }
     InFlight::Guard counted(requests, loopSlot);
     if (!counted.admitted()) {
-      answers.addBytes(serverOwnAnswer(kNoWorkerStatus));
+      answers.addBytes(serverOwnAnswer(kNoWorkerStatus, everyAnswer));
       co_await sendAndClose(socket, answers);
       co_return;
     }
     const unsigned version = parser.version;
     if (version != 10 && version != 11) {
-      answers.addBytes(serverOwnAnswer(505));
+      answers.addBytes(serverOwnAnswer(505, everyAnswer));
       co_await sendAndClose(socket, answers);
       co_return;
     }
@@ -208,7 +209,7 @@ asio::awaitable<void> serveConnection(Socket socket, const Router& router, Worke
     const bool head = parser.verb == http::verb::head;
     Request request = std::move(parser.request);
     if (!splitTarget(parser.target, request.path, request.rawQuery)) {
-      answers.addBytes(serverOwnAnswer(400));
+      answers.addBytes(serverOwnAnswer(400, everyAnswer));
       co_await sendAndClose(socket, answers);
       co_return;
     }

@@ -43,6 +43,9 @@ TEST(ParseConfig, EmptyNullMissingAndScalarForms) {
   EXPECT_EQ(c.MailUser, "true");
   EXPECT_EQ(c.MailPort, -25);
   EXPECT_EQ(parsed("mail_port: 0x1F\n").MailPort, 31);
+  EXPECT_EQ(parsed("").PageMaxAge, 60) << "the default lifetime";
+  EXPECT_EQ(parsed("page_max_age: 0\n").PageMaxAge, 0);
+  EXPECT_EQ(parsed("page_max_age: 300\n").PageMaxAge, 300);
 }
 
 TEST(ParseConfig, RefusesWrongKindsAndBadYaml) {
@@ -58,6 +61,8 @@ TEST(ParseConfig, RefusesWrongKindsAndBadYaml) {
       "- a list\n- at the top\n",
       "just text\n",
       "mail_port: [\n",
+      "page_max_age: -1\n",
+      "page_max_age: a minute\n",
   };
   for (const char* text : refused) {
     EXPECT_FALSE(app::parseConfig(text).ok()) << text;

@@ -6,9 +6,15 @@
 // then served from memory (see public_page_cache.hpp); the home page looks at the
 // tour file (one stat) on every request and shows an edit at once. In debug mode
 // every request renders anew.
+//
+// Every page answered with 200 carries the strong ETag of its bytes and a
+// Cache-Control lifetime (none in debug mode, so that edits show), and a request
+// naming that tag in If-None-Match gets 304 without a body.
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "app/config.hpp"
 #include "base/time_format.hpp"
 #include "events/tour_file.hpp"
 #include "web/context.hpp"
@@ -19,11 +25,15 @@ namespace app {
 inline constexpr std::string_view kHomeTour = "solamira";
 
 struct PublicPageCache;
+template <class Key>
+class CachedPage;
 
 class PublicPages {
  public:
-  // `clock` must outlive the pages. `renderOnce` keeps rendered pages.
-  PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce);
+  // `clock` must outlive the pages. `renderOnce` keeps rendered pages, which a
+  // browser or cache may then reuse for `maxAgeSeconds`.
+  PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce,
+              std::int64_t maxAgeSeconds = kDefaultPageMaxAge);
   ~PublicPages();
 
   // GET "/": "index.html" with the coming shows of the tour "solamira" by month.
@@ -42,11 +52,15 @@ class PublicPages {
 
  private:
   void notFound(web::Context& context, int status) const;
+  template <class Key, class Fits, class MakeKey, class Render>
+  void servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fits, MakeKey key,
+                 Render render) const;
 
   std::string rootDir_;
   const base::Clock* clock_;
   events::TourFile tour_;
   std::unique_ptr<PublicPageCache> cache_;
+  std::string cacheControl_;  // of the pages answered with 200
 };
 
 }  // namespace app
