@@ -41,10 +41,9 @@ sigset_t blockStopSignals() {
 }
 
 int runOn(const std::string& root, const std::string& publicUrl, const std::string& readyFile) {
-  std::string modeError;
-  std::optional<web::Mode> mode = web::modeFromEnvironment(modeError);
+  base::Result<web::Mode, std::string> mode = web::modeFromEnvironment();
   if (!mode) {
-    base::logLine(modeError);
+    base::logLine(mode.error());
     return 2;
   }
   sigset_t stop = blockStopSignals();
@@ -59,7 +58,7 @@ int runOn(const std::string& root, const std::string& publicUrl, const std::stri
     options.payments.caFile = certs.caCertFile;
     // The order forms lead to the stand-in checkout: its origin, without the "/".
     options.checkoutOrigin = standIns.addresses().checkout.substr(0, standIns.addresses().checkout.size() - 1);
-    auto site = std::make_unique<app::Site>(root, *mode, options);
+    auto site = std::make_unique<app::Site>(root, mode.value(), options);
     addTheCd(root);
     base::plainLine("Demo: checkout stand-in " + standIns.addresses().checkout + ", caught mail " +
                     standIns.addresses().checkout + "mail");

@@ -229,10 +229,9 @@ test('the site is served over https and its policy lets a JSON-LD data block be'
   // inline script (the policy must keep it from running, and say so).
   const probe = site('/policy-probe');
   await page.route(probe, async (route) => {
-    const real = await route.fetch({ url: site('/') });
     await route.fulfill({
       status: 200,
-      headers: { ...real.headers(), 'content-type': 'text/html; charset=utf-8' },
+      headers: { 'content-security-policy': policy, 'content-type': 'text/html; charset=utf-8' },
       body: '<!DOCTYPE html><title>probe</title><script type="application/ld+json">{"@context":"https://schema.org","@type":"MusicEvent","name":"Sola Mira!"}</script>'
         + '<script>document.title = "ran";</script>',
     });

@@ -5,9 +5,12 @@
 // served again, and the tag made when they were kept stands for them.
 //
 // Safe for concurrent use: readers see the old entry or the new one whole, and
-// an answer still being sent keeps the bytes it shares alive.
+// an answer still being sent keeps the bytes it shares alive. One render of the
+// page at a time: a large page rendered by every request that found it stale
+// would take its memory once per request.
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,6 +54,9 @@ class CachedPage {
 
   bool empty() const { return entry_.load(std::memory_order_acquire) == nullptr; }
 
+  // Held by the one request that renders the page.
+  std::mutex& renderLock() { return rendering_; }
+
  private:
   struct Entry {
     Key key;
@@ -63,6 +69,7 @@ class CachedPage {
     return {PageBytes(std::move(entry), &e.bytes), e.tag};
   }
   std::atomic<std::shared_ptr<const Entry>> entry_;
+  std::mutex rendering_;
 };
 
 }  // namespace app
