@@ -45,6 +45,14 @@ trap cleanup EXIT
 site_root=$work/root
 cp -r "$root/site" "$site_root"
 rm -f "$site_root"/data/db/data.db* "$site_root"/run/*
+# The socket takes the group of run/: started as root, nginx's workers run as
+# www-data and must reach it.
+user_line=""
+if [[ $(id -u) -eq 0 ]]; then
+  chgrp www-data "$site_root/run"
+  chmod 2750 "$site_root/run"
+  user_line="user www-data www-data;"
+fi
 MIREL_MODE=release taskset -c "$server_cpus" "$site_bin" "$site_root" >"$work/site.out" 2>"$work/site.err" &
 site_pid=$!
 for _ in $(seq 1 200); do [[ -S $site_root/run/mirel.sock ]] && break; sleep 0.05; done
@@ -97,6 +105,7 @@ start_nginx() {  # cache|nocache|static
   mkdir -p "$work/nginx/cache"
   if [[ $1 == static ]]; then static_conf >"$work/nginx/site.conf"; else site_conf "$1" >"$work/nginx/site.conf"; fi
   cat >"$work/nginx/nginx.conf" <<CONF
+$user_line
 worker_processes $(( server_count ));
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log;
@@ -137,6 +146,11 @@ for setup in nocache cache static; do
   for route in "${pages[@]}"; do
     for conns in ${CONNS:-16 256}; do rates[$setup,$route,$conns]=$(rate "$route" "$conns"); done
   done
+  if [[ $setup == cache ]]; then
+    curl -sk -o /dev/null "https://127.0.0.1:$port/"
+    cache_status=$(curl -sk -D - -o /dev/null "https://127.0.0.1:$port/" | tr -d '\r' | grep -i '^x-cache-status:' || true)
+    echo "micro-cache: second request of / answered with ${cache_status:-no X-Cache-Status}"
+  fi
   if [[ $setup != static ]]; then
     tag=$(curl -sk -D - -o /dev/null "https://127.0.0.1:$port/" | grep -i '^etag:' | cut -d' ' -f2 | tr -d '\r')
     for conns in ${CONNS:-16 256}; do rates[$setup,304,$conns]=$(rate / "$conns" "If-None-Match: $tag"); done
@@ -152,13 +166,13 @@ for route in "${pages[@]}"; do
   for conns in ${CONNS:-16 256}; do
     n=${rates[nocache,$route,$conns]}; c=${rates[cache,$route,$conns]}; s=${rates[static,$route,$conns]}
     printf "$format" "$route" "$conns" "$n" "$c" "$s" \
-      "$(awk -v a="$n" -v b="$s" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')" \
-      "$(awk -v a="$c" -v b="$s" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')"
+      "$(awk -v a="$n" -v b="$s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
+      "$(awk -v a="$c" -v b="$s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
   done
 done
 for conns in ${CONNS:-16 256}; do
   printf "$format" "/ with If-None-Match (304)" "$conns" "${rates[nocache,304,$conns]}" "${rates[cache,304,$conns]}" \
-    "-" "$(awk -v a="${rates[nocache,304,$conns]}" -v b="${rates[nocache,/,$conns]}" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')" \
-    "$(awk -v a="${rates[cache,304,$conns]}" -v b="${rates[cache,/,$conns]}" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')"
+    "-" "$(awk -v a="${rates[nocache,304,$conns]}" -v b="${rates[nocache,/,$conns]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
+    "$(awk -v a="${rates[cache,304,$conns]}" -v b="${rates[cache,/,$conns]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
 done
 echo "(ratio columns: against static_tls; in the 304 rows, against the 200 of / in the same set-up)"
