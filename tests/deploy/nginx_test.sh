@@ -90,12 +90,13 @@ security=(
   '^x-content-type-options: nosniff'
   '^referrer-policy: strict-origin-when-cross-origin'
 )
-for route in "" albums albums/ preorder bestaat-niet static/favicon.svg static/even-wachten.html; do
+for route in "" albums albums/ preorder bestaat-niet static/favicon.svg static/even-wachten.html static/pauze.css; do
   head=$(head_of "$site$route")
   for pattern in "${security[@]}"; do has "$head" "$pattern" "/$route"; done
   has "$head" '^server: nginx$' "/$route: no version"
 done
 has "$(head_of "$site")" "form-action 'self' http://127\.0\.0\.1:[0-9]+" "the checkout is an allowed form target"
+has "$(head_of "${site}static/pauze.css")" '^content-type: text/css' "the stand-alone pages' style sheet"
 
 # Port 80 sends everyone to https, the certificate authority's challenge excepted.
 head=$(curl -sS --max-time 20 -o /dev/null -D - "${plain}albums?x=1" | tr -d '\r')
