@@ -88,7 +88,8 @@ void PublicPages::index(web::Context& context) const {
 }
 
 void PublicPages::albumsHandler(web::Context& context) const {
-  const albums::AlbumList& list = albums::getAlbums(rootDir_);
+  albums::AlbumList readNow;
+  const albums::AlbumList& list = catalogue(readNow);
   const int year = localYearOf(clock_->now());
   // An empty catalogue is listed again on the next call, so only a loaded one is kept.
   servePage(
@@ -103,7 +104,8 @@ void PublicPages::albumsHandler(web::Context& context) const {
 }
 
 void PublicPages::songsHandler(web::Context& context) const {
-  const albums::AlbumList& list = albums::getAlbums(rootDir_);
+  albums::AlbumList readNow;
+  const albums::AlbumList& list = catalogue(readNow);
   std::string_view albumValue = context.param("album");
   const albums::SongPlace place = albums::findSong(list, albumValue, context.param("song"));
   if (place.song == nullptr) {
@@ -124,6 +126,12 @@ void PublicPages::songsHandler(web::Context& context) const {
         data.emplace("albumTitle", tmpl::Value::borrowText(albumValue));
         context.page(200, "song.html", tmpl::Value(std::move(data)));
       });
+}
+
+const albums::AlbumList& PublicPages::catalogue(albums::AlbumList& readNow) const {
+  if (cache_) return albums::getAlbums(rootDir_);
+  readNow = albums::readAlbumsNow(rootDir_);
+  return readNow;
 }
 
 void PublicPages::solaMira(web::Context& context) { context.redirect(302, "/"); }

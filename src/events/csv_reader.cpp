@@ -145,10 +145,18 @@ CsvStatus CsvReader::read(std::vector<std::string>& fields) {
   if (fieldCount_ == 0) fieldCount_ = fields.size();
   if (fields.size() != fieldCount_) {
     return fail(recordLine_, 0,
-                fmt::format("wrong number of fields ({} expected, {} found)", fieldCount_,
-                            fields.size()));
+                fmt::format("wrong number of fields ({} expected, {} found){}", fieldCount_,
+                            fields.size(), commaHint(fields)));
   }
   return CsvStatus::kRecord;
+}
+
+std::string_view CsvReader::commaHint(const std::vector<std::string>& fields) const {
+  if (separator_ != ';' || fields.size() >= fieldCount_) return {};
+  for (const std::string& field : fields) {
+    if (field.find(',') != std::string::npos) return "; a comma where a semicolon belongs?";
+  }
+  return {};
 }
 
 }  // namespace events

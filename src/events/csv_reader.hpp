@@ -26,6 +26,7 @@ struct CsvError {
   std::size_t line = 0;    // 1-based line where the fault is (for a count, where the record starts)
   std::size_t column = 0;  // 1-based byte column; 0 when the fault is not a syntax error
   std::string cause;       // "wrong number of fields (5 expected, 1 found)", "bare quote in unquoted field", ...
+                           // a short record holding commas adds "; a comma where a semicolon belongs?"
 
   // "line 3, column 7: bare quote in unquoted field", or "line 4: " and the cause.
   std::string text() const;
@@ -59,6 +60,9 @@ class CsvReader {
   void consumeLineEnd();
   CsvStatus fail(std::size_t line, std::size_t column, std::string cause);
   void skipPastRecordStartLine();
+  // The hint added to a short record that holds commas, the slip a hand
+  // editor most often makes in a semicolon file; empty otherwise.
+  std::string_view commaHint(const std::vector<std::string>& fields) const;
   std::size_t column() const { return pos_ - lineStart_ + 1; }
 
   std::string_view input_;

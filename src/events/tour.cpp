@@ -63,8 +63,11 @@ TourParse parseTour(std::string_view text) {
     }
     ++parse.goodRecords;
     if (fields[0] == kHeaderMark) continue;
-    const MyTime date = ParseDate(fields[0]);
-    if (date.isZero()) continue;
+    MyTime date;
+    if (const base::Status<DateError> parsed = date.ParseDate(fields[0]); !parsed) {
+      parse.faults.push_back({reader.recordLine(), 0, parsed.error().text});
+      continue;
+    }
     parse.shows.push_back(makeEvent(date, fields));
   }
   return parse;

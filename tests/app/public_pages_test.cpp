@@ -59,8 +59,8 @@ class PublicPagesTest : public ::testing::Test {
   struct Answer {
     int status;
     std::string body;
-    std::string tag;
-    std::string cacheControl;
+    std::string tag = {};
+    std::string cacheControl = {};
   };
 
   Answer get(const app::PublicPages& pages, const app::PageSet& templates, std::string_view path,
@@ -160,6 +160,35 @@ TEST_F(PublicPagesTest, AnEditedPageGetsANewTag) {
   EXPECT_EQ(after.status, 200);
   EXPECT_EQ(after.body, "[Edam] 2030");
   EXPECT_NE(after.tag, before.tag);
+}
+
+// In debug mode an album added or edited while the site runs shows on the next
+// request; released pages keep the catalogue read at first.
+TEST_F(PublicPagesTest, DebugModeShowsAlbumEditsAtOnceAndReleaseKeepsTheFirstReading) {
+  const app::PageSet loaded = templates(false);
+  const app::PublicPages kept(root_.path, clock_, true);
+  const app::PublicPages debug(root_.path, clock_, false);
+  EXPECT_EQ(get(kept, loaded, "/albums").body, "rood-licht; 2030");
+  EXPECT_EQ(get(debug, loaded, "/albums").body, "rood-licht; 2030");
+  root_.write("data/albums/2019_Zout/info.json", "{}");
+  root_.write("data/albums/2019_Zout/01_Nieuw.lyric", "la\n");
+  struct Case {
+    const char* path;
+    Answer debug;
+    Answer kept;
+  };
+  const Case cases[] = {
+      {"/albums", {200, "zout;rood-licht; 2030"}, {200, "rood-licht; 2030"}},
+      {"/albums/zout/nieuw", {200, "zout/Nieuw 2030"}, {404, "niet gevonden"}},
+  };
+  for (const Case& c : cases) {
+    const Answer fromDebug = get(debug, loaded, c.path);
+    EXPECT_EQ(fromDebug.status, c.debug.status) << c.path;
+    EXPECT_EQ(fromDebug.body, c.debug.body) << c.path;
+    const Answer fromKept = get(kept, loaded, c.path);
+    EXPECT_EQ(fromKept.status, c.kept.status) << c.path;
+    EXPECT_EQ(fromKept.body, c.kept.body) << c.path;
+  }
 }
 
 TEST_F(PublicPagesTest, TourFileEditShowsOnTheNextRequest) {

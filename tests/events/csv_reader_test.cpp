@@ -92,6 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
     Invalid, CsvFaults,
     testing::Values(
         ErrorCase{"a;b;c\nd;e\n", "line 2: wrong number of fields (3 expected, 2 found)"},
+        ErrorCase{"a;b;c\nd,e;f\n",
+                  "line 2: wrong number of fields (3 expected, 2 found); a comma where a semicolon belongs?"},
+        ErrorCase{"a;b\nc,d;e;f\n", "line 2: wrong number of fields (2 expected, 3 found)"},
         ErrorCase{"a;b\n\nc;d;e\n", "line 3: wrong number of fields (2 expected, 3 found)"},
         ErrorCase{"a;b;c;d;e\n \n", "line 2: wrong number of fields (5 expected, 1 found)"},
         ErrorCase{"a;b\nx;y\"z\n", "line 2, column 4: bare quote in unquoted field"},

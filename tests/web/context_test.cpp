@@ -91,7 +91,7 @@ TEST_F(AnswerTest, EveryAnswerCarriesTheSettingsHeaderLines) {
 
 TEST_F(AnswerTest, PageRenderFailureEscapes) {
   web::Context c = make("GET");
-  EXPECT_THROW(c.page(200, "missing.html", tmpl::Value{}), web::AbandonRequest);
+  EXPECT_THROW(c.page(200, "missing.html", tmpl::Value{}), web::PageFailed);
   const web::AnswerSettings withoutRenderer{};
   web::Context noRenderer({"GET", "/", "", {}, {}}, withoutRenderer);
   EXPECT_THROW(noRenderer.page(200, "index.html", tmpl::Value{}), web::AbandonRequest);

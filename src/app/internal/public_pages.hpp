@@ -4,8 +4,10 @@
 //
 // In release and test modes each page is rendered once for the data it shows and
 // then served from memory (see public_page_cache.hpp); the home page looks at the
-// tour file (one stat) on every request and shows an edit at once. In debug mode
-// every request renders anew.
+// tour file (one stat) on every request and shows an edit at once; the album
+// tree is read once, so an added or edited album shows after a restart. In
+// debug mode every request renders anew, and the album pages read the album
+// tree anew, so such edits show at once there too.
 //
 // Every page answered with 200 carries the strong ETag of its bytes and a
 // Cache-Control lifetime (none in debug mode, so that edits show), and a request
@@ -14,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "albums/album.hpp"
 #include "app/config.hpp"
 #include "base/time_format.hpp"
 #include "events/tour_file.hpp"
@@ -52,6 +55,8 @@ class PublicPages {
 
  private:
   void notFound(web::Context& context, int status) const;
+  // The kept catalogue, or in debug mode the tree read now into `readNow`.
+  const albums::AlbumList& catalogue(albums::AlbumList& readNow) const;
   template <class Key, class Fits, class MakeKey, class Render>
   void servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fits, MakeKey key,
                  Render render) const;
