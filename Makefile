@@ -32,6 +32,7 @@ bench: deps-full
 	cmake --build build -j $(JOBS)
 	for b in build/bench/*_bench; do $$b --benchmark_min_time=0.5; done
 	bench/run.sh
+	bench/tls.sh
 
 # Each fuzz target for FUZZ_SECONDS (default 600), built with clang's libFuzzer.
 FUZZ_SECONDS ?= 600

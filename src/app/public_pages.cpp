@@ -44,44 +44,59 @@ void appendSitemapEntry(std::string_view address, std::string_view lastmod, std:
   out += "</url>\n";
 }
 
-// Serves `slot`'s page when it was rendered for a key that `fits`; otherwise
-// renders with `render` and keeps the result under `key()`. While another
-// request renders it, the page it replaces is served; without one, the request
-// waits for that render.
+// The page in `slot` rendered for a key that `fits`; otherwise one rendered
+// with `render` and kept under `key()`. While another request renders it, the
+// page it replaces is served; without one, the request waits for that render.
 template <class Key, class Fits, class MakeKey, class Render>
-void servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fits, MakeKey key,
-               Render render) {
-  if (slot == nullptr) {
-    render();
-    return;
-  }
-  const auto serveKept = [&](PageBytes bytes) {
-    if (!bytes) return false;
-    context.sharedPage(status, std::move(bytes));
-    return true;
-  };
-  if (serveKept(slot->findIf(fits))) return;
-  std::unique_lock rendering(slot->renderLock(), std::try_to_lock);
+KeptPage keptOrRendered(web::Context& context, CachedPage<Key>& slot, Fits fits, MakeKey key, Render render) {
+  if (KeptPage page = slot.findIf(fits)) return page;
+  std::unique_lock rendering(slot.renderLock(), std::try_to_lock);
   if (!rendering) {
-    if (serveKept(slot->findIf([](const Key&) { return true; }))) return;
+    if (KeptPage stale = slot.findIf([](const Key&) { return true; })) return stale;
     rendering.lock();
   }
   // The render this one waited for, or one that ended just now, may fit.
-  if (serveKept(slot->findIf(fits))) return;
+  if (KeptPage page = slot.findIf(fits)) return page;
   render();
-  slot->store(key(), std::string(context.response().bytes()));
+  return slot.store(key(), context.takeBody());
 }
 
 }  // namespace
 
-PublicPages::PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce, SiteIdentity site)
+PublicPages::PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce,
+                         std::int64_t maxAgeSeconds, SiteIdentity site)
     : rootDir_(std::move(rootDir)),
       clock_(&clock),
       tour_(events::tourFilePath(rootDir_, kHomeTour)),
       site_(std::move(site)),
       host_(site_.host()),
       robots_(std::make_shared<const std::string>(robotsText(site_))),
-      cache_(renderOnce ? std::make_unique<PublicPageCache>() : nullptr) {}
+      robotsTag_(web::strongEntityTag(*robots_)),
+      cache_(renderOnce ? std::make_unique<PublicPageCache>() : nullptr),
+      // Debug mode shows template edits at once: a browser asks every time.
+      cacheControl_(renderOnce ? fmt::format("public, max-age={}", maxAgeSeconds) : "no-cache") {}
+
+// Serves `slot`'s page (see keptOrRendered), or without a slot a fresh
+// rendering. A 200 goes out with the page's tag and lifetime, or as 304 when
+// the request names the tag; other statuses go out as they are.
+template <class Key, class Fits, class MakeKey, class Render>
+void PublicPages::servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fits, MakeKey key,
+                            Render render) const {
+  if (slot == nullptr) {
+    render();
+    if (status != 200) return;
+    auto bytes = std::make_shared<const std::string>(context.takeBody());
+    const std::string tag = web::strongEntityTag(*bytes);
+    context.keptPage(status, std::move(bytes), tag, cacheControl_);
+    return;
+  }
+  KeptPage page = keptOrRendered(context, *slot, fits, key, render);
+  if (status == 200) {
+    context.keptPage(status, std::move(page.bytes), page.tag, cacheControl_);
+  } else {
+    context.sharedPage(status, std::move(page.bytes));
+  }
+}
 
 PublicPages::~PublicPages() = default;
 
@@ -189,7 +204,10 @@ void PublicPages::showCalendar(web::Context& context) const {
     return;
   }
   context.setHeader("Content-Type", std::string(kCalendarType));
-  context.write(events::writeCalendar(std::span(&show, 1), calendarNames(), tour->modified));
+  auto bytes = std::make_shared<const std::string>(
+      events::writeCalendar(std::span(&show, 1), calendarNames(), tour->modified));
+  const std::string tag = web::strongEntityTag(*bytes);
+  context.keptPage(200, std::move(bytes), tag, cacheControl_);
 }
 
 void PublicPages::sitemap(web::Context& context) const {
@@ -210,7 +228,7 @@ void PublicPages::sitemap(web::Context& context) const {
 
 void PublicPages::robots(web::Context& context) const {
   context.setHeader("Content-Type", "text/plain; charset=utf-8");
-  context.sharedPage(200, robots_);
+  context.keptPage(200, robots_, robotsTag_, cacheControl_);
 }
 
 events::CalendarNames PublicPages::calendarNames() const {

@@ -242,6 +242,7 @@ asio::awaitable<void> serveConnection(Socket socket, ConnectionShared shared, st
   const auto& [router, workers, requests, heads, limits] = shared;
   beast::flat_buffer buffer;
   AnswerQueue answers;
+  const std::string& everyAnswer = router.answerSettings().everyAnswerHeaders;
   ConnectionWatch watch(socket, limits);
   HeadMemory::Account headShare(heads);
   Connection connection{socket, buffer, answers, watch, headShare};
@@ -253,19 +254,19 @@ asio::awaitable<void> serveConnection(Socket socket, ConnectionShared shared, st
     beast::error_code ec = co_await readRequest(connection, parser);
     if (ec) {
       const int status = parser.framingStatus != 0 ? parser.framingStatus : statusForReadFailure(ec);
-      if (status != 0) answers.addBytes(serverOwnAnswer(status));
+      if (status != 0) answers.addBytes(serverOwnAnswer(status, everyAnswer));
       co_await sendAndClose(socket, answers);
       co_return;
     }
     InFlight::Guard counted(requests, loopSlot);
     if (!counted.admitted()) {
-      answers.addBytes(serverOwnAnswer(kNoWorkerStatus));
+      answers.addBytes(serverOwnAnswer(kNoWorkerStatus, everyAnswer));
       co_await sendAndClose(socket, answers);
       co_return;
     }
     const unsigned version = parser.version;
     if (version != 10 && version != 11) {
-      answers.addBytes(serverOwnAnswer(505));
+      answers.addBytes(serverOwnAnswer(505, everyAnswer));
       co_await sendAndClose(socket, answers);
       co_return;
     }
@@ -274,7 +275,7 @@ asio::awaitable<void> serveConnection(Socket socket, ConnectionShared shared, st
     const bool head = parser.verb == http::verb::head;
     base::Result<RequestTarget, std::string> target = splitTarget(parser.target);
     if (!target) {
-      answers.addBytes(serverOwnAnswer(400));
+      answers.addBytes(serverOwnAnswer(400, everyAnswer));
       co_await sendAndClose(socket, answers);
       co_return;
     }

@@ -56,7 +56,7 @@ TEST_F(ServerTest, NoRoutePageExactBytesAndHead) {
   EXPECT_EQ(get->rawWithoutDate(),
             "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nDate: <date>\r\nContent-Length: 31\r\n\r\n" +
                 page("404.html"));
-  auto head = client.request("HEAD", "/");
+  auto head = client.request("HEAD", "/nothing");
   ASSERT_TRUE(head);
   EXPECT_EQ(head->rawWithoutDate(),
             "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nDate: <date>\r\nContent-Length: 31\r\n\r\n");

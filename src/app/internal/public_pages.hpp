@@ -9,10 +9,16 @@
 // edit at once; the album tree is read once, so an added or edited album shows
 // after a restart. In debug mode every request renders anew, and the album
 // pages read the album tree anew, so such edits show at once there too.
+//
+// Every page answered with 200 carries the strong ETag of its bytes and a
+// Cache-Control lifetime (none in debug mode, so that edits show), and a request
+// naming that tag in If-None-Match gets 304 without a body.
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "albums/album.hpp"
+#include "app/config.hpp"
 #include "app/page_functions.hpp"
 #include "base/time_format.hpp"
 #include "events/calendar.hpp"
@@ -25,11 +31,16 @@ namespace app {
 inline constexpr std::string_view kHomeTour = "solamira";
 
 struct PublicPageCache;
+template <class Key>
+class CachedPage;
 
 class PublicPages {
  public:
-  // `clock` must outlive the pages. `renderOnce` keeps rendered pages.
-  PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce, SiteIdentity site = {});
+  // `clock` must outlive the pages. `renderOnce` keeps rendered pages, which a
+  // browser or cache may then reuse for `maxAgeSeconds`. `site` gives the
+  // absolute addresses and the calendar's names.
+  PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce,
+              std::int64_t maxAgeSeconds = kDefaultPageMaxAge, SiteIdentity site = {});
   ~PublicPages();
 
   // GET "/": "index.html" with the coming shows of the tour "solamira" by month.
@@ -63,6 +74,9 @@ class PublicPages {
   void notFound(web::Context& context, int status) const;
   // The kept catalogue, or in debug mode the tree read now into `readNow`.
   const albums::AlbumList& catalogue(albums::AlbumList& readNow) const;
+  template <class Key, class Fits, class MakeKey, class Render>
+  void servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fits, MakeKey key,
+                 Render render) const;
   events::CalendarNames calendarNames() const;
   std::string sitemapText(const events::TourSnapshot& tour, const albums::AlbumList& list) const;
 
@@ -72,7 +86,9 @@ class PublicPages {
   SiteIdentity site_;
   std::string host_;  // site_'s host, the domain of the calendar's UIDs
   std::shared_ptr<const std::string> robots_;
+  std::string robotsTag_;
   std::unique_ptr<PublicPageCache> cache_;
+  std::string cacheControl_;  // of the pages answered with 200
 };
 
 }  // namespace app
