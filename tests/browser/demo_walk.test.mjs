@@ -276,10 +276,14 @@ async function assertTicketLinks(page) {
   const shows = await page.locator('#sola-mira .show').count();
   const calendarLinks = page.locator('#sola-mira .show a', { hasText: 'In je agenda' });
   assert.equal(await calendarLinks.count(), shows, 'a show without its "In je agenda" link');
-  const answer = await page.request.get(site(await calendarLinks.first().getAttribute('href')));
-  assert.equal(answer.status(), 200);
-  assert.match(answer.headers()['content-type'], /^text\/calendar/);
-  assert.match(await answer.text(), /^BEGIN:VCALENDAR\r\n/);
+  // Fetched by the page itself, which trusts the demo's certificate.
+  const answer = await page.evaluate(async (href) => {
+    const response = await fetch(href);
+    return { status: response.status, type: response.headers.get('content-type'), text: await response.text() };
+  }, await calendarLinks.first().getAttribute('href'));
+  assert.equal(answer.status, 200);
+  assert.match(answer.type, /^text\/calendar/);
+  assert.match(answer.text, /^BEGIN:VCALENDAR\r\n/);
 }
 
 test('album list leads to a song page with its lyrics', { timeout: 60_000 }, () => walk('song', async (page) => {
