@@ -18,6 +18,7 @@ struct Config {
   std::string MailPass;           // "mail_pass": SMTP password, used for authentication only
   std::string FromAddr;           // "from_addr": sender of the confirmation mail
   std::string BCC;                // "bcc": receives a blind copy of every confirmation mail
+  std::string ContactEmail;       // "contact_email": how buyers reach the seller (footer, mail)
 };
 
 }  // namespace app

@@ -118,7 +118,8 @@ void fill(const YAML::Node& top, const char* key, Field& field, Reader read) {
 const std::vector<std::string_view>& configKeys() {
   static const std::vector<std::string_view> keys = {
       "mollie_token", "mollie_testing", "mollie_webhook", "mollie_redirect_url", "mail_server",
-      "mail_port",    "mail_user",      "mail_pass",      "from_addr",           "bcc"};
+      "mail_port",    "mail_user",      "mail_pass",      "from_addr",           "bcc",
+      "contact_email"};
   return keys;
 }
 
@@ -138,6 +139,7 @@ base::Result<Config, std::string> parseConfig(std::string_view yamlText) {
     fill(top, "mail_pass", config.MailPass, readText);
     fill(top, "from_addr", config.FromAddr, readText);
     fill(top, "bcc", config.BCC, readText);
+    fill(top, "contact_email", config.ContactEmail, readText);
   } catch (const YAML::Exception& e) {
     return base::fail(syntaxFault(yamlText, e));
   } catch (const WrongKind& e) {

@@ -23,7 +23,10 @@ mail::SmtpSettings smtpSettings(const Config& config, const MailOptions& seam) {
 
 preorder::ConfirmationMailOptions confirmationMailOptions(const Config& config,
                                                           const MailOptions& seam) {
-  return {.smtp = smtpSettings(config, seam), .from = config.FromAddr, .bcc = config.BCC};
+  return {.smtp = smtpSettings(config, seam),
+          .from = config.FromAddr,
+          .bcc = config.BCC,
+          .contactEmail = config.ContactEmail};
 }
 
 preorder::ShopOptions shopOptions(const Config& config, const MailOptions& seam) {

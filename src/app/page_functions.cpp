@@ -1,27 +1,10 @@
 #include "app/page_functions.hpp"
 
-#include <charconv>
+#include "preorder/money.hpp"
 
 namespace app {
 
-void appendMoney(std::int64_t cents, std::string& out) {
-  constexpr std::int64_t kCentsPerEuro = 100;
-  out += "€";
-  // Whole numbers throughout: exact for every amount, where a division in
-  // floating point would round the largest ones.
-  std::uint64_t magnitude = static_cast<std::uint64_t>(cents);
-  if (cents < 0) {
-    out += '-';
-    magnitude = 0 - magnitude;
-  }
-  char euros[24];
-  const auto end = std::to_chars(euros, euros + sizeof euros, magnitude / kCentsPerEuro).ptr;
-  out.append(euros, end);
-  const auto rest = static_cast<unsigned>(magnitude % kCentsPerEuro);
-  out += '.';
-  out += static_cast<char>('0' + rest / 10);
-  out += static_cast<char>('0' + rest % 10);
-}
+void appendMoney(std::int64_t cents, std::string& out) { preorder::appendMoney(cents, out); }
 
 std::string formatMoney(std::int64_t cents) {
   std::string text;
@@ -29,7 +12,7 @@ std::string formatMoney(std::int64_t cents) {
   return text;
 }
 
-tmpl::FuncMap pageFunctions(const base::Clock& clock) {
+tmpl::FuncMap pageFunctions(const base::Clock& clock, std::string contactEmail) {
   tmpl::FuncMap funcs;
   funcs["formatMoney"] = tmpl::Func::writer([](std::span<const tmpl::Value> args, std::string& out) {
     if (args.size() != 1 || args[0].kind() != tmpl::Value::Kind::Int) {
@@ -41,6 +24,10 @@ tmpl::FuncMap pageFunctions(const base::Clock& clock) {
     if (!args.empty()) throw tmpl::ValueError("currentYear takes no arguments");
     out += base::localYear(clock.now());
   });
+  funcs["contactEmail"] = [email = std::move(contactEmail)](std::span<const tmpl::Value> args) {
+    if (!args.empty()) throw tmpl::ValueError("contactEmail takes no arguments");
+    return tmpl::Value(std::string(email));
+  };
   return funcs;
 }
 

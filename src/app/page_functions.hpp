@@ -13,9 +13,11 @@ std::string formatMoney(std::int64_t cents);
 // The same text appended to `out`.
 void appendMoney(std::int64_t cents, std::string& out);
 
-// The page set's functions, both writing straight into the page: "formatMoney"
-// and "currentYear" (the four-digit local year of `clock`, for the footer of
-// every page, whatever its data).
-tmpl::FuncMap pageFunctions(const base::Clock& clock = base::systemClock());
+// The page set's functions: "formatMoney" and "currentYear" (the four-digit local
+// year of `clock`, for the footer of every page, whatever its data), both writing
+// straight into the page, and "contactEmail" (the seller's address from the
+// settings, empty when none is set).
+tmpl::FuncMap pageFunctions(const base::Clock& clock = base::systemClock(),
+                            std::string contactEmail = {});
 
 }  // namespace app

@@ -39,10 +39,10 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
   Parts& p = *parts_;
   p.rootDir = std::move(rootDir);
   p.router = std::make_unique<web::Router>(mode);
-  p.pageFuncs = pageFunctions(*options.clock);
   base::logf("Running from with app root dir: {}\n", p.rootDir);
   p.db = db::GetDB(p.rootDir, db::StoreOptions{.clock = options.clock});
   const Config config = loadConfig(base::joinPath(p.rootDir, "data/config/config.yaml"));
+  p.pageFuncs = pageFunctions(*options.clock, config.ContactEmail);
   p.mollieClient = mollie::initMollie(config.MollieToken, config.MollieTesting, options.payments);
   p.shop = std::make_unique<preorder::Shop>(shopOptions(config, options.mail), *p.mollieClient,
                                             p.rootDir, *options.clock);

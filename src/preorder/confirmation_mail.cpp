@@ -2,7 +2,9 @@
 
 #include "base/path.hpp"
 #include "mail/address.hpp"
+#include "mail/plain_text.hpp"
 #include "mail/smtp_client.hpp"
+#include "preorder/page_data.hpp"
 #include "preorder/views.hpp"
 #include "tmpl/set.hpp"
 
@@ -11,6 +13,7 @@ namespace {
 
 // The rendered body, or why the template cannot be parsed.
 base::Result<std::string, std::string> renderMail(const db::PreOrder& preOrder,
+                                                  const tmpl::Value& receipt,
                                                   const std::string& rootDir) {
   std::shared_ptr<const tmpl::Set> mailTemplate;
   std::string path = base::joinPath(rootDir, kMailTemplate);
@@ -21,6 +24,7 @@ base::Result<std::string, std::string> renderMail(const db::PreOrder& preOrder,
   }
   tmpl::Map data;
   data.emplace("preOrder", tmpl::borrow(preOrder));
+  data.emplace("receipt", receipt);
   std::string body;
   try {
     mailTemplate->execute(mailTemplate->names().front(), tmpl::Value(std::move(data)), body);
@@ -32,13 +36,16 @@ base::Result<std::string, std::string> renderMail(const db::PreOrder& preOrder,
 
 }  // namespace
 
-mail::SendResult sendMail(const db::PreOrder& preOrder, const std::string& messageIdPart,
+mail::SendResult sendMail(const db::PreOrder& preOrder, const db::MolliePayment& paid,
+                          const std::string& messageIdPart,
                           const ConfirmationMailOptions& options, const std::string& rootDir,
                           const base::Clock& clock) {
-  base::Result<std::string, std::string> body = renderMail(preOrder, rootDir);
+  const tmpl::Value receipt = receiptData(preOrder, paid, options.contactEmail);
+  base::Result<std::string, std::string> body = renderMail(preOrder, receipt, rootDir);
   if (!body) return base::fail(body.error());
   mail::Message message;
   message.htmlBody = std::move(body).value();
+  message.textBody = mail::plainTextOf(message.htmlBody);
   message.messageIdPart = messageIdPart;
   message.from = options.from;
   message.to = preOrder.Email;

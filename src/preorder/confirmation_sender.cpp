@@ -5,6 +5,7 @@
 
 #include "base/output.hpp"
 #include "db/confirmations.hpp"
+#include "db/shop.hpp"
 #include "preorder/confirmation_mail.hpp"
 
 namespace preorder {
@@ -35,8 +36,14 @@ mail::SendResult ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
   const std::string orderId = payment.PreOrder.ID.text();
   mail::SendResult sent = base::fail(std::string("the order of the payment is not in the store"));
   if (!payment.PreOrder.ID.isNil()) {
-    sent = sendMail(payment.PreOrder, confirmationMessageIdPart(mail, payment.PreOrder), options_,
-                    rootDir_, clock_);
+    // The receipt counts the copies: the order again, with its items.
+    db::Result<db::PreOrder> order = db::findOrderWithItems(store_, orderId);
+    if (order) {
+      sent = sendMail(order.value(), payment, confirmationMessageIdPart(mail, order.value()),
+                      options_, rootDir_, clock_);
+    } else if (!order.error().isRecordNotFound()) {
+      sent = base::fail("the order could not be read: " + order.error().message());
+    }
   }
   if (sent) {
     if (db::Status stored = db::markSent(store_, mail); !stored) {

@@ -301,9 +301,11 @@ TEST_F(StoreTest, AnOrderIsStoredWholeWithEachStatementLogged) {
                  orderText(order) + "'"),
             "3");
   auto log = statements();
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0].rfind("INSERT INTO \"pre_orders\"", 0), 0u) << log[0];
-  for (std::size_t i = 1; i < log.size(); ++i) {
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[0].rfind("UPDATE \"products\" SET \"stock\"", 0), 0u) << log[0];
+  EXPECT_EQ(log[1].rfind("SELECT max(\"number\")", 0), 0u) << log[1];
+  EXPECT_EQ(log[2].rfind("INSERT INTO \"pre_orders\"", 0), 0u) << log[2];
+  for (std::size_t i = 3; i < log.size(); ++i) {
     EXPECT_EQ(log[i].rfind("INSERT INTO \"items\"", 0), 0u) << log[i];
   }
 }
@@ -315,7 +317,7 @@ TEST_F(StoreTest, AFailingItemInsertLeavesNoPartOfTheOrder) {
        "WHEN (SELECT count(*) FROM items WHERE pre_order_id = NEW.pre_order_id) >= 2 "
        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
   db::PreOrder order;
-  db::Status stored = db::insertOrderWithItems(*store, order, 5);
+  db::Result<db::Reservation> stored = db::insertOrderWithItems(*store, order, 5);
   ASSERT_FALSE(stored);
   const std::string& message = stored.error().message();
   EXPECT_NE(message.find("disk is full"), std::string::npos) << message;
@@ -350,7 +352,7 @@ TEST_F(StoreTest, WithoutAConnectionAnOperationFailsAndRunsNothing) {
   db::MolliePayment payment;
   const std::pair<const char*, std::function<db::Status()>> operations[] = {
       {"load products", [&] { return base::statusOf(db::loadProductsForSale(*store)); }},
-      {"store an order", [&] { return db::insertOrderWithItems(*store, order, 2); }},
+      {"store an order", [&] { return base::statusOf(db::insertOrderWithItems(*store, order, 2)); }},
       {"reload an order", [&] { return db::loadOrderWithItems(*store, order); }},
       {"save a payment", [&] { return db::savePayment(*store, payment, "open"); }},
       {"load unsent mails", [&] { return base::statusOf(db::loadUnsentConfirmations(*store)); }},
