@@ -87,11 +87,17 @@ Status refreshStockFields(Session& session, PreOrder& order) {
 
 // After a payment of the order changed: release its copies when its newest
 // payment ended unpaid, take them again when a payment became paid after all.
+// `changed.PreOrder` holds the order's stock fields as refreshed in this
+// transaction when it was found; else they are read here.
 Status settleCopies(Session& session, const MolliePayment& changed) {
   if (changed.PreOrderID.isNil()) return {};
   PreOrder order;
   order.ID = changed.PreOrderID;
-  if (Status read = refreshStockFields(session, order); !read) return read;
+  if (changed.PreOrder.ID == changed.PreOrderID) {
+    order.Reserved = changed.PreOrder.Reserved;
+  } else if (Status read = refreshStockFields(session, order); !read) {
+    return read;
+  }
   std::string newest;
   Status read = session.query(
       "SELECT \"status\" FROM \"mollie_payments\" WHERE \"mollie_payments\".\"deleted_at\" IS NULL "

@@ -18,7 +18,9 @@ const db::MolliePayment* paidPayment(const std::vector<db::MolliePayment>& payme
 }  // namespace
 
 void Shop::getPreOrderThankYou(web::Context& context) {
-  context.page(200, "preorder_thankyou.html", tmpl::Value());
+  // No receipt: the general text.
+  static const tmpl::Value kNoReceipt{tmpl::Map{}};
+  context.page(200, "preorder_thankyou.html", kNoReceipt);
 }
 
 void Shop::getOrderReceipt(web::Context& context) const {

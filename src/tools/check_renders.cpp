@@ -130,7 +130,7 @@ void addShopPages(const Samples& s, std::vector<Render>& renders) {
                      mapOf({{"payment", tmpl::borrow(s.payment)},
                             {"orderID", tmpl::Value::borrowText(kSampleOrderId)},
                             {"order", tmpl::borrow(s.order)}})});
-  renders.push_back({"preorder_thankyou.html", "the thank-you page", tmpl::Value()});
+  renders.push_back({"preorder_thankyou.html", "the thank-you page", mapOf({})});
   renders.push_back({"preorder_thankyou.html", "the thank-you page with its receipt",
                      mapOf({{"receipt", preorder::receiptData(s.order, s.paid, "info@example.org")}})});
 }
@@ -179,7 +179,7 @@ void checkMailRender(const std::string& rootDir, const Samples& s, Report& repor
   }
   std::string out;
   try {
-    mail->execute(mail->names().front(), mapOf({{"preOrder", tmpl::borrow(s.order)}}), out);
+    mail->execute(mail->names().front(), mapOf({{"preOrder", tmpl::borrow(s.order)}, {"receipt", preorder::receiptData(s.order, s.paid, "info@example.org")}}), out);
   } catch (const tmpl::ExecError& e) {
     report.problem(path, fmt::format("rendering fails: {}; every confirmation mail would be cut short "
                                      "there",

@@ -214,8 +214,13 @@ TEST_F(SaveTest, SaveRewritesOrderAndPaymentWithNewUpdateTimes) {
   EXPECT_EQ(text("SELECT updated_at FROM pre_orders"), "2026-12-20 04:25:23.123456789+00:00");
   EXPECT_EQ(text("SELECT updated_at FROM mollie_payments"), "2026-12-20 04:25:23.123456789+00:00");
   EXPECT_NE(before, text("SELECT updated_at FROM pre_orders"));
+  // The order's stock fields are read first; the copies follow the payment after
+  // the two rows are written (this order, stored without them, takes them now).
   auto log = statements();
-  ASSERT_EQ(log.size(), 2u);
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[0].rfind("SELECT \"number\", \"reserved\" FROM \"pre_orders\"", 0), 0u) << log[0];
+  EXPECT_EQ(log[3].rfind("SELECT \"status\" FROM \"mollie_payments\"", 0), 0u) << log[3];
+  log = {log[1], log[2]};
   EXPECT_EQ(log[0].rfind("UPDATE \"pre_orders\" SET \"created_at\" = '", 0), 0u) << log[0];
   EXPECT_NE(log[0].find("WHERE \"pre_orders\".\"deleted_at\" IS NULL AND \"pre_orders\".\"id\" = '" +
                         loaded.PreOrderID.text() + "'"),
@@ -245,10 +250,11 @@ TEST_F(SaveTest, SaveOfAnOrderMarkedDeletedMeanwhileWritesNothing) {
   EXPECT_EQ(orderRow() + text("SELECT updated_at FROM pre_orders"), order);
   EXPECT_EQ(paymentRow() + text("SELECT status || updated_at FROM mollie_payments"), payment);
   auto log = statements();
-  ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[0].rfind("UPDATE \"pre_orders\"", 0), 0u);
-  EXPECT_EQ(log[1].rfind("SELECT * FROM \"pre_orders\"", 0), 0u);
-  EXPECT_EQ(log[2].rfind("INSERT INTO \"pre_orders\" (\"id\",", 0), 0u);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].rfind("SELECT \"number\", \"reserved\"", 0), 0u);
+  EXPECT_EQ(log[1].rfind("UPDATE \"pre_orders\"", 0), 0u);
+  EXPECT_EQ(log[2].rfind("SELECT * FROM \"pre_orders\"", 0), 0u);
+  EXPECT_EQ(log[3].rfind("INSERT INTO \"pre_orders\" (\"id\",", 0), 0u);
   EXPECT_EQ(entries().back().error, saved.error().message());
 }
 
@@ -316,6 +322,7 @@ TEST_F(StoreTest, AFailingItemInsertLeavesNoPartOfTheOrder) {
   exec("CREATE TRIGGER third_item_fails BEFORE INSERT ON items "
        "WHEN (SELECT count(*) FROM items WHERE pre_order_id = NEW.pre_order_id) >= 2 "
        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  addShopProduct(kPrice);
   db::PreOrder order;
   db::Result<db::Reservation> stored = db::insertOrderWithItems(*store, order, 5);
   ASSERT_FALSE(stored);
