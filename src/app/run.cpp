@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "app/internal/memory_return.hpp"
 #include "app/internal/open_file_limit.hpp"
 #include "app/site.hpp"
 #include "base/output.hpp"
@@ -31,16 +32,16 @@ void waitForInterrupt() {
 }  // namespace
 
 int run(int argc, char** argv, const StartOptions& options) {
-  std::string modeError;
-  std::optional<web::Mode> mode = web::modeFromEnvironment(modeError);
+  base::Result<web::Mode, std::string> mode = web::modeFromEnvironment();
   if (!mode) {
-    base::logLine(modeError);
+    base::logLine(mode.error());
     return 2;
   }
   raiseOpenFileLimit();
+  returnLargeBlocksWhenFreed();
   std::unique_ptr<Site> site;
   try {
-    site = std::make_unique<Site>(argc > 1 ? argv[1] : base::kDefaultRoot, *mode, options);
+    site = std::make_unique<Site>(argc > 1 ? argv[1] : base::kDefaultRoot, mode.value(), options);
   } catch (const base::StartupError& e) {
     base::writePanic(e.what());
     return 2;

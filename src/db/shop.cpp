@@ -142,6 +142,17 @@ Result<Product> loadProductForSale(Store& store, Where where) {
   });
 }
 
+Status setStock(Store& store, std::optional<std::int64_t> copies, Where where) {
+  return withSession(store, where, [&](Session& session) -> Status {
+    Result<std::int64_t> changed = session.execute(
+        "UPDATE \"products\" SET \"stock\" = ? WHERE \"products\".\"deleted_at\" IS NULL AND \"id\" = 2",
+        {toValue(copies)});
+    if (!changed) return base::fail(changed.error());
+    if (changed.value() == 0) return notFound();
+    return {};
+  });
+}
+
 Status insertPreOrder(Store& store, PreOrder& order, Where where) {
   return withSession(store, where, [&](Session& session) {
     return insertRecord(session, preOrdersTable(), order);

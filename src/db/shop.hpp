@@ -4,6 +4,7 @@
 // errors (but "record not found") to the statement log under the caller's
 // source location. Safe for concurrent use; the store must outlive the call.
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,10 @@ struct Reservation {
 
 // products where "id = 2": zero or one product, or the read error.
 Result<std::vector<Product>> loadProductsForSale(Store& store, Where where = Where::current());
+
+// Sets the copies for sale of the product on sale (absent: no limit);
+// "record not found" when there is no product on sale.
+Status setStock(Store& store, std::optional<std::int64_t> copies, Where where = Where::current());
 
 // The same product as one record; "record not found" when absent.
 Result<Product> loadProductForSale(Store& store, Where where = Where::current());

@@ -3,6 +3,7 @@
 #include <optional>
 #include <tuple>
 
+#include "base/log_value.hpp"
 #include "base/output.hpp"
 #include "db/order_number.hpp"
 #include "db/order_tokens.hpp"
@@ -30,7 +31,12 @@ std::optional<db::Reservation> storeOrder(db::Store& store, db::PreOrder& order,
   db::Result<db::Reservation> stored = db::insertOrderWithItems(store, order, count);
   if (!stored) {
     // Nothing of the order is stored: no payment for fewer copies than ordered.
-    base::logf("Error create preorder; {}; {}", stored.error().message(), order.ID.text());
+    // An order refused before it got its id is named by none.
+    if (order.ID.isNil()) {
+      base::logf("Error create preorder; {}", stored.error().message());
+    } else {
+      base::logf("Error create preorder; {}; {}", stored.error().message(), order.ID.text());
+    }
     return std::nullopt;
   }
   if (!stored.value().granted) return stored.value();
@@ -261,7 +267,7 @@ void Shop::startPayment(web::Context& context, db::Store& store, const db::PreOr
                         std::int64_t attempt, bool logFailure) const {
   mollie::PaymentResult created = createMolliePayment(payments_, options_.payment, order, attempt);
   if (!created) {
-    if (logFailure) base::logf("[err] createMolliePayment: {}", created.error());
+    if (logFailure) base::logf("[err] createMolliePayment: {}", base::loggable(created.error()));
     failurePage(context, 500, Failure::Payment, order.ID.text(), db::orderNumberText(order));
     return;
   }

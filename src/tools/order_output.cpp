@@ -24,7 +24,7 @@ struct ColumnDef {
 
 using Cells = std::vector<std::string>;
 
-constexpr std::array<ColumnDef, 10> kOrderColumns{{
+constexpr std::array<ColumnDef, 11> kOrderColumns{{
     {"Created", "created", Align::kLeft},
     {"State", "state", Align::kLeft},
     {"Copies", "copies", Align::kRight},
@@ -35,6 +35,8 @@ constexpr std::array<ColumnDef, 10> kOrderColumns{{
     {"Postcode", "postcode", Align::kLeft},
     {"City", "city", Align::kLeft},
     {"Order", "order_id", Align::kLeft},
+    // Last, so that the columns before keep their places for scripts.
+    {"Number", "number", Align::kLeft},
 }};
 
 constexpr std::array<ColumnDef, 8> kUnsentColumns{{
@@ -59,7 +61,8 @@ Cells cellsOf(const OrderRow& row, const std::string& missing) {
           row.address,
           row.postcode,
           row.city,
-          row.orderId};
+          row.orderId,
+          row.number};
 }
 
 Cells cellsOf(const UnsentRow& row) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace mollie {
 namespace {
@@ -56,6 +57,26 @@ TEST(CreatePaymentBody, RedirectSettingIsUsedUnchanged) {
             std::string::npos);
 }
 
+// Whatever a setting holds, the body stays one valid JSON object whose member
+// carries the setting's text (bytes that are not UTF-8 as U+FFFD).
+TEST(CreatePaymentBody, AnySettingTextStaysValidJson) {
+  struct Case {
+    std::string setting;
+    std::string read;
+  };
+  const Case cases[] = {{"https://m.test/h?a=1&b=<2>\"\\", "https://m.test/h?a=1&b=<2>\"\\"},
+                        {std::string("line\r\nbreak\t\x01\x00", 14), std::string("line\r\nbreak\t\x01\x00", 14)},
+                        {"caf\xC3\xA9 \xE2\x80\xA8", "caf\xC3\xA9 \xE2\x80\xA8"},
+                        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"}};
+  for (const Case& c : cases) {
+    PaymentRequest request = requestFor(1250, 1);
+    request.WebhookURL = c.setting;
+    const std::string body = createPaymentBody(request);
+    ASSERT_TRUE(nlohmann::json::accept(body)) << testing::PrintToString(body);
+    EXPECT_EQ(nlohmann::json::parse(body)["webhookUrl"], c.read) << testing::PrintToString(c.setting);
+  }
+}
+
 TEST(CreatePaymentBody, SettingsWithHtmlCharactersAndQuotes) {
   PaymentRequest request = requestFor(1250, 1);
   request.WebhookURL = "https://mirel.test/hook?a=1&b=<2>\"";
@@ -105,16 +126,15 @@ struct DecodeCase {
 
 TEST(DecodePayment, AcceptsResourceShapes) {
   const DecodeCase cases[] = {
-      {"{}", "", "", ""},
       {R"({"id":"tr_1","status":"paid"})", "tr_1", "paid", ""},
-      {R"({"id":null,"status":null,"_links":null})", "", "", ""},
-      {R"({"_links":{"checkout":null}})", "", "", ""},
-      {R"({"_links":{"checkout":{"href":null}}})", "", "", ""},
+      {R"({"id":"tr_0","status":null,"_links":null})", "tr_0", "", ""},
+      {R"({"id":"tr_0","_links":{"checkout":null}})", "tr_0", "", ""},
+      {R"({"id":"tr_0","_links":{"checkout":{"href":null}}})", "tr_0", "", ""},
       {R"({"ID":"tr_2","Status":"expired","_LINKS":{"Checkout":{"HREF":"u"}}})", "tr_2", "expired",
        "u"},
       {R"({"id":"tr_a","ID":"tr_b"})", "tr_b", "", ""},
       {R"({"ID":"tr_b","id":"tr_a"})", "tr_a", "", ""},
-      {R"({"status":"weird new status ✓"})", "", "weird new status ✓", ""}};
+      {R"({"id":"tr_3","status":"weird new status ✓"})", "tr_3", "weird new status ✓", ""}};
   for (const DecodeCase& c : cases) {
     const PaymentResult result = decodePayment(c.body);
     ASSERT_TRUE(result) << "body: " << c.body << "\nerror: " << result.error();
@@ -144,7 +164,10 @@ TEST(DecodePayment, RejectsWithDecoderMessage) {
        R"(member "_links.checkout" is array, not object)"},
       {R"({"_links":{"checkout":{"href":{}}}})",
        R"(member "_links.checkout.href" is object, not string)"},
-      {R"({"amount":1E400})", "number overflow"}};
+      {R"({"amount":1E400})", "number overflow"},
+      {"{}", "the payment resource has no id"},
+      {R"({"id":null,"status":"paid"})", "the payment resource has no id"},
+      {R"({"id":"","status":"paid"})", "the payment resource has no id"}};
   for (const DecodeErrorCase& c : cases) {
     const PaymentResult result = decodePayment(c.body);
     ASSERT_FALSE(result) << "body: " << c.body;

@@ -15,7 +15,8 @@ std::string ordersTable(const std::vector<OrderRow>& rows);
 
 // RFC 4180 CSV (see csv_writer.hpp) with a header row: created, state, copies,
 // amount (euros, two decimals, no sign), name, email, address, postcode, city,
-// order_id. Texts are written exactly as stored.
+// order_id, number (the short order number; empty for orders stored before
+// numbers). Texts are written exactly as stored.
 std::string ordersCsv(const std::vector<OrderRow>& rows);
 
 // The confirmation mails not yet sent, as a table like ordersTable: paid, attempts,
