@@ -13,9 +13,11 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlnum(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Elements whose start and end begin a new line.
-constexpr std::array<std::string_view, 20> kBlocks = {
-    "p",  "div", "table", "tr", "h1", "h2",     "h3",     "h4",     "h5",         "h6",
-    "ul", "ol",  "li",    "hr", "blockquote", "section", "header", "footer", "article", "main"};
+constexpr std::array<std::string_view, 18> kBlocks = {
+    "p",  "div", "table", "h1", "h2",         "h3",      "h4",     "h5",     "h6",
+    "ul", "ol",  "hr",    "blockquote", "section", "header", "footer", "article", "main"};
+// Elements that stand on a line of their own, without an empty line between them.
+constexpr std::array<std::string_view, 2> kLines = {"tr", "li"};
 // Elements whose content is no text for the reader.
 constexpr std::array<std::string_view, 4> kHidden = {"head", "style", "script", "title"};
 
@@ -179,6 +181,8 @@ std::string plainTextOf(std::string_view html) {
         writer.lineBreak();
       } else if (isOneOf(name, kBlocks)) {
         writer.block();
+      } else if (isOneOf(name, kLines)) {
+        if (!writer.line().empty()) writer.lineBreak();
         if (name == "li" && !closing) writer.word("- ");
       } else if (name == "td" || name == "th") {
         writer.blank();
