@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -145,10 +146,16 @@ void bareOrder(SQLite::Database& database, int n, std::int64_t copies) {
 
 void ordersBareSqlite(benchmark::State& state) {
   if (state.thread_index() == 0) shared = openStore();
-  SQLite::Database database(shared.root + "/data/db/data.db", SQLite::OPEN_READWRITE);
-  database.setBusyTimeout(60000);
+  // Opened in the loop: the store is set up by thread 0 only before the loop's start barrier.
+  std::optional<SQLite::Database> database;
   int n = state.thread_index() * 1000000;
-  for (auto _ : state) bareOrder(database, n++, 3);
+  for (auto _ : state) {
+    if (!database) {
+      database.emplace(shared.root + "/data/db/data.db", SQLite::OPEN_READWRITE);
+      database->setBusyTimeout(60000);
+    }
+    bareOrder(*database, n++, 3);
+  }
   state.counters["orders/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate);
   if (state.thread_index() == 0) closeStore(shared);
