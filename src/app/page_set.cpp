@@ -18,16 +18,30 @@ PageSet::PageSet(std::string pattern, tmpl::FuncMap funcs, bool reparseEachRende
 
 PageSet::~PageSet() = default;
 
+std::shared_ptr<const tmpl::Set> PageSet::current() const {
+  return reparseEachRender_ ? tmpl::Set::parseGlob(pattern_, funcs_) : loaded_;
+}
+
 void PageSet::render(std::string_view name, const tmpl::Value& data, std::string& out) const {
   try {
-    if (reparseEachRender_) {
-      tmpl::Set::parseGlob(pattern_, funcs_)->execute(name, data, out);
-    } else {
-      loaded_->execute(name, data, out);
-    }
+    current()->execute(name, data, out);
   } catch (const std::runtime_error& e) {
-    throw web::AbandonRequest(e.what());
+    throw web::PageFailed(e.what());
   }
+}
+
+bool PageSet::renderFailurePage(std::string& out) const {
+  static const tmpl::Value noData{tmpl::Map{}};
+  std::string page;
+  try {
+    const std::shared_ptr<const tmpl::Set> set = current();
+    if (!set->has(kFailurePage)) return false;
+    set->execute(kFailurePage, noData, page);
+  } catch (const std::runtime_error&) {
+    return false;  // the failure itself is logged; a bare 500 says as much
+  }
+  out += page;
+  return true;
 }
 
 }  // namespace app

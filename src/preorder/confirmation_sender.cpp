@@ -6,6 +6,7 @@
 #include "base/log_value.hpp"
 #include "base/output.hpp"
 #include "db/confirmations.hpp"
+#include "db/shipments.hpp"
 #include "db/shop.hpp"
 #include "preorder/confirmation_mail.hpp"
 
@@ -36,16 +37,7 @@ mail::SendResult ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
                                                     const db::MolliePayment& payment) const {
   const std::string orderId = payment.PreOrder.ID.text();
   mail::SendResult sent = base::fail(std::string("the order of the payment is not in the store"));
-  if (!payment.PreOrder.ID.isNil()) {
-    // The receipt counts the copies: the order again, with its items.
-    db::Result<db::PreOrder> order = db::findOrderWithItems(store_, orderId);
-    if (order) {
-      sent = sendMail(order.value(), payment, confirmationMessageIdPart(mail, order.value()),
-                      options_, rootDir_, clock_);
-    } else if (!order.error().isRecordNotFound()) {
-      sent = base::fail("the order could not be read: " + order.error().message());
-    }
-  }
+  if (!payment.PreOrder.ID.isNil()) sent = send(mail, payment);
   if (sent) {
     if (db::Status stored = db::markSent(store_, mail); !stored) {
       // The mail is out; the row still says unsent, so it may go out once more.
@@ -68,6 +60,22 @@ mail::SendResult ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
     base::logf("Error keep confirmation mail failure; {}; {}", stored.error().message(), orderId);
   }
   return sent;
+}
+
+mail::SendResult ConfirmationSender::send(const db::ConfirmationMail& mail,
+                                          const db::MolliePayment& payment) const {
+  const db::PreOrder& order = payment.PreOrder;
+  const std::string messageIdPart = confirmationMessageIdPart(mail, order);
+  if (mail.Kind != db::kShippedKind) {
+    // The receipt counts the copies: the order again, with its items.
+    db::Result<db::PreOrder> withItems = db::findOrderWithItems(store_, order.ID.text());
+    if (!withItems) return base::fail("the order could not be read: " + withItems.error().message());
+    return sendMail(withItems.value(), payment, messageIdPart, options_, rootDir_, clock_);
+  }
+  db::Result<std::optional<db::Shipment>> shipment = db::findShipment(store_, order.ID);
+  if (!shipment) return base::fail(shipment.error().message());
+  if (!shipment.value()) return base::fail(std::string("the order's shipment is not in the store"));
+  return sendShippedMail(order, *shipment.value(), messageIdPart, options_, rootDir_, clock_);
 }
 
 bool ConfirmationSender::claimIfDue(db::ConfirmationMail& mail) const {
