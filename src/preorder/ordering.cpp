@@ -54,8 +54,11 @@ Refusal stockRefusalFor(const db::Product* product, std::int64_t count) {
   return stockRefusal(product != nullptr, product ? product->Stock : std::nullopt, count);
 }
 
-// The order's newest payment still waits for the buyer at the provider.
-bool isOpen(const db::MolliePayment& payment) { return payment.Status == "open"; }
+// The order's newest payment has not ended yet: it waits for the buyer, or the
+// bank is still at it. A second payment beside it could be paid twice.
+bool notEnded(const db::MolliePayment& payment) {
+  return payment.Status == "open" || payment.Status == "pending" || payment.Status == "authorized";
+}
 
 // A store that cannot read the product on sale closes the shop for this request:
 // a page without it would say that nothing is on sale, or show a price of zero.
@@ -227,8 +230,7 @@ void Shop::postOrderRetry(web::Context& context) const {
     context.redirect(303, std::string(kThankYouPath) + "/" + orderId);
     return;
   }
-  if (!payments.value().empty() && isOpen(payments.value().front())) {
-    // A second payment beside one the buyer can still finish would let them pay twice.
+  if (!payments.value().empty() && notEnded(payments.value().front())) {
     if (resumeOpenPayment(context, payments.value().front(), orderId)) return;
   }
   db::Result<db::Reservation> reserved = db::reserveAgain(store, order.value());

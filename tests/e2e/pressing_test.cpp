@@ -120,6 +120,14 @@ TEST(Pressing, RetryResumesAnOpenPaymentAndTakesReleasedCopiesAgain) {
   EXPECT_EQ(resumed->header("Location"), "https://checkout.test/pay/tr_1");
   EXPECT_EQ(paymentCreations(shop), 1u);
 
+  // Still with the bank: no second payment, the pending page follows it.
+  shop.payments().setStatus("tr_1", "pending");
+  ASSERT_EQ(shop.request("POST", "/preorder/webhook", "id=tr_1")->status, 200);
+  auto withTheBank = shop.request("POST", "/preorder/retry/" + orderId);
+  ASSERT_TRUE(withTheBank);
+  EXPECT_EQ(withTheBank->header("Location"), "/preorder/pending/" + orderId);
+  EXPECT_EQ(paymentCreations(shop), 1u);
+
   shop.payments().setStatus("tr_1", "expired");
   ASSERT_EQ(shop.request("POST", "/preorder/webhook", "id=tr_1")->status, 200);
   EXPECT_EQ(shop.query("SELECT stock FROM products")[0][0], "2") << "released";
