@@ -127,7 +127,7 @@ const std::vector<std::string_view>& configKeys() {
   static const std::vector<std::string_view> keys = {
       "mollie_token", "mollie_testing", "mollie_webhook", "mollie_redirect_url", "mail_server",
       "mail_port",    "mail_user",      "mail_pass",      "from_addr",           "bcc",
-      "site_url",     "artist_name",    "tour_title",
+      "site_url",     "artist_name",    "tour_title",   "contact_email",
       "request_head_timeout", "idle_timeout", "request_head_memory", "page_max_age"};
   return keys;
 }
@@ -151,6 +151,7 @@ base::Result<Config, std::string> parseConfig(std::string_view yamlText) {
     fill(top, "site_url", config.SiteURL, readText);
     fill(top, "artist_name", config.ArtistName, readText);
     fill(top, "tour_title", config.TourTitle, readText);
+    fill(top, "contact_email", config.ContactEmail, readText);
     fill(top, "request_head_timeout", config.RequestHeadTimeout, readInteger);
     fill(top, "idle_timeout", config.IdleTimeout, readInteger);
     fill(top, "request_head_memory", config.RequestHeadMemory, readInteger);

@@ -30,7 +30,10 @@ mail::SmtpSettings smtpSettings(const Config& config, const MailOptions& seam) {
 
 preorder::ConfirmationMailOptions confirmationMailOptions(const Config& config,
                                                           const MailOptions& seam) {
-  return {.smtp = smtpSettings(config, seam), .from = config.FromAddr, .bcc = config.BCC};
+  return {.smtp = smtpSettings(config, seam),
+          .from = config.FromAddr,
+          .bcc = config.BCC,
+          .contactEmail = config.ContactEmail};
 }
 
 preorder::ShopOptions shopOptions(const Config& config, const MailOptions& seam) {
@@ -39,7 +42,7 @@ preorder::ShopOptions shopOptions(const Config& config, const MailOptions& seam)
 }
 
 SiteIdentity siteIdentity(const Config& config) {
-  SiteIdentity site{config.SiteURL, config.ArtistName, config.TourTitle};
+  SiteIdentity site{config.SiteURL, config.ArtistName, config.TourTitle, config.ContactEmail};
   while (site.url.ends_with('/')) site.url.pop_back();
   return site;
 }

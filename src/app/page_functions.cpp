@@ -1,30 +1,10 @@
 #include "app/page_functions.hpp"
 
-#include <charconv>
-
 #include "app/content_views.hpp"
+#include "preorder/money.hpp"
 
 namespace app {
 namespace {
-
-constexpr std::int64_t kCentsPerEuro = 100;
-constexpr std::string_view kNoBreakSpace = "\u00A0";
-
-// The magnitude of `cents` with a "-" for a negative amount appended to `out`:
-// exact for every amount, where a division in floating point would round the largest.
-std::uint64_t signAndMagnitude(std::int64_t cents, std::string& out) {
-  std::uint64_t magnitude = static_cast<std::uint64_t>(cents);
-  if (cents < 0) {
-    out += '-';
-    magnitude = 0 - magnitude;
-  }
-  return magnitude;
-}
-
-void appendCents(unsigned rest, std::string& out) {
-  out += static_cast<char>('0' + rest / 10);
-  out += static_cast<char>('0' + rest % 10);
-}
 
 const events::MyTime& dateArgument(std::span<const tmpl::Value> args, const char* name) {
   if (args.size() != 1 || args[0].kind() != tmpl::Value::Kind::Record ||
@@ -66,30 +46,9 @@ std::string SiteIdentity::host() const {
   return rest.empty() ? "localhost" : std::string(rest);
 }
 
-void appendMoney(std::int64_t cents, std::string& out) {
-  out += "€";
-  const std::uint64_t magnitude = signAndMagnitude(cents, out);
-  char euros[24];
-  const auto end = std::to_chars(euros, euros + sizeof euros, magnitude / kCentsPerEuro).ptr;
-  out.append(euros, end);
-  out += '.';
-  appendCents(static_cast<unsigned>(magnitude % kCentsPerEuro), out);
-}
+void appendMoney(std::int64_t cents, std::string& out) { preorder::appendMoney(cents, out); }
 
-void appendDutchMoney(std::int64_t cents, std::string& out) {
-  out += "€";
-  out += kNoBreakSpace;
-  const std::uint64_t magnitude = signAndMagnitude(cents, out);
-  char euros[24];
-  const auto end = std::to_chars(euros, euros + sizeof euros, magnitude / kCentsPerEuro).ptr;
-  const std::size_t digits = static_cast<std::size_t>(end - euros);
-  for (std::size_t i = 0; i < digits; ++i) {
-    if (i > 0 && (digits - i) % 3 == 0) out += '.';
-    out += euros[i];
-  }
-  out += ',';
-  appendCents(static_cast<unsigned>(magnitude % kCentsPerEuro), out);
-}
+void appendDutchMoney(std::int64_t cents, std::string& out) { preorder::appendDutchMoney(cents, out); }
 
 std::string formatMoney(std::int64_t cents) {
   std::string text;
@@ -115,6 +74,10 @@ tmpl::FuncMap pageFunctions(const base::Clock& clock, const SiteIdentity& site) 
   funcs["siteURL"] = textWriter(site.url, "siteURL");
   funcs["artistName"] = textWriter(site.artist, "artistName");
   funcs["tourTitle"] = textWriter(site.tour, "tourTitle");
+  funcs["contactEmail"] = [email = site.contactEmail](std::span<const tmpl::Value> args) {
+    if (!args.empty()) throw tmpl::ValueError("contactEmail takes no arguments");
+    return tmpl::Value(std::string(email));
+  };
   return funcs;
 }
 

@@ -15,6 +15,7 @@ struct SiteIdentity {
   std::string url;     // "https://www.mireldassveld.nl", never ending in "/"; "" when not set
   std::string artist;  // "Mirel Dassveld"
   std::string tour;    // "Sola Mira!"
+  std::string contactEmail;  // how buyers reach the seller; "" when not set
 
   // The host part of `url` ("www.mireldassveld.nl"), or "localhost" without one.
   std::string host() const;
@@ -37,6 +38,8 @@ void appendDutchMoney(std::int64_t cents, std::string& out);
 //   currentYear              the four-digit local year of `clock`, for the footer of
 //                            every page, whatever its data
 //   siteURL, artistName, tourTitle   the fields of `site`
+//   contactEmail             the seller's address, a value (empty when none is
+//                            set) so that a template can test it with {{with}}
 tmpl::FuncMap pageFunctions(const base::Clock& clock = base::systemClock(), const SiteIdentity& site = {});
 
 }  // namespace app

@@ -69,6 +69,8 @@ void registerRoutes(web::Router& router, const RouteContext& context) {
               shopHandler<&preorder::Shop::postMollieWebhook>(shop), Execution::Blocking, kWebhookBodyLimit);
   router.get("/preorder/bedankt", "preorder::getPreOrderThankYou",
              &shopPage<&preorder::Shop::getPreOrderThankYou>);
+  router.get("/preorder/bedankt/:orderid", "preorder::getOrderReceipt",
+             shopHandler<&preorder::Shop::getOrderReceipt>(shop), Execution::Blocking);
   router.post("/preorder/retry/:orderid", "preorder::postOrderRetry",
               shopHandler<&preorder::Shop::postOrderRetry>(shop), Execution::Blocking, kFormBodyLimit);
   router.get("/preorder/pending/:orderid", "preorder::getPendingOrder",

@@ -16,6 +16,11 @@ Status readField(const SQLite::Column& column, std::int64_t& out) {
   return {};
 }
 
+Status readField(const SQLite::Column& column, std::optional<std::int64_t>& out) {
+  out = column.isNull() ? std::nullopt : std::optional<std::int64_t>(column.getInt64());
+  return {};
+}
+
 Status readField(const SQLite::Column& column, std::string& out) {
   out = column.isNull() ? std::string() : column.getString();
   return {};

@@ -26,6 +26,9 @@ struct Product : Model {
   std::string Image;
   std::string Description;
   std::int64_t Price = 0;  // one copy, in euro cents
+  // Copies still for sale: each stored order takes its copies off, a released
+  // one puts them back. Absent (NULL): no limit.
+  std::optional<std::int64_t> Stock;
 };
 
 struct Item;
@@ -43,6 +46,8 @@ struct PreOrder {
   std::string Postcode;
   std::string City;
   std::string Status;
+  std::int64_t Number = 0;    // the short order number's sequence; 0 on orders stored without one
+  std::int64_t Reserved = 0;  // copies this order holds off the stock; 0 once released
   std::vector<MolliePayment> MolliePayments;
 
   // The insert hook: a new random order id. On failure the record is unchanged

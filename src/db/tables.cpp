@@ -39,7 +39,8 @@ const Table<Product>& productsTable() {
   static const Table<R> table = modelTable<R>(
       "products", {column<&R::Name, R>("name", kText), column<&R::Image, R>("image", kText),
                    column<&R::Description, R>("description", kText),
-                   column<&R::Price, R>("price", kInteger)});
+                   column<&R::Price, R>("price", kInteger),
+                   column<&R::Stock, R>("stock", kInteger)});
   return table;
 }
 
@@ -60,7 +61,8 @@ const Table<PreOrder>& preOrdersTable() {
        column<&R::DeletedAt, R>("deleted_at", kDateTime), column<&R::Name, R>("name", kText),
        column<&R::Email, R>("email", kText), column<&R::Address, R>("address", kText),
        column<&R::Postcode, R>("postcode", kText), column<&R::City, R>("city", kText),
-       column<&R::Status, R>("status", kText)},
+       column<&R::Status, R>("status", kText), column<&R::Number, R>("number", kInteger),
+       column<&R::Reserved, R>("reserved", kInteger)},
       &R::CreatedAt,
       &R::UpdatedAt,
       nullptr,

@@ -26,6 +26,7 @@ std::string quoted(std::string_view text) {
 // SQLite integers are signed 64-bit; keys beyond that range never occur.
 Value toValue(std::uint64_t v) { return static_cast<std::int64_t>(v); }
 Value toValue(std::int64_t v) { return v; }
+Value toValue(const std::optional<std::int64_t>& v) { return v ? Value(*v) : Value(Null{}); }
 Value toValue(const std::string& v) { return v; }
 Value toValue(std::string_view v) { return std::string(v); }
 Value toValue(const DateTime& v) { return v; }

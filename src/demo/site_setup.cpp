@@ -14,6 +14,8 @@ namespace demo {
 namespace {
 
 constexpr std::int64_t kCdPriceCents = 1500;
+// Copies for sale in the demo: enough for the walk's orders, few enough to sell out.
+constexpr std::int64_t kDemoStock = 12;
 
 void writeFile(const std::string& path, const std::string& text) {
   std::string temporary = path + ".tmp";
@@ -42,19 +44,22 @@ void writeSettings(const std::string& root, const std::string& publicUrl, unsign
             "bcc: admin@example.org\n"
             "site_url: " + publicUrl + "\n"
             "artist_name: Mirel Dassveld\n"
-            "tour_title: Sola Mira!\n");
+            "tour_title: Sola Mira!\n"
+            "contact_email: vragen@example.org\n");
 }
 
 void addTheCd(const std::string& root) {
   SQLite::Database database(base::joinPath(root, "data/db/data.db"), SQLite::OPEN_READWRITE);
   SQLite::Statement insert(database,
                            "INSERT OR IGNORE INTO products (id, created_at, updated_at, name, image, "
-                           "description, price) VALUES (2, ?1, ?1, ?2, ?3, ?4, ?5)");
+                           "description, price, stock) VALUES (2, ?1, ?1, ?2, ?3, ?4, ?5, ?6)");
   insert.bind(1, "2026-01-01 00:00:00.000000000+00:00");
   insert.bind(2, "Sola Mira! (cd)");
   insert.bind(3, "/static/sola-mira-cd.svg");
   insert.bind(4, "De liedjes van de voorstelling Sola Mira!, opgenomen in de studio.\nMet een boekje vol foto's en alle teksten.");
   insert.bind(5, static_cast<std::int64_t>(kCdPriceCents));
+  // A small pressing, so that the demo can sell out.
+  insert.bind(6, static_cast<std::int64_t>(kDemoStock));
   insert.exec();
 }
 

@@ -79,10 +79,35 @@ std::string messageIdValue(const Message& message, base::TimePoint date) {
   return "<" + part + "@" + senderDomain(message.from) + ">";
 }
 
+// Quoted-printable never writes "=_" ("=" always starts "=XX" or a soft break),
+// so a boundary holding it can never occur inside either part.
+std::string partBoundary(base::TimePoint date) { return "=_part_" + randomIdPart(date); }
+
+std::string partHead(std::string_view boundary, std::string_view type) {
+  return "--" + std::string(boundary) + "\r\n" +
+         headerLine("Content-Type", std::string(type) + "; charset=UTF-8") +
+         headerLine("Content-Transfer-Encoding", "quoted-printable") + "\r\n";
+}
+
+// The two parts of an alternative body, plain text first as RFC 2046 asks
+// (the richest last), each ending in a line break before the next boundary.
+std::string alternativeBody(const Message& message, std::string_view boundary) {
+  std::string out = partHead(boundary, "text/plain");
+  out += encodeQuotedPrintable(message.textBody);
+  out += "\r\n";
+  out += partHead(boundary, "text/html");
+  out += encodeQuotedPrintable(message.htmlBody);
+  out += "\r\n--" + std::string(boundary) + "--\r\n";
+  return out;
+}
+
 }  // namespace
 
 std::string compose(const Message& message, base::TimePoint date) {
-  std::string body = encodeQuotedPrintable(message.htmlBody);
+  const bool alternative = !message.textBody.empty();
+  const std::string boundary = alternative ? partBoundary(date) : std::string();
+  std::string body = alternative ? alternativeBody(message, boundary)
+                                 : encodeQuotedPrintable(message.htmlBody);
   std::string out;
   out.reserve(body.size() + 512);
   out += headerLine("Mime-Version", "1.0");
@@ -91,8 +116,12 @@ std::string compose(const Message& message, base::TimePoint date) {
   out += headerLine("From", addressValue("From", message.from));
   out += headerLine("To", addressValue("To", message.to));
   out += headerLine("Subject", unstructuredValue("Subject", message.subject));
-  out += headerLine("Content-Type", "text/html; charset=UTF-8");
-  out += headerLine("Content-Transfer-Encoding", "quoted-printable");
+  if (alternative) {
+    out += headerLine("Content-Type", "multipart/alternative; boundary=\"" + boundary + "\"");
+  } else {
+    out += headerLine("Content-Type", "text/html; charset=UTF-8");
+    out += headerLine("Content-Transfer-Encoding", "quoted-printable");
+  }
   out += "\r\n";
   out += body;
   return out;

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "base/output.hpp"
@@ -68,10 +70,11 @@ struct Client::Impl {
   std::vector<std::string> headers;
   CurlTransport transport;
 
-  PaymentResult call(bool post, std::string_view path, std::string body) const {
+  PaymentResult call(bool post, std::string_view path, std::string body,
+                     std::span<const std::string> callHeaders) const {
     HttpCall request{.post = post,
                      .url = baseUrl + std::string(path),
-                     .headers = headers,
+                     .headers = callHeaders,
                      .body = std::move(body)};
     base::Result<HttpAnswer, std::string> answer = transport.perform(request);
     if (!answer) return base::fail(answer.error());
@@ -90,11 +93,19 @@ Client::Client(std::string token, bool testing, ClientOptions options)
 Client::~Client() = default;
 
 PaymentResult Client::createPayment(const PaymentRequest& request) const {
-  return impl_->call(true, kCreatePaymentPath, createPaymentBody(request));
+  if (request.IdempotencyKey.empty()) {
+    return impl_->call(true, kCreatePaymentPath, createPaymentBody(request), impl_->headers);
+  }
+  if (request.IdempotencyKey.find_first_of(kHeaderBreakers) != std::string::npos) {
+    return base::fail(std::string("the idempotency key contains a line break or NUL"));
+  }
+  std::vector<std::string> headers = impl_->headers;
+  headers.push_back("Idempotency-Key: " + request.IdempotencyKey);
+  return impl_->call(true, kCreatePaymentPath, createPaymentBody(request), headers);
 }
 
 PaymentResult Client::getPayment(std::string_view id) const {
-  return impl_->call(false, paymentPath(id), {});
+  return impl_->call(false, paymentPath(id), {}, impl_->headers);
 }
 
 }  // namespace mollie

@@ -29,7 +29,8 @@ struct ClientOptions {
 class PaymentsApi {
  public:
   virtual ~PaymentsApi() = default;
-  // Creates an iDEAL payment; the result carries the new payment or the failure's text.
+  // Creates an iDEAL payment; the result carries the new payment or the failure's
+  // text. A request with the idempotency key of an earlier one gets that payment.
   virtual PaymentResult createPayment(const PaymentRequest& request) const = 0;
   // Fetches a payment by its provider id, as the provider now reports it.
   virtual PaymentResult getPayment(std::string_view id) const = 0;

@@ -2,7 +2,9 @@
 
 #include "base/path.hpp"
 #include "mail/address.hpp"
+#include "mail/plain_text.hpp"
 #include "mail/smtp_client.hpp"
+#include "preorder/page_data.hpp"
 #include "preorder/views.hpp"
 #include "tmpl/set.hpp"
 
@@ -28,7 +30,8 @@ base::Result<std::string, std::string> renderMail(const char* templatePath, tmpl
   return body;
 }
 
-// Renders `templatePath` with `data` and submits it to the buyer of `preOrder`.
+// Renders `templatePath` with `data` and submits it to the buyer of `preOrder`,
+// the HTML with its plain text beside it.
 mail::SendResult sendToBuyer(const char* templatePath, const char* subject, tmpl::Map data,
                              const db::PreOrder& preOrder, const std::string& messageIdPart,
                              const ConfirmationMailOptions& options, const std::string& rootDir,
@@ -37,6 +40,7 @@ mail::SendResult sendToBuyer(const char* templatePath, const char* subject, tmpl
   if (!body) return base::fail(body.error());
   mail::Message message;
   message.htmlBody = std::move(body).value();
+  message.textBody = mail::plainTextOf(message.htmlBody);
   message.messageIdPart = messageIdPart;
   message.from = options.from;
   message.to = preOrder.Email;
@@ -47,11 +51,13 @@ mail::SendResult sendToBuyer(const char* templatePath, const char* subject, tmpl
 
 }  // namespace
 
-mail::SendResult sendMail(const db::PreOrder& preOrder, const std::string& messageIdPart,
+mail::SendResult sendMail(const db::PreOrder& preOrder, const db::MolliePayment& paid,
+                          const std::string& messageIdPart,
                           const ConfirmationMailOptions& options, const std::string& rootDir,
                           const base::Clock& clock) {
   tmpl::Map data;
   data.emplace("preOrder", tmpl::borrow(preOrder));
+  data.emplace("receipt", receiptData(preOrder, paid, options.contactEmail));
   return sendToBuyer(kMailTemplate, kMailSubject, std::move(data), preOrder, messageIdPart, options, rootDir,
                      clock);
 }

@@ -19,15 +19,19 @@ struct ConfirmationMailOptions {
   mail::SmtpSettings smtp;  // the server it is submitted to
   std::string from;         // its sender
   std::string bcc;          // a bare address that receives a blind copy
+  std::string contactEmail; // how the buyer reaches the seller; may be empty
 };
 
 // Renders templates/preorder.email (read and parsed anew, alone, without the page
-// functions) with "preOrder" and submits it to the buyer with a blind copy to the
-// bcc setting, its Message-ID built on `messageIdPart`. Succeeds once the server
-// accepted it; else says why not: a template that cannot be parsed, or the mail
-// client's error. A render that fails halfway sends what was written before the
-// failure.
-mail::SendResult sendMail(const db::PreOrder& preOrder, const std::string& messageIdPart,
+// functions) with "preOrder" and "receipt" (what the paid payment `paid` bought;
+// `preOrder` with its Items loaded) and submits it to the buyer with a blind
+// copy to the bcc setting, its Message-ID built on `messageIdPart`, as
+// multipart/alternative: the plain text of the rendered HTML, then the HTML.
+// Succeeds once the server accepted it; else says why not: a template that
+// cannot be parsed, or the mail client's error. A render that fails halfway
+// sends what was written before the failure.
+mail::SendResult sendMail(const db::PreOrder& preOrder, const db::MolliePayment& paid,
+                          const std::string& messageIdPart,
                           const ConfirmationMailOptions& options, const std::string& rootDir,
                           const base::Clock& clock);
 

@@ -7,6 +7,7 @@
 #include "base/output.hpp"
 #include "db/confirmations.hpp"
 #include "db/shipments.hpp"
+#include "db/shop.hpp"
 #include "preorder/confirmation_mail.hpp"
 
 namespace preorder {
@@ -36,7 +37,7 @@ mail::SendResult ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
                                                     const db::MolliePayment& payment) const {
   const std::string orderId = payment.PreOrder.ID.text();
   mail::SendResult sent = base::fail(std::string("the order of the payment is not in the store"));
-  if (!payment.PreOrder.ID.isNil()) sent = send(mail, payment.PreOrder);
+  if (!payment.PreOrder.ID.isNil()) sent = send(mail, payment);
   if (sent) {
     if (db::Status stored = db::markSent(store_, mail); !stored) {
       // The mail is out; the row still says unsent, so it may go out once more.
@@ -61,9 +62,16 @@ mail::SendResult ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
   return sent;
 }
 
-mail::SendResult ConfirmationSender::send(const db::ConfirmationMail& mail, const db::PreOrder& order) const {
+mail::SendResult ConfirmationSender::send(const db::ConfirmationMail& mail,
+                                          const db::MolliePayment& payment) const {
+  const db::PreOrder& order = payment.PreOrder;
   const std::string messageIdPart = confirmationMessageIdPart(mail, order);
-  if (mail.Kind != db::kShippedKind) return sendMail(order, messageIdPart, options_, rootDir_, clock_);
+  if (mail.Kind != db::kShippedKind) {
+    // The receipt counts the copies: the order again, with its items.
+    db::Result<db::PreOrder> withItems = db::findOrderWithItems(store_, order.ID.text());
+    if (!withItems) return base::fail("the order could not be read: " + withItems.error().message());
+    return sendMail(withItems.value(), payment, messageIdPart, options_, rootDir_, clock_);
+  }
   db::Result<std::optional<db::Shipment>> shipment = db::findShipment(store_, order.ID);
   if (!shipment) return base::fail(shipment.error().message());
   if (!shipment.value()) return base::fail(std::string("the order's shipment is not in the store"));

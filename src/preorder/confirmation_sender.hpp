@@ -67,9 +67,9 @@ class ConfirmationSender {
                                                const db::MolliePayment& payment) const;
 
  private:
-  // The mail `mail` owes the buyer of `order`: the confirmation, or the word
-  // that it was shipped.
-  mail::SendResult send(const db::ConfirmationMail& mail, const db::PreOrder& order) const;
+  // The mail `mail` owes the buyer of the order of `payment` (its PreOrder
+  // loaded): the confirmation of that payment, or the word that it was shipped.
+  mail::SendResult send(const db::ConfirmationMail& mail, const db::MolliePayment& payment) const;
 
   db::Store& store_;
   const ConfirmationMailOptions& options_;

@@ -4,8 +4,9 @@
 
 namespace preorder {
 
-void failurePage(web::Context& context, int status, Failure failure, std::string_view orderId) {
-  context.errorPage(status, kFailureTemplate, failurePageData(failure, orderId));
+void failurePage(web::Context& context, int status, Failure failure, std::string_view orderId,
+                 std::string_view orderNumber) {
+  context.errorPage(status, kFailureTemplate, failurePageData(failure, orderId, orderNumber));
 }
 
 }  // namespace preorder

@@ -123,17 +123,17 @@ void Shop::getPendingOrder(web::Context& context) const {
   }
   const db::MolliePayment& newest = payments.value().front();
   if (newest.Status == kPaid) {
-    context.redirect(302, "/preorder/bedankt");
+    context.redirect(302, "/preorder/bedankt/" + std::string(orderId));
     return;
   }
+  // Without the order (marked deleted, or unreadable) the page still shows the payment.
+  db::Result<db::PreOrder> order = db::findOrderWithItems(storeOf(context), orderId);
+  static const db::PreOrder kNoOrder{};
   tmpl::Map data;
   data.emplace("payment", tmpl::borrow(newest));
   data.emplace("orderID", tmpl::Value::borrowText(orderId));
+  data.emplace("order", tmpl::borrow(order ? order.value() : kNoOrder));
   context.page(200, "preorder_pending.html", tmpl::Value(std::move(data)));
-}
-
-void Shop::getPreOrderThankYou(web::Context& context) {
-  context.page(200, "preorder_thankyou.html", tmpl::Value());
 }
 
 }  // namespace preorder

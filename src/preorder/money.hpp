@@ -2,6 +2,7 @@
 // Order amounts in euro cents, computed without signed overflow.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "db/records.hpp"
 
@@ -20,6 +21,15 @@ struct OrderAmounts {
   std::int64_t subtotal = 0;
   std::int64_t total = 0;
 };
+
+// "€" and the euros with two decimals, from cents: 1999 -> "€19.99", -250 ->
+// "€-2.50", appended to `out`: the pages' formatMoney.
+void appendMoney(std::int64_t cents, std::string& out);
+// The Dutch form: "€", a no-break space, the euros with "." between thousands
+// and "," before the cents: 150000 -> "€ 1.500,00", -250 -> "€ -2,50". The
+// pages' euro function and the receipt's figures.
+void appendDutchMoney(std::int64_t cents, std::string& out);
+std::string dutchMoneyText(std::int64_t cents);
 
 // price × count and that plus shipping; nullopt when either leaves 64 bits.
 std::optional<OrderAmounts> orderAmounts(std::int64_t price, std::int64_t count);

@@ -4,6 +4,8 @@
 #include "preorder/internal/messages.hpp"
 #include "preorder/money.hpp"
 
+#include <fmt/format.h>
+
 namespace preorder {
 namespace {
 
@@ -22,6 +24,14 @@ Refusal countRefusal(std::int64_t count) {
   return {};
 }
 
+Refusal stockRefusal(bool forSale, std::optional<std::int64_t> left, std::int64_t count) {
+  if (!forSale) return {kNotForSale, {{kCountField, kNotForSale}}};
+  if (!left || count <= *left) return {};
+  if (*left <= 0) return {kSoldOut, {{kCountField, kSoldOut}}};
+  std::string fewer = *left == 1 ? std::string(kOneLeft) : fmt::format(kSomeLeft, *left);
+  return {kTooFewLeft, {{kCountField, std::move(fewer)}}};
+}
+
 Refusal orderRefusal(const OrderForm& form) {
   Refusal refusal = countRefusal(form.count);
   if (refusal.refused()) return refusal;
@@ -35,14 +45,14 @@ Refusal orderRefusal(const OrderForm& form) {
                   {"postcode", form.postcode, kPostcodeMissing},
                   {"city", form.city, kCityMissing}};
   for (const auto& field : required) {
-    if (isBlank(field.value)) refusal.faults.push_back({field.field, field.missing});
+    if (isBlank(field.value)) refusal.faults.push_back({field.field, std::string(field.missing)});
   }
   if (!refusal.faults.empty()) {
     refusal.message = kAllFieldsRequired;
     return refusal;
   }
   if (std::string_view fault = emailFault(form.email); !fault.empty()) {
-    return {kEmailUnusable, {{"email", fault}}};
+    return {kEmailUnusable, {{"email", std::string(fault)}}};
   }
   return refusal;
 }

@@ -1,8 +1,11 @@
 // The ordering pages: landing page, summary, placing an order, retrying a payment.
+#include <algorithm>
+#include <optional>
 #include <tuple>
 
 #include "base/log_value.hpp"
 #include "base/output.hpp"
+#include "db/order_number.hpp"
 #include "db/order_tokens.hpp"
 #include "db/shop.hpp"
 #include "preorder/internal/failure_page.hpp"
@@ -20,11 +23,13 @@ namespace {
 
 constexpr char kThankYouPath[] = "/preorder/bedankt";
 
-// The pre-order with one item per copy, stored whole or not at all, then the
-// order reloaded with its items and their product, as the payment needs it.
-// False (logged) when any of it fails.
-bool storeOrder(db::Store& store, db::PreOrder& order, std::int64_t count) {
-  if (db::Status stored = db::insertOrderWithItems(store, order, count); !stored) {
+// The pre-order with one item per copy and its copies taken off the stock,
+// stored whole or not at all, then the order reloaded with its items and their
+// product, as the payment needs it. nullopt (logged) when any of it fails; a
+// refused reservation stores nothing.
+std::optional<db::Reservation> storeOrder(db::Store& store, db::PreOrder& order, std::int64_t count) {
+  db::Result<db::Reservation> stored = db::insertOrderWithItems(store, order, count);
+  if (!stored) {
     // Nothing of the order is stored: no payment for fewer copies than ordered.
     // An order refused before it got its id is named by none.
     if (order.ID.isNil()) {
@@ -32,14 +37,27 @@ bool storeOrder(db::Store& store, db::PreOrder& order, std::int64_t count) {
     } else {
       base::logf("Error create preorder; {}; {}", stored.error().message(), order.ID.text());
     }
-    return false;
+    return std::nullopt;
   }
+  if (!stored.value().granted) return stored.value();
   if (db::Status loaded = db::loadOrderWithItems(store, order); !loaded) {
     // Without its items the order would be charged shipping alone.
     base::logf("Error load preorder; {}; {}", loaded.error().message(), order.ID.text());
-    return false;
+    return std::nullopt;
   }
-  return true;
+  base::logf("Preorder stored; {}; {} copies; {}", db::orderNumberText(order), count, order.ID.text());
+  return stored.value();
+}
+
+// The product's stock against an order of `count` copies; `product` null when none is on sale.
+Refusal stockRefusalFor(const db::Product* product, std::int64_t count) {
+  return stockRefusal(product != nullptr, product ? product->Stock : std::nullopt, count);
+}
+
+// The order's newest payment has not ended yet: it waits for the buyer, or the
+// bank is still at it. A second payment beside it could be paid twice.
+bool notEnded(const db::MolliePayment& payment) {
+  return payment.Status == "open" || payment.Status == "pending" || payment.Status == "authorized";
 }
 
 // A store that cannot read the product on sale closes the shop for this request:
@@ -82,8 +100,15 @@ void Shop::preorderIndex(web::Context& context) const {
     answerClosed(context, products.error());
     return;
   }
+  const std::vector<db::Product>& forSale = products.value();
+  const bool soldOut =
+      forSale.empty() || (forSale.front().Stock && *forSale.front().Stock < kMinCopies);
   tmpl::Map data;
-  data.emplace("products", tmpl::borrowList(products.value()));
+  data.emplace("products", tmpl::borrowList(forSale));
+  data.emplace("soldOut", soldOut);
+  data.emplace("copiesLeft", forSale.empty() || !forSale.front().Stock
+                                 ? tmpl::Value()
+                                 : tmpl::Value(std::max<std::int64_t>(0, *forSale.front().Stock)));
   data.emplace("nowYear", base::localYear(clock_.now()));
   context.page(200, "preorder_index.html", tmpl::Value(std::move(data)));
 }
@@ -95,12 +120,21 @@ void Shop::renderOrderInfo(web::Context& context, const OrderForm& form,
     answerClosed(context, product.error());
     return;
   }
+  renderOrderInfo(context, form, refusal, product ? &product.value() : nullptr);
+}
+
+void Shop::renderOrderInfo(web::Context& context, const OrderForm& form, const Refusal& refusal,
+                           const db::Product* product) const {
+  // A count the shop takes is still checked against what is left.
+  const Refusal stock = refusal.refused() ? Refusal{} : stockRefusalFor(product, form.count);
+  const Refusal& shownRefusal = refusal.refused() ? refusal : stock;
   // A refused order keeps its token: the form is still the same summary.
   std::string token = form.token.empty() ? newOrderToken().value_or("") : form.token;
-  // Without the product on sale the summary shows it all zero, price 0.
+  // Without the product on sale the summary shows it all zero, price 0, and refuses.
   static const db::Product kNoProduct{};
-  const db::Product& shown = product ? product.value() : kNoProduct;
-  context.page(200, "preorder_info.html", summaryPageData(shown, form, refusal, std::move(token)));
+  const db::Product& shown = product ? *product : kNoProduct;
+  context.page(200, "preorder_info.html",
+               summaryPageData(shown, form, shownRefusal, std::move(token)));
 }
 
 void Shop::postGetOrderInfo(web::Context& context) const {
@@ -139,17 +173,43 @@ void Shop::postCreateOrder(web::Context& context) const {
       return;
     }
   }
+  db::Result<db::Product> product = db::loadProductForSale(store);
   db::PreOrder order = orderFrom(form);
-  if (!storeOrder(store, order, form.count)) {
-    // The summary may be sent again once the store works.
+  // Without the product on sale nothing is stored; the stock itself is checked
+  // where the copies are taken, so that two buyers never get the same copies.
+  std::optional<db::Reservation> placed =
+      product ? storeOrder(store, order, form.count) : std::nullopt;
+  if (!placed || !placed->granted) {
+    // The summary may be sent again once the store works, or with fewer copies.
     // Unreleased, it leads a second sending to the failure page again; the store logs why.
     if (!form.token.empty()) std::ignore = db::releaseOrderToken(store, form.token);
-    failurePage(context, 500, Failure::Store);
+    answerUnplaced(context, form, product, placed);
     return;
   }
   // Unbound, the token only loses its guard against a second order; the store logs why.
   if (!form.token.empty()) std::ignore = db::bindOrderToken(store, form.token, order.ID);
-  startPayment(context, store, order, true);
+  startPayment(context, store, order, 1, true);
+}
+
+void Shop::answerUnplaced(web::Context& context, const OrderForm& form,
+                          const db::Result<db::Product>& product,
+                          const std::optional<db::Reservation>& placed) const {
+  if (!product) {
+    if (!product.error().isRecordNotFound()) {
+      answerClosed(context, product.error());
+      return;
+    }
+    renderOrderInfo(context, form, Refusal{}, nullptr);
+    return;
+  }
+  if (!placed) {
+    failurePage(context, 500, Failure::Store);
+    return;
+  }
+  // The summary shows the copies left as the refused order found them.
+  db::Product left = product.value();
+  left.Stock = placed->left;
+  renderOrderInfo(context, form, Refusal{}, &left);
 }
 
 void Shop::postOrderRetry(web::Context& context) const {
@@ -167,18 +227,50 @@ void Shop::postOrderRetry(web::Context& context) const {
     return;
   }
   if (hasPaidPayment(payments.value())) {
-    context.redirect(303, kThankYouPath);
+    context.redirect(303, std::string(kThankYouPath) + "/" + orderId);
     return;
   }
-  startPayment(context, store, order.value(), false);
+  if (!payments.value().empty() && notEnded(payments.value().front())) {
+    if (resumeOpenPayment(context, payments.value().front(), orderId)) return;
+  }
+  db::Result<db::Reservation> reserved = db::reserveAgain(store, order.value());
+  if (!reserved) {
+    failurePage(context, 500, Failure::Store, orderId, db::orderNumberText(order.value()));
+    return;
+  }
+  if (!reserved.value().granted) {
+    failurePage(context, 409, Failure::SoldOut, orderId, db::orderNumberText(order.value()));
+    return;
+  }
+  startPayment(context, store, order.value(),
+               static_cast<std::int64_t>(payments.value().size()) + 1, false);
+}
+
+bool Shop::resumeOpenPayment(web::Context& context, const db::MolliePayment& newest,
+                             const std::string& orderId) const {
+  mollie::PaymentResult current = payments_.getPayment(newest.MolliePaymentID);
+  if (!current) {
+    // Whether the open payment can still be finished cannot be told: no second one.
+    failurePage(context, 500, Failure::Payment, orderId);
+    return true;
+  }
+  const std::string& status = current.value().Status;
+  if (status == "open" && !current.value().CheckoutURL.empty()) {
+    context.redirect(303, current.value().CheckoutURL);
+    return true;
+  }
+  if (db::releasesCopies(status)) return false;  // ended unpaid: a new attempt may start
+  // Paid, or still with the bank: the pending page follows it until the provider reports.
+  context.redirect(303, "/preorder/pending/" + orderId);
+  return true;
 }
 
 void Shop::startPayment(web::Context& context, db::Store& store, const db::PreOrder& order,
-                        bool logFailure) const {
-  mollie::PaymentResult created = createMolliePayment(payments_, options_.payment, order);
+                        std::int64_t attempt, bool logFailure) const {
+  mollie::PaymentResult created = createMolliePayment(payments_, options_.payment, order, attempt);
   if (!created) {
     if (logFailure) base::logf("[err] createMolliePayment: {}", base::loggable(created.error()));
-    failurePage(context, 500, Failure::Payment, order.ID.text());
+    failurePage(context, 500, Failure::Payment, order.ID.text(), db::orderNumberText(order));
     return;
   }
   db::MolliePayment payment;
@@ -188,7 +280,8 @@ void Shop::startPayment(web::Context& context, db::Store& store, const db::PreOr
   payment.PreOrderID = order.ID;
   if (db::Status stored = db::insertPayment(store, payment); !stored) {
     // The buyer can still pay; the log names the order so the payment can be matched by hand.
-    base::logf("Error save payment; {}; {}", stored.error().message(), order.ID.text());
+    base::logf("Error save payment; {}; {} {}", stored.error().message(),
+               db::orderNumberText(order), order.ID.text());
   }
   if (created.value().CheckoutURL.empty()) {
     // No checkout page to go to: the pending page shows the payment and offers a new attempt.

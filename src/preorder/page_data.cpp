@@ -1,5 +1,6 @@
 #include "preorder/page_data.hpp"
 
+#include "db/order_number.hpp"
 #include "preorder/money.hpp"
 #include "preorder/views.hpp"
 
@@ -36,6 +37,8 @@ std::string_view reasonOf(Failure failure) {
       return "busy";
     case Failure::Closed:
       return "closed";
+    case Failure::SoldOut:
+      return "soldout";
   }
   return "";
 }
@@ -56,13 +59,38 @@ tmpl::Value summaryPageData(const db::Product& product, const OrderForm& form,
   data.emplace("buyer", typedValues(form));
   data.emplace("faults", faultMessages(refusal));
   data.emplace("orderToken", tmpl::Value(std::move(token)));
+  // Nothing to order: no product on sale (shown all zero), or no copy left.
+  data.emplace("soldOut", product.ID == 0 || (product.Stock && *product.Stock < kMinCopies));
   return tmpl::Value(std::move(data));
 }
 
-tmpl::Value failurePageData(Failure failure, std::string_view orderId) {
+tmpl::Value receiptData(const db::PreOrder& order, const db::MolliePayment& paid,
+                        std::string_view contactEmail) {
+  const auto copies = static_cast<std::int64_t>(order.Items.size());
+  // What was paid, not today's price: the payment's amount less shipping.
+  const std::int64_t subtotal = paid.Amount - kShippingCents;
+  tmpl::Map data;
+  auto text = [&](const char* key, std::string value) { data.emplace(key, tmpl::Value(std::move(value))); };
+  text("Number", db::orderNumberText(order));
+  text("Copies", std::to_string(copies));
+  text("PricePerCopy", dutchMoneyText(copies > 0 ? subtotal / copies : 0));
+  text("Subtotal", dutchMoneyText(subtotal));
+  text("Shipping", dutchMoneyText(kShippingCents));
+  text("Total", dutchMoneyText(paid.Amount));
+  text("Name", order.Name);
+  text("Email", order.Email);
+  text("Address", order.Address);
+  text("Postcode", order.Postcode);
+  text("City", order.City);
+  text("ContactEmail", std::string(contactEmail));
+  return tmpl::Value(std::move(data));
+}
+
+tmpl::Value failurePageData(Failure failure, std::string_view orderId, std::string_view orderNumber) {
   tmpl::Map data;
   data.emplace("reason", tmpl::Value::borrowText(reasonOf(failure)));
   data.emplace("orderID", tmpl::Value::borrowText(orderId));
+  data.emplace("orderNumber", tmpl::Value::borrowText(orderNumber));
   return tmpl::Value(std::move(data));
 }
 

@@ -14,11 +14,20 @@
 namespace preorder {
 
 // "preorder_info.html": the summary for `form.count` copies of `product`, with
-// what the buyer typed, the refusal's messages by field and the one-time token.
+// what the buyer typed, the refusal's messages by field, the one-time token and
+// whether nothing can be ordered at all ("soldOut").
 tmpl::Value summaryPageData(const db::Product& product, const OrderForm& form,
                             const Refusal& refusal, std::string token);
 
-// "preorder_error.html": what went wrong and the order it concerns (may be empty).
-tmpl::Value failurePageData(Failure failure, std::string_view orderId);
+// "receipt" of the thank-you page and the confirmation mail: what the paid
+// payment `paid` bought for `order` (its Items loaded), every figure as text
+// (money as "€15.00"), owned: Number, Copies, PricePerCopy, Subtotal,
+// Shipping, Total, Name, Email, Address, Postcode, City, ContactEmail.
+tmpl::Value receiptData(const db::PreOrder& order, const db::MolliePayment& paid,
+                        std::string_view contactEmail);
+
+// "preorder_error.html": what went wrong and the order it concerns, by id and
+// short number (both may be empty).
+tmpl::Value failurePageData(Failure failure, std::string_view orderId, std::string_view orderNumber);
 
 }  // namespace preorder

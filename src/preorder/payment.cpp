@@ -6,16 +6,23 @@
 
 namespace preorder {
 
+std::string idempotencyKey(const db::PreOrder& preOrder, std::int64_t attempt) {
+  return preOrder.ID.text() + "-" + std::to_string(attempt);
+}
+
 mollie::PaymentResult createMolliePayment(const mollie::PaymentsApi& payments,
-                                          const PaymentOptions& options, const db::PreOrder& preOrder) {
+                                          const PaymentOptions& options, const db::PreOrder& preOrder,
+                                          std::int64_t attempt) {
   std::optional<std::int64_t> total = amountToPay(preOrder);
   if (!total) return base::fail("the order's amount is out of range");
+  if (*total <= kShippingCents) return base::fail("the order holds no copies to pay for");
   mollie::PaymentRequest request;
   request.TotalCents = *total;
   request.ItemCount = static_cast<std::int64_t>(preOrder.Items.size());
   request.OrderID = preOrder.ID.text();
   request.RedirectURL = options.redirectUrl;
   request.WebhookURL = options.webhookUrl;
+  request.IdempotencyKey = idempotencyKey(preOrder, attempt);
   return payments.createPayment(request);
 }
 

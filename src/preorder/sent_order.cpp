@@ -59,7 +59,7 @@ void Shop::followSentOrder(web::Context& context, db::Store& store,
     failurePage(context, 500, Failure::UnknownOrder);
     return;
   }
-  startPayment(context, store, order.value(), false);
+  startPayment(context, store, order.value(), 1, false);
 }
 
 }  // namespace preorder

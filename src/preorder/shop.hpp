@@ -5,10 +5,12 @@
 //
 // Every handler may be called from many threads at once; the shop is only read.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/time_format.hpp"
 #include "db/records.hpp"
+#include "db/shop.hpp"
 #include "mail/smtp_client.hpp"
 #include "mollie/client.hpp"
 #include "preorder/confirmation_mail.hpp"
@@ -52,14 +54,19 @@ class Shop {
   // same summary sent again leads to the order it stored before.
   void postCreateOrder(web::Context& context) const;
   // POST /preorder/retry/:orderid: a new payment attempt for a stored order that
-  // is not paid yet; a paid one leads to the thank-you page.
+  // is not paid yet, taking its copies again when they were released (refused
+  // when they are gone); an open payment is resumed instead, a paid order leads
+  // to its thank-you page.
   void postOrderRetry(web::Context& context) const;
   // POST /preorder/webhook: the provider reports a changed payment.
   void postMollieWebhook(web::Context& context) const;
   // GET /preorder/pending/:orderid: the state of the order's newest payment.
   void getPendingOrder(web::Context& context) const;
-  // GET /preorder/bedankt: the thank-you page.
+  // GET /preorder/bedankt: the thank-you page, the general text.
   static void getPreOrderThankYou(web::Context& context);
+  // GET /preorder/bedankt/:orderid: the thank-you page with the receipt of the
+  // paid order of that id; the general text for any other id.
+  void getOrderReceipt(web::Context& context) const;
 
   // The loop to tell when a confirmation mail failed in a request; it must
   // outlive the requests served. Set before serving.
@@ -67,9 +74,24 @@ class Shop {
 
  private:
   void renderOrderInfo(web::Context& context, const OrderForm& form, const Refusal& refusal) const;
+  // The summary for `product` (null: none on sale), `refusal` or else the stock's own.
+  void renderOrderInfo(web::Context& context, const OrderForm& form, const Refusal& refusal,
+                       const db::Product* product) const;
+  // The answer to an order that was not stored: the summary refusing it when the
+  // product is not for sale or too few copies are left, else a failure page.
+  void answerUnplaced(web::Context& context, const OrderForm& form,
+                      const db::Result<db::Product>& product,
+                      const std::optional<db::Reservation>& placed) const;
   void followSentOrder(web::Context& context, db::Store& store, const std::string& token) const;
+  // Payment attempt `attempt` (1 for the first) of the order: one payment however
+  // often it is asked for, as the attempt names the provider's idempotency key.
   void startPayment(web::Context& context, db::Store& store, const db::PreOrder& order,
-                    bool logFailure) const;
+                    std::int64_t attempt, bool logFailure) const;
+  // Sends the buyer back to the open payment `newest` while the provider still
+  // takes it, or to the pending page while it is with the bank; false when it
+  // ended unpaid, so that a new attempt may start.
+  bool resumeOpenPayment(web::Context& context, const db::MolliePayment& newest,
+                         const std::string& orderId) const;
   void sendDueConfirmations(db::Store& store, const ConfirmationSender& sender,
                             const db::MolliePayment& payment) const;
   // Attempts the claimed `mail` for the request: on the retry loop's side, with

@@ -1,7 +1,9 @@
 #pragma once
 // What the shop's templates see of the stored records: every field by its name.
 // Order ids print as their 36-character text, date-times as
-// "2026-12-20 05:20:23 +0100" in their own zone, a missing DeletedAt as nil.
+// "2026-12-20 05:20:23 +0100" in their own zone, a missing DeletedAt as nil, a
+// PreOrder's Number as its short text ("SM-2026-0042"), a Stock without limit as nil.
+#include "db/order_number.hpp"
 #include "db/records.hpp"
 #include "tmpl/reflect.hpp"
 
@@ -29,7 +31,10 @@ struct tmpl::Reflect<db::Product> {
     r.field("Name", &db::Product::Name)
         .field("Image", &db::Product::Image)
         .field("Description", &db::Product::Description)
-        .field("Price", &db::Product::Price);
+        .field("Price", &db::Product::Price)
+        .field("Stock", [](const db::Product& p) {
+          return p.Stock ? tmpl::Value(*p.Stock) : tmpl::Value();
+        });
   }
 };
 
@@ -49,6 +54,8 @@ struct tmpl::Reflect<db::PreOrder> {
         .field("Postcode", &db::PreOrder::Postcode)
         .field("City", &db::PreOrder::City)
         .field("Status", &db::PreOrder::Status)
+        .field("Number", [](const db::PreOrder& o) { return db::orderNumberText(o); })
+        .field("Reserved", &db::PreOrder::Reserved)
         .field("MolliePayments", &db::PreOrder::MolliePayments);
   }
 };

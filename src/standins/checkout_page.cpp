@@ -40,6 +40,8 @@ Response checkoutPage(const Request& request, const PaymentSummary& payment) {
                         "<form method=\"post\" action=\"/checkout/" + web::htmlEscape(payment.id) + "\">\n"
                         "<button class=\"pay\" name=\"uitkomst\" value=\"paid\">Betalen</button>\n"
                         "<button class=\"cancel\" name=\"uitkomst\" value=\"canceled\">Annuleren</button>\n"
+                        "<button class=\"fail\" name=\"uitkomst\" value=\"failed\">Laten mislukken</button>\n"
+                        "<button class=\"expire\" name=\"uitkomst\" value=\"expired\">Laten verlopen</button>\n"
                         "</form>";
   return answer(request, http::status::ok, "text/html; charset=utf-8", page("Betalen · demo", content));
 }
@@ -54,7 +56,7 @@ boost::asio::awaitable<Response> handleCheckout(World& world, const Request& req
   }
   if (request.method() != http::verb::post) co_return checkoutPage(request, *payment);
   std::string outcome = chosenOutcome(request.body());
-  if (outcome != "paid" && outcome != "canceled") {
+  if (outcome != "paid" && outcome != "canceled" && outcome != "failed" && outcome != "expired") {
     co_return answer(request, http::status::bad_request, "text/plain; charset=utf-8", "unknown choice\n");
   }
   world.payments.setStatus(id, outcome);

@@ -82,7 +82,7 @@ boost::asio::awaitable<Response> handleMail(World& world, const Request& request
   if (view == "bron") co_return answer(request, http::status::ok, "text/plain; charset=utf-8", mail.data);
   if (view == "inhoud") {
     Response body = answer(request, http::status::ok, "text/html; charset=utf-8",
-                           decodeQuotedPrintable(splitMail(mail.data).body));
+                           htmlBodyOf(mail.data));
     // The mail's HTML is shown as it is, but may run nothing and load nothing.
     body.set("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
     co_return body;

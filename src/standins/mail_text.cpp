@@ -29,6 +29,29 @@ std::string decodeQuotedPrintable(std::string_view text) {
   return out;
 }
 
+std::string htmlBodyOf(const std::string& data) {
+  const MailParts mail = splitMail(data);
+  const std::string type = headerValue(mail.head, "Content-Type");
+  const std::size_t at = type.find("boundary=\"");
+  if (!type.starts_with("multipart/") || at == std::string::npos) {
+    return decodeQuotedPrintable(mail.body);
+  }
+  const std::size_t start = at + 10;
+  const std::string delimiter = "--" + type.substr(start, type.find('"', start) - start);
+  std::size_t from = mail.body.find(delimiter);
+  while (from != std::string::npos) {
+    const std::size_t partStart = mail.body.find("\r\n", from);
+    const std::size_t next = mail.body.find("\r\n" + delimiter, from + delimiter.size());
+    if (partStart == std::string::npos || next == std::string::npos) break;
+    const MailParts part = splitMail(mail.body.substr(partStart + 2, next - partStart - 2));
+    if (headerValue(part.head, "Content-Type").starts_with("text/html")) {
+      return decodeQuotedPrintable(part.body);
+    }
+    from = next + 2;
+  }
+  return {};
+}
+
 MailParts splitMail(const std::string& data) {
   std::size_t blank = data.find("\r\n\r\n");
   if (blank == std::string::npos) return {data, {}};

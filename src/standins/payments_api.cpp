@@ -146,6 +146,8 @@ struct PaymentsApi::Impl {
   std::deque<ScriptedAnswer> script;
   std::optional<std::string> token;
   std::map<std::string, ordered_json> payments;
+  // Idempotency-Key of each created payment's request -> the payment's id.
+  std::map<std::string, std::string> paymentByKey;
   std::vector<RecordedRequest> received;
   std::size_t nextPayment = 1;
   std::size_t connections = 0;
@@ -251,7 +253,7 @@ struct PaymentsApi::Impl {
                                "Missing authentication, or failed to authenticate"));
     }
     if (request.method == "POST" && request.target == kPaymentsPath)
-      return createPayment(request.body);
+      return createPayment(request.body, request.header("Idempotency-Key"));
     const std::string prefix = std::string(kPaymentsPath) + "/";
     if (request.method == "GET" && request.target.starts_with(prefix)) {
       const std::string_view segment = std::string_view(request.target).substr(prefix.size());
@@ -262,7 +264,15 @@ struct PaymentsApi::Impl {
                      problem(404, "Not Found", "The resource could not be found."));
   }
 
-  ScriptedAnswer createPayment(const std::string& body) {
+  ScriptedAnswer createPayment(const std::string& body, const std::string& idempotencyKey) {
+    if (!idempotencyKey.empty()) {
+      // A repeated key gets the payment its first request made, whatever the body says.
+      const auto made = paymentByKey.find(idempotencyKey);
+      if (made != paymentByKey.end()) {
+        tell("payment " + made->second + " given again for a repeated request");
+        return jsonReply(201, "Created", payments[made->second]);
+      }
+    }
     if (refuseNext) {
       refuseNext = false;
       tell("payment refused, as asked");
@@ -283,6 +293,7 @@ struct PaymentsApi::Impl {
         {"self", {{"href", selfBase() + id}, {"type", "application/hal+json"}}},
         {"checkout", {{"href", options.checkoutBase + id}, {"type", "text/html"}}}};
     payments[id] = payment;
+    if (!idempotencyKey.empty()) paymentByKey[idempotencyKey] = id;
     tell("payment " + id + " created for " + payment["amount"]["value"].get<std::string>() + " euro");
     return jsonReply(201, "Created", payment);
   }

@@ -4,7 +4,8 @@
 //   POST /v2/payments         -> 201 with a new test-mode payment "tr_<n>", status
 //                                "open", links to itself and to its checkout page;
 //                                422 when amount (EUR), description or redirectUrl
-//                                is missing
+//                                is missing; a request with the Idempotency-Key of
+//                                an earlier created payment gets that payment again
 //   GET  /v2/payments/<id>    -> 200 with that payment and its current status,
 //                                404 when there is no such payment
 // Tests can queue scripted answers (status, body, delay, a dropped connection,

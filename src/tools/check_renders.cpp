@@ -40,9 +40,11 @@ struct Samples {
   std::vector<db::Product> products;
   db::MolliePayment payment;
   db::PreOrder order;
+  db::MolliePayment paid;
   preorder::OrderForm form;
   preorder::Refusal refusal;
   preorder::Refusal countRefusal = preorder::countRefusal(0);
+  preorder::Refusal stockRefusal = preorder::stockRefusal(true, 2, 3);
   events::EventGroups coming;
   events::EventGroups none;
 };
@@ -73,6 +75,8 @@ Samples makeSamples(const RootContent& content) {
   db::MolliePayment paid = s.payment;
   paid.Status = "paid";
   s.order.MolliePayments.push_back(paid);
+  s.order.Number = 42;
+  s.paid = paid;
   return s;
 }
 
@@ -121,7 +125,15 @@ void addContentPages(const Samples& s, const RootContent& content, std::vector<R
 
 void addShopPages(const Samples& s, std::vector<Render>& renders) {
   renders.push_back({"preorder_index.html", "the pre-order page",
-                     mapOf({{"products", tmpl::borrowList(s.products)}, {"nowYear", s.nowYear}})});
+                     mapOf({{"products", tmpl::borrowList(s.products)},
+                            {"nowYear", s.nowYear},
+                            {"soldOut", false},
+                            {"copiesLeft", std::int64_t{12}}})});
+  renders.push_back({"preorder_index.html", "the sold-out pre-order page",
+                     mapOf({{"products", tmpl::borrowList(s.products)},
+                            {"nowYear", s.nowYear},
+                            {"soldOut", true},
+                            {"copiesLeft", std::int64_t{0}}})});
   // The summary as first shown, and refused with every field marked.
   renders.push_back({"preorder_info.html", "the order summary",
                      preorder::summaryPageData(s.product, s.form, {}, "sample-token")});
@@ -129,16 +141,22 @@ void addShopPages(const Samples& s, std::vector<Render>& renders) {
                      preorder::summaryPageData(s.product, s.form, s.refusal, "sample-token")});
   renders.push_back({"preorder_info.html", "the summary refusing the count",
                      preorder::summaryPageData(s.product, s.form, s.countRefusal, "sample-token")});
-  for (preorder::Failure failure : {preorder::Failure::Payment, preorder::Failure::Store}) {
+  renders.push_back({"preorder_info.html", "the summary with too few copies left",
+                     preorder::summaryPageData(s.product, s.form, s.stockRefusal, "sample-token")});
+  for (preorder::Failure failure :
+       {preorder::Failure::Payment, preorder::Failure::Store, preorder::Failure::SoldOut}) {
+    const bool withOrder = failure != preorder::Failure::Store;
     renders.push_back({preorder::kFailureTemplate, "the shop's error page",
-                       preorder::failurePageData(failure, failure == preorder::Failure::Payment
-                                                              ? kSampleOrderId
-                                                              : std::string_view{})});
+                       preorder::failurePageData(failure, withOrder ? kSampleOrderId : std::string_view{},
+                                                 withOrder ? "SM-2026-0042" : std::string_view{})});
   }
   renders.push_back({"preorder_pending.html", "the payment pending page",
                      mapOf({{"payment", tmpl::borrow(s.payment)},
-                            {"orderID", tmpl::Value::borrowText(kSampleOrderId)}})});
-  renders.push_back({"preorder_thankyou.html", "the thank-you page", tmpl::Value()});
+                            {"orderID", tmpl::Value::borrowText(kSampleOrderId)},
+                            {"order", tmpl::borrow(s.order)}})});
+  renders.push_back({"preorder_thankyou.html", "the thank-you page", mapOf({})});
+  renders.push_back({"preorder_thankyou.html", "the thank-you page with its receipt",
+                     mapOf({{"receipt", preorder::receiptData(s.order, s.paid, "info@example.org")}})});
 }
 
 // One finding per template and fault: a slip in song.html fails every song page
@@ -191,7 +209,8 @@ void checkMailRender(const std::string& rootDir, const Samples& s, Report& repor
     tmpl::Map data;
   };
   Mail mails[] = {
-      {preorder::kMailTemplate, "every confirmation mail", {}},
+      {preorder::kMailTemplate, "every confirmation mail",
+       {{"receipt", preorder::receiptData(s.order, s.paid, "info@example.org")}}},
       {preorder::kShippedMailTemplate, "every mail telling a buyer the order was shipped",
        {{"trackCode", std::string("3SVOORBEELD")}, {"shippedAt", std::string("2035-03-05 09:30:00")}}},
   };

@@ -12,6 +12,7 @@
 #include "db/confirmations.hpp"
 #include "db/connection_pool.hpp"
 #include "db/operations.hpp"
+#include "db/order_number.hpp"
 #include "db/related.hpp"
 #include "db/session.hpp"
 #include "db/shop.hpp"
@@ -60,6 +61,7 @@ db::Status loadOrdersWithItems(db::Store& store, std::vector<db::PreOrder>& orde
 OrderRow rowOf(const db::PreOrder& order) {
   OrderRow row;
   row.orderId = order.ID.text();
+  row.number = db::orderNumberText(order);
   row.createdAt = order.CreatedAt;
   row.name = order.Name;
   row.email = order.Email;

@@ -28,7 +28,7 @@ struct ColumnDef {
 
 using Cells = std::vector<std::string>;
 
-constexpr std::array<ColumnDef, 12> kOrderColumns{{
+constexpr std::array<ColumnDef, 13> kOrderColumns{{
     {"Created", "created", Align::kLeft},
     {"State", "state", Align::kLeft},
     {"Copies", "copies", Align::kRight},
@@ -41,6 +41,8 @@ constexpr std::array<ColumnDef, 12> kOrderColumns{{
     {"Order", "order_id", Align::kLeft},
     {"Shipped", "shipped", Align::kLeft},
     {"Track", "track", Align::kLeft},
+    // Last, so that the columns before keep their places for scripts.
+    {"Number", "number", Align::kLeft},
 }};
 
 constexpr std::array<ColumnDef, 8> kUnsentColumns{{
@@ -75,7 +77,8 @@ Cells cellsOf(const OrderRow& row, const std::string& missing, const CsvStyle& s
           row.city,
           row.orderId,
           row.shippedAt ? row.shippedAt->logText() : missing,
-          row.trackCode};
+          row.trackCode,
+          row.number};
 }
 
 Cells cellsOf(const UnsentRow& row) {

@@ -14,6 +14,7 @@
 #include "tools/internal/order_actions.hpp"
 #include "tools/internal/order_list.hpp"
 #include "tools/internal/order_output.hpp"
+#include "tools/internal/stock_action.hpp"
 
 namespace tools {
 namespace {
@@ -41,9 +42,11 @@ constexpr char kUsage[] =
     "               (templates/shipped.email); --track CODE adds the track-and-trace code\n"
     "  --forget EMAIL  erases name, address and e-mail from that buyer's orders,\n"
     "               keeping amounts and dates; asks first unless --yes is given\n"
-    "  --forget-older-than DAYS  the same for every order shipped more than DAYS ago\n";
+    "  --forget-older-than DAYS  the same for every order shipped more than DAYS ago\n"
+    "       mirel-orders [ROOT] --stock [N | unlimited]\n"
+    "  --stock      shows the copies still for sale, or sets them to N (or no limit)\n";
 
-enum class Action { kList, kUnsent, kShip, kForget };
+enum class Action { kList, kUnsent, kShip, kForget, kStock };
 
 struct Options {
   std::string root = base::kDefaultRoot;
@@ -55,7 +58,13 @@ struct Options {
   std::string trackCode;
   ForgetRequest forget;
   bool help = false;
+  std::optional<std::string> newStock;  // "unlimited" or a count, as typed
 };
+
+bool isStockValue(std::string_view text) {
+  if (text == "unlimited") return true;
+  return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 // The value after option argv[i], or nullopt when none follows.
 std::optional<std::string_view> valueAfter(int argc, char** argv, int& i) {
@@ -94,6 +103,11 @@ bool parseOption(int argc, char** argv, int& i, Options& options) {
   if (arg == "--excel") return useSemicolons(options);
   if (arg == "--yes") return options.forget.confirmed = true;
   if (arg == "--help") return options.help = true;
+  if (arg == "--stock") {
+    // The value is optional: without one the stock is only shown.
+    if (i + 1 < argc && isStockValue(argv[i + 1])) options.newStock = argv[++i];
+    return choose(options, Action::kStock);
+  }
   const std::optional<std::string_view> value = valueAfter(argc, argv, i);
   if (!value) return false;
   if (arg == "--sep") return (*value == ";" && useSemicolons(options)) || *value == ",";
@@ -123,6 +137,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
   }
   if (!options.trackCode.empty() && options.action != Action::kShip) return false;
   if (options.forget.confirmed && options.action != Action::kForget) return false;
+  if (options.action == Action::kStock && options.csv) return false;
   return options.style.separator == ',' || options.csv;
 }
 
@@ -157,6 +172,8 @@ int runOrdersCommand(int argc, char** argv) {
       return shipOrder(options.root, options.order, options.trackCode, base::systemClock());
     case Action::kForget:
       return forgetBuyers(options.root, options.forget, base::systemClock());
+    case Action::kStock:
+      return showOrSetStock(path, options.newStock);
     case Action::kUnsent:
       if (options.csv) return print(path, listUnsent(path), [&](const auto& rows) { return unsentCsv(rows, style); });
       return print(path, listUnsent(path), unsentTable);

@@ -325,6 +325,9 @@ async function submitWithoutBrowserChecks(page, buttonText) {
   await Promise.all([page.waitForNavigation(), page.getByRole('button', { name: buttonText }).click()]);
 }
 
+// The thank-you page of one paid order, with its receipt.
+const kReceiptAddress = /\/preorder\/bedankt\/[0-9a-f-]{36}$/;
+
 async function clickAndWaitFor(page, buttonName, urlTest) {
   await Promise.all([page.waitForURL(urlTest), page.getByRole('button', { name: buttonName, exact: true }).click()]);
 }
@@ -379,13 +382,14 @@ test('purchase road: summary, refusal, checkout, pending page, thank-you page an
 
   // The second attempt is paid: the buyer ends on the thank-you page.
   await clickAndWaitFor(page, 'Opnieuw betalen', (url) => url.href.startsWith(ready['stand-ins'].checkout));
-  await clickAndWaitFor(page, 'Betalen', site('/preorder/bedankt'));
+  await clickAndWaitFor(page, 'Betalen', kReceiptAddress);
   await page.locator('h1').waitFor();
+  assert.match(await page.locator('.receipt').innerText(), /SM-\d{4}-\d{4}[\s\S]*€32\.50/);
   await shoot(page, 'thank-you');
 
   // Coming back to the order's own address now leads to the thank-you page too.
   await page.goto(pendingUrl);
-  assert.equal(page.url(), site('/preorder/bedankt'));
+  assert.match(page.url(), kReceiptAddress);
 
   await assertConfirmationMail(page);
 }));
@@ -416,7 +420,7 @@ test('payment provider down: the shop shows a page whose retry leads to the chec
   assert.equal(response.status(), 500);
   await page.waitForLoadState('load');
   assert.equal((await page.locator('h1').textContent()).trim(), 'Het betalen kon niet beginnen');
-  assert.match(await page.locator('main').innerText(), /Bestelnummer: [0-9a-f-]{36}/);
+  assert.match(await page.locator('main').innerText(), /Bestelnummer: SM-\d{4}-\d{4}/);
   await shoot(page, 'payment-failed');
   await clickAndWaitFor(page, 'Opnieuw proberen te betalen', (url) => url.href.startsWith(ready['stand-ins'].checkout));
   assert.equal((await page.locator('.amount').textContent()).trim(), '€ 32,50');
@@ -491,3 +495,36 @@ async function assertConfirmationMail(page) {
   assert.match(await body.innerText(), /Zoë de Vries/);
   await shoot(page, 'mail');
 }
+
+// The last copies of the pressing, run after every other walk has ordered: an
+// expired payment gives its copies back, the paid retry takes them, and the
+// next visit finds the CD sold out.
+test('the last copies: expired, released, bought, then sold out', { timeout: 150_000 }, () => walk('last-copies', async (page) => {
+  // nginx lets a client's order requests through at 6 a minute once its burst of
+  // 10 is spent, and the walks before spent it: wait for this walk's three.
+  await sleep(31_000);
+  await visit(page, '/preorder');
+  const left = Number((await page.locator('.stock').textContent()).match(/Nog (\d+)/)[1]);
+  assert.ok(left >= 1, `copies left: ${left}`);
+  await page.fill('#aantal', String(left));
+  await Promise.all([page.waitForURL(site('/preorder/bestellen')), page.getByRole('button', { name: 'Bestellen' }).click()]);
+  await fillBuyer(page, kBuyer);
+  await clickAndWaitFor(page, 'Afrekenen met iDEAL', (url) => url.href.startsWith(ready['stand-ins'].checkout));
+  await clickAndWaitFor(page, 'Laten verlopen', /\/preorder\/pending\/[0-9a-f-]{36}$/);
+  assert.equal((await page.locator('.status').textContent()).trim(), 'Verlopen');
+  const pendingUrl = page.url();
+  await shoot(page, 'pending-expired');
+
+  await visit(page, '/preorder');
+  assert.match(await page.locator('.stock').textContent(), new RegExp(`Nog ${left} `), 'the copies are back on sale');
+
+  await page.goto(pendingUrl);
+  await clickAndWaitFor(page, 'Opnieuw betalen', (url) => url.href.startsWith(ready['stand-ins'].checkout));
+  await clickAndWaitFor(page, 'Betalen', kReceiptAddress);
+  assert.match(await page.locator('.receipt').innerText(), new RegExp(`${left} × cd`));
+
+  await visit(page, '/preorder');
+  assert.equal((await page.locator('#uitverkocht').textContent()).trim(), 'Uitverkocht');
+  assert.equal(await page.locator('form[action="/preorder/bestellen"]').count(), 0, 'no order form');
+  await shoot(page, 'sold-out');
+}));

@@ -44,8 +44,8 @@ TEST_F(StoreTest, OnlyTheCallerThatLoadedTheStoredStatusChangesIt) {
   EXPECT_EQ(text("SELECT count(*) FROM confirmation_mails"), "1");
   EXPECT_EQ(text("SELECT updated_at FROM pre_orders"), orderBefore) << "rolled back";
   auto log = statements();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_NE(log[1].find("AND (status = 'open')"), std::string::npos) << log[1];
+  ASSERT_EQ(log.size(), 3u) << "the order's stock fields, the order, the payment";
+  EXPECT_NE(log[2].find("AND (status = 'open')"), std::string::npos) << log[2];
   EXPECT_EQ(entries().back().rows, 0);
   for (const auto& entry : entries()) EXPECT_TRUE(entry.error.empty()) << entry.raw;
 }

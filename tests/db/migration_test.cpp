@@ -15,7 +15,7 @@ using dbtest::StoreTest;
 const std::vector<std::string> kFreshSchema = {
     "CREATE TABLE \"products\" (\"id\" integer primary key autoincrement,\"created_at\" "
     "datetime,\"updated_at\" datetime,\"deleted_at\" datetime,\"name\" varchar(255),\"image\" "
-    "varchar(255),\"description\" varchar(255),\"price\" integer)",
+    "varchar(255),\"description\" varchar(255),\"price\" integer,\"stock\" integer)",
     "CREATE INDEX idx_products_deleted_at ON \"products\"(deleted_at)",
     "CREATE TABLE \"items\" (\"id\" integer primary key autoincrement,\"created_at\" "
     "datetime,\"updated_at\" datetime,\"deleted_at\" datetime,\"product_id\" "
@@ -23,8 +23,8 @@ const std::vector<std::string> kFreshSchema = {
     "CREATE INDEX idx_items_deleted_at ON \"items\"(deleted_at)",
     "CREATE TABLE \"pre_orders\" (\"id\" string,\"created_at\" datetime,\"updated_at\" "
     "datetime,\"deleted_at\" datetime,\"name\" varchar(255),\"email\" varchar(255),\"address\" "
-    "varchar(255),\"postcode\" varchar(255),\"city\" varchar(255),\"status\" varchar(255), "
-    "PRIMARY KEY (\"id\"))",
+    "varchar(255),\"postcode\" varchar(255),\"city\" varchar(255),\"status\" varchar(255),"
+    "\"number\" integer,\"reserved\" integer, PRIMARY KEY (\"id\"))",
     "CREATE INDEX idx_pre_orders_deleted_at ON \"pre_orders\"(deleted_at)",
     "CREATE TABLE \"mollie_payments\" (\"id\" integer primary key autoincrement,\"created_at\" "
     "datetime,\"updated_at\" datetime,\"deleted_at\" datetime,\"mollie_payment_id\" "
@@ -75,7 +75,8 @@ TEST_F(StoreTest, FreshFileGetsExactlyTheSchemaAndTheLogShowsEachStatement) {
                                       "deleted_at datetime", "name varchar(255)",
                                       "email varchar(255)", "address varchar(255)",
                                       "postcode varchar(255)", "city varchar(255)",
-                                      "status varchar(255)"}));
+                                      "status varchar(255)", "number integer",
+                                      "reserved integer"}));
   EXPECT_EQ(columnsOf(connection, "items"),
             (std::vector<std::string>{"id integer", "created_at datetime", "updated_at datetime",
                                       "deleted_at datetime", "product_id integer",
@@ -136,11 +137,16 @@ TEST_F(StoreTest, MissingColumnIsAddedWithNullInOldRows) {
   auto store = open();
   auto log = statements();
   ASSERT_FALSE(log.empty());
+  ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[0], "ALTER TABLE \"products\" ADD \"image\" varchar(255)");
-  EXPECT_EQ(log[1], "CREATE INDEX idx_products_deleted_at ON \"products\"(deleted_at)");
+  EXPECT_EQ(log[1], "ALTER TABLE \"products\" ADD \"stock\" integer");
+  EXPECT_EQ(log[2], "CREATE INDEX idx_products_deleted_at ON \"products\"(deleted_at)");
   auto connection = raw();
-  EXPECT_EQ(columnsOf(connection, "products").back(), "image varchar(255)");
+  const std::vector<std::string> columns = columnsOf(connection, "products");
+  EXPECT_EQ(columns[columns.size() - 2], "image varchar(255)");
+  EXPECT_EQ(columns.back(), "stock integer");
   EXPECT_EQ(text("SELECT image FROM products WHERE id = 2"), "NULL");
+  EXPECT_EQ(text("SELECT stock FROM products WHERE id = 2"), "NULL") << "no number: no limit";
   EXPECT_EQ(text("SELECT price FROM products WHERE id = 2"), "1500");
   auto product = db::loadProductForSale(*store);
   ASSERT_TRUE(product.ok());
@@ -152,7 +158,7 @@ TEST_F(StoreTest, ColumnTestIsALikeMatchOnTheStoredText) {
   // "price " also matches inside "unit_price ", so the price column counts as present.
   exec("CREATE TABLE products (id integer primary key autoincrement, created_at datetime, "
        "updated_at datetime, deleted_at datetime, name varchar(255), image varchar(255), "
-       "description varchar(255), unit_price integer)");
+       "description varchar(255), unit_price integer, stock integer)");
   open();
   auto log = statements();
   EXPECT_EQ(log.front(), kFreshSchema[1]);

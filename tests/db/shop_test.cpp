@@ -214,8 +214,13 @@ TEST_F(SaveTest, SaveRewritesOrderAndPaymentWithNewUpdateTimes) {
   EXPECT_EQ(text("SELECT updated_at FROM pre_orders"), "2026-12-20 04:25:23.123456789+00:00");
   EXPECT_EQ(text("SELECT updated_at FROM mollie_payments"), "2026-12-20 04:25:23.123456789+00:00");
   EXPECT_NE(before, text("SELECT updated_at FROM pre_orders"));
+  // The order's stock fields are read first; the copies follow the payment after
+  // the two rows are written (this order, stored without them, takes them now).
   auto log = statements();
-  ASSERT_EQ(log.size(), 2u);
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[0].rfind("SELECT \"number\", \"reserved\" FROM \"pre_orders\"", 0), 0u) << log[0];
+  EXPECT_EQ(log[3].rfind("SELECT \"status\" FROM \"mollie_payments\"", 0), 0u) << log[3];
+  log = {log[1], log[2]};
   EXPECT_EQ(log[0].rfind("UPDATE \"pre_orders\" SET \"created_at\" = '", 0), 0u) << log[0];
   EXPECT_NE(log[0].find("WHERE \"pre_orders\".\"deleted_at\" IS NULL AND \"pre_orders\".\"id\" = '" +
                         loaded.PreOrderID.text() + "'"),
@@ -245,10 +250,11 @@ TEST_F(SaveTest, SaveOfAnOrderMarkedDeletedMeanwhileWritesNothing) {
   EXPECT_EQ(orderRow() + text("SELECT updated_at FROM pre_orders"), order);
   EXPECT_EQ(paymentRow() + text("SELECT status || updated_at FROM mollie_payments"), payment);
   auto log = statements();
-  ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[0].rfind("UPDATE \"pre_orders\"", 0), 0u);
-  EXPECT_EQ(log[1].rfind("SELECT * FROM \"pre_orders\"", 0), 0u);
-  EXPECT_EQ(log[2].rfind("INSERT INTO \"pre_orders\" (\"id\",", 0), 0u);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].rfind("SELECT \"number\", \"reserved\"", 0), 0u);
+  EXPECT_EQ(log[1].rfind("UPDATE \"pre_orders\"", 0), 0u);
+  EXPECT_EQ(log[2].rfind("SELECT * FROM \"pre_orders\"", 0), 0u);
+  EXPECT_EQ(log[3].rfind("INSERT INTO \"pre_orders\" (\"id\",", 0), 0u);
   EXPECT_EQ(entries().back().error, saved.error().message());
 }
 
@@ -301,9 +307,11 @@ TEST_F(StoreTest, AnOrderIsStoredWholeWithEachStatementLogged) {
                  orderText(order) + "'"),
             "3");
   auto log = statements();
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0].rfind("INSERT INTO \"pre_orders\"", 0), 0u) << log[0];
-  for (std::size_t i = 1; i < log.size(); ++i) {
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[0].rfind("UPDATE \"products\" SET \"stock\"", 0), 0u) << log[0];
+  EXPECT_EQ(log[1].rfind("SELECT max(\"number\")", 0), 0u) << log[1];
+  EXPECT_EQ(log[2].rfind("INSERT INTO \"pre_orders\"", 0), 0u) << log[2];
+  for (std::size_t i = 3; i < log.size(); ++i) {
     EXPECT_EQ(log[i].rfind("INSERT INTO \"items\"", 0), 0u) << log[i];
   }
 }
@@ -314,8 +322,9 @@ TEST_F(StoreTest, AFailingItemInsertLeavesNoPartOfTheOrder) {
   exec("CREATE TRIGGER third_item_fails BEFORE INSERT ON items "
        "WHEN (SELECT count(*) FROM items WHERE pre_order_id = NEW.pre_order_id) >= 2 "
        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  addShopProduct(kPrice);
   db::PreOrder order;
-  db::Status stored = db::insertOrderWithItems(*store, order, 5);
+  db::Result<db::Reservation> stored = db::insertOrderWithItems(*store, order, 5);
   ASSERT_FALSE(stored);
   const std::string& message = stored.error().message();
   EXPECT_NE(message.find("disk is full"), std::string::npos) << message;
@@ -350,7 +359,7 @@ TEST_F(StoreTest, WithoutAConnectionAnOperationFailsAndRunsNothing) {
   db::MolliePayment payment;
   const std::pair<const char*, std::function<db::Status()>> operations[] = {
       {"load products", [&] { return base::statusOf(db::loadProductsForSale(*store)); }},
-      {"store an order", [&] { return db::insertOrderWithItems(*store, order, 2); }},
+      {"store an order", [&] { return base::statusOf(db::insertOrderWithItems(*store, order, 2)); }},
       {"reload an order", [&] { return db::loadOrderWithItems(*store, order); }},
       {"save a payment", [&] { return db::savePayment(*store, payment, "open"); }},
       {"load unsent mails", [&] { return base::statusOf(db::loadUnsentConfirmations(*store)); }},

@@ -38,9 +38,10 @@ TEST_F(StoreTest, InsertEntryShowsLocationTimeValuesAndOneRow) {
                       log[0].sql + " \033[36;31m[1 rows affected or returned]\033[0m\n");
   EXPECT_EQ(log[0].sql,
             "INSERT INTO \"pre_orders\" (\"id\",\"created_at\",\"updated_at\",\"deleted_at\","
-            "\"name\",\"email\",\"address\",\"postcode\",\"city\",\"status\") VALUES ('" +
+            "\"name\",\"email\",\"address\",\"postcode\",\"city\",\"status\",\"number\",\"reserved\") "
+            "VALUES ('" +
                 order.ID.text() +
-                "','2026-12-20 05:20:23','2026-12-20 05:20:23',NULL,'Anna','anna@example.nl','','','','')");
+                "','2026-12-20 05:20:23','2026-12-20 05:20:23',NULL,'Anna','anna@example.nl','','','','',0,0)");
 }
 
 TEST_F(StoreTest, NumbersShowBareAndEmptyReadsZeroRows) {

@@ -259,7 +259,7 @@ TEST(BuyerRoad, RetryOfAPaidOrderCreatesNothingAndThanks) {
   auto retry = shop.request("POST", "/preorder/retry/" + orderId);
   ASSERT_TRUE(retry);
   EXPECT_EQ(retry->status, 303);
-  EXPECT_EQ(retry->header("Location"), "/preorder/bedankt");
+  EXPECT_EQ(retry->header("Location"), "/preorder/bedankt/" + orderId);
   EXPECT_EQ(shop.payments().requests().size(), providerCalls);
   EXPECT_EQ(shop.query("SELECT mollie_payment_id, status FROM mollie_payments"),
             (std::vector<std::vector<std::string>>{{"tr_1", "paid"}}));

@@ -86,7 +86,7 @@ TEST(PurchaseRoad, FromLandingPageToThankYou) {
   auto back = shop.request("GET", "/preorder/pending/" + orderId);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->status, 302);
-  EXPECT_EQ(back->header("Location"), "/preorder/bedankt");
+  EXPECT_EQ(back->header("Location"), "/preorder/bedankt/" + orderId);
   auto thanks = shop.request("GET", "/preorder/bedankt?from=mail");
   ASSERT_TRUE(thanks);
   EXPECT_EQ(thanks->status, 200);
@@ -140,7 +140,8 @@ TEST(PurchaseRoad, SoftDeletedProductIsNotForSale) {
   EXPECT_EQ(landing->body.find("Sola Mira! (cd)"), std::string::npos);
   auto summary = shop.request("POST", "/preorder/bestellen", "product%5B2%5D=3");
   ASSERT_TRUE(summary);
-  EXPECT_NE(summary->body.find("€\u00A02,50"), std::string::npos) << "price 0: shipping alone";
+  EXPECT_NE(summary->body.find("niet te koop"), std::string::npos) << summary->body;
+  EXPECT_EQ(summary->body.find("name=\"product_count\""), std::string::npos) << "no order form";
 }
 
 TEST(PurchaseRoad, ProductThatCannotBeReadClosesTheShopInsteadOfShowingNothingForSale) {

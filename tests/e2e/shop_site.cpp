@@ -40,8 +40,9 @@ void prepareShopRoot(const TempRoot& root, std::uint16_t smtpPort) {
                          "mollie_webhook: https://shop.example.org/preorder/webhook\n"
                          "mollie_redirect_url: https://shop.example.org/preorder/pending\n"
                          "mail_server: localhost\nmail_port: {}\n"
-                         "from_addr: Mirel Dassveld <shop@example.org>\nbcc: {}\n",
-                         smtpPort, kAdminEmail));
+                         "from_addr: Mirel Dassveld <shop@example.org>\nbcc: {}\n"
+                         "contact_email: {}\n",
+                         smtpPort, kAdminEmail, kContactEmail));
 }
 
 app::StartOptions shopStartOptions(const standins::PaymentsApi& payments, const standins::Certificates& ca,

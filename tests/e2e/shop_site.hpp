@@ -33,6 +33,8 @@ bool eventually(Done done, std::chrono::milliseconds limit = std::chrono::second
 }
 
 inline constexpr std::int64_t kCdPrice = 1500;
+// The seller's address the settings name for buyers.
+inline constexpr char kContactEmail[] = "vragen@example.org";
 inline constexpr char kBuyerEmail[] = "zoe@example.nl";
 inline constexpr char kAdminEmail[] = "admin@example.org";
 

@@ -28,7 +28,8 @@ PaymentRequest sampleRequest(std::string orderId = kOrderId) {
                         .ItemCount = 3,
                         .OrderID = std::move(orderId),
                         .RedirectURL = "https://mirel.test/preorder/pending",
-                        .WebhookURL = "https://mirel.test/preorder/webhook"};
+                        .WebhookURL = "https://mirel.test/preorder/webhook",
+                        .IdempotencyKey = {}};
 }
 
 // Tests reach the fake directly unless they set a proxy themselves.
@@ -121,6 +122,36 @@ TEST_F(ClientTest, FetchSendsSameHeadersWithoutBodyAndReportsCurrentStatus) {
   expectProviderHeaders(requests[1], "test_abc123");
   EXPECT_EQ(requests[1].body, "");
   EXPECT_EQ(requests[1].header("Content-Length"), "");
+}
+
+// The key goes out as its own header; the provider answers a repeat of it
+// with the payment the first request made, and a new key makes a new payment.
+TEST_F(ClientTest, IdempotencyKeyMakesARepeatedCreateGiveTheSamePayment) {
+  const Client client = makeClient();
+  PaymentRequest first = sampleRequest();
+  first.IdempotencyKey = std::string(kOrderId) + "-1";
+  PaymentRequest second = first;
+  second.IdempotencyKey = std::string(kOrderId) + "-2";
+  const struct {
+    const PaymentRequest& request;
+    const char* payment;
+  } cases[] = {{first, "tr_1"}, {first, "tr_1"}, {second, "tr_2"}, {sampleRequest(), "tr_3"}};
+  for (const auto& c : cases) {
+    const PaymentResult result = client.createPayment(c.request);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result.value().ID, c.payment) << c.request.IdempotencyKey;
+  }
+  const auto requests = api_.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_NE(requests[0].head.find("\r\nIdempotency-Key: " + first.IdempotencyKey + "\r\n"),
+            std::string::npos)
+      << requests[0].head;
+  EXPECT_EQ(requests[3].head.find("Idempotency-Key"), std::string::npos) << requests[3].head;
+
+  PaymentRequest broken = first;
+  broken.IdempotencyKey = "key\r\nX-Injected: 1";
+  EXPECT_FALSE(client.createPayment(broken));
+  EXPECT_EQ(api_.requests().size(), 4u) << "a key that would break the header is never sent";
 }
 
 TEST_F(ClientTest, EmptyTokenSendsBearerAndBlank) {

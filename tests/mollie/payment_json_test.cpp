@@ -15,7 +15,8 @@ PaymentRequest requestFor(std::int64_t totalCents, std::int64_t items) {
                         .ItemCount = items,
                         .OrderID = kOrderId,
                         .RedirectURL = "https://mirel.test/preorder/pending",
-                        .WebhookURL = "https://mirel.test/preorder/webhook"};
+                        .WebhookURL = "https://mirel.test/preorder/webhook",
+                        .IdempotencyKey = {}};
 }
 
 TEST(CreatePaymentBody, ThreeCopiesWithShipping) {

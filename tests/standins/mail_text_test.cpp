@@ -49,5 +49,23 @@ TEST(MailText, QuotedPrintableIsDecodedAndStrayEqualsSignsStay) {
   for (const auto& c : cases) EXPECT_EQ(decodeQuotedPrintable(c.encoded), c.decoded) << c.encoded;
 }
 
+TEST(MailText, TheHtmlOfAMailIsItsHtmlPart) {
+  const std::string multipart =
+      "Content-Type: multipart/alternative; boundary=\"=_b\"\r\n\r\n"
+      "--=_b\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\nplat\r\n"
+      "--=_b\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n<p>Zo=C3=AB</p>\r\n--=_b--\r\n";
+  const struct {
+    std::string data;
+    std::string html;
+  } cases[] = {
+      {multipart, "<p>Zo\xC3\xAB</p>"},
+      {"Content-Type: text/html; charset=UTF-8\r\n\r\n<p>=3D</p>", "<p>=</p>"},
+      {"Content-Type: multipart/mixed; boundary=\"x\"\r\n\r\n--x\r\nContent-Type: text/plain\r\n\r\n"
+       "plat\r\n--x--\r\n",
+       ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(htmlBodyOf(c.data), c.html) << c.data;
+}
+
 }  // namespace
 }  // namespace standins

@@ -138,9 +138,9 @@ TEST(OrdersProgram, ListsOrdersInCreationOrderWithTheNewestPaymentState) {
   auto records = readCsv(run.out);
   ASSERT_EQ(records.size(), 4u);
   EXPECT_THAT(records[0], ElementsAre("created", "state", "copies", "amount", "name", "email", "address",
-                                      "postcode", "city", "order_id", "shipped", "track"));
+                                      "postcode", "city", "order_id", "shipped", "track", "number"));
   EXPECT_THAT(records[1], ElementsAre("2035-03-01 00:00:01", "paid", "2", "42.48", "Anna", "koper@example.org",
-                                      "Kade 1", "1234 AB", "Hoorn", anna, "", ""));
+                                      "Kade 1", "1234 AB", "Hoorn", anna, "", "", ""));
   EXPECT_EQ(records[3][3], "");
 }
 
@@ -175,7 +175,7 @@ TEST(OrdersProgram, CsvRoundTripsAwkwardNamesAndAddresses) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.out.ends_with("\r\n"));
   EXPECT_TRUE(run.out.starts_with(
-      "created,state,copies,amount,name,email,address,postcode,city,order_id,shipped,track\r\n"));
+      "created,state,copies,amount,name,email,address,postcode,city,order_id,shipped,track,number\r\n"));
   auto records = readCsv(run.out);
   ASSERT_EQ(records.size(), buyers.size() + 1);
   for (std::size_t i = 0; i < buyers.size(); ++i) {
@@ -291,6 +291,30 @@ TEST(OrdersProgram, UnsentOnAFileWithoutTheMailTableListsNothing) {
   EXPECT_EQ(readCsv(run.out).size(), 1u) << run.out;
 }
 
+TEST(OrdersProgram, StockIsShownAndSet) {
+  Shop shop;
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out;
+  } steps[] = {
+      {{"--stock"}, 0, "stock: no limit\n"},
+      {{"--stock", "300"}, 0, "stock: 300 copies for sale\n"},
+      {{"--stock"}, 0, "stock: 300 copies for sale\n"},
+      {{"--stock", "0"}, 0, "stock: 0 copies for sale\n"},
+      {{"--stock", "unlimited"}, 0, "stock: no limit\n"},
+      {{"--stock", "-3"}, 2, ""},
+      {{"--stock", "12", "--csv"}, 2, ""},
+  };
+  for (const auto& step : steps) {
+    std::vector<std::string> args = {shop.root()};
+    args.insert(args.end(), step.args.begin(), step.args.end());
+    const toolstest::ToolRun run = toolstest::runTool("mirel-orders", args);
+    EXPECT_EQ(run.exitCode, step.exitCode) << testing::PrintToString(step.args) << run.err;
+    EXPECT_EQ(run.out, step.out) << testing::PrintToString(step.args);
+  }
+}
+
 TEST(OrdersProgram, SemicolonCsvOpensInADutchSpreadsheet) {
   Shop shop;
   const std::string anna = shop.order({"Zo\xC3\xAB; de Vries"}, 2);
@@ -399,7 +423,7 @@ TEST(OrdersProgram, ForgetErasesTheBuyerAfterConfirmationAndKeepsTheBooks) {
   const toolstest::ToolRun list = toolstest::runTool("mirel-orders", {shop.root(), "--csv"});
   auto records = readCsv(list.out);
   ASSERT_EQ(records.size(), 3u) << list.out;
-  EXPECT_THAT(records[1], ElementsAre("2035-03-01 00:00:01", "paid", "1", "22.49", "", "", "", "", "", anna, "", ""));
+  EXPECT_THAT(records[1], ElementsAre("2035-03-01 00:00:01", "paid", "1", "22.49", "", "", "", "", "", anna, "", "", ""));
   EXPECT_EQ(records[2][4], "Bram");
 
   const toolstest::ToolRun again =

@@ -1,5 +1,5 @@
 #pragma once
-// Reading one result column into a record field. NULL leaves a number 0, a text
+// Reading one result column into a record field. NULL leaves a number 0, an optional number absent, a text
 // empty, a date-time zero, an optional date-time absent and an order id nil.
 // Returns an error for a date-time or order id text that cannot be read.
 #include <SQLiteCpp/Column.h>
@@ -16,6 +16,7 @@ namespace db {
 
 Status readField(const SQLite::Column& column, std::uint64_t& out);
 Status readField(const SQLite::Column& column, std::int64_t& out);
+Status readField(const SQLite::Column& column, std::optional<std::int64_t>& out);
 Status readField(const SQLite::Column& column, std::string& out);
 Status readField(const SQLite::Column& column, DateTime& out);
 Status readField(const SQLite::Column& column, std::optional<DateTime>& out);

@@ -23,6 +23,7 @@ using Values = std::vector<Value>;
 
 Value toValue(std::uint64_t v);
 Value toValue(std::int64_t v);
+Value toValue(const std::optional<std::int64_t>& v);
 Value toValue(const std::string& v);
 Value toValue(std::string_view v);
 Value toValue(const DateTime& v);

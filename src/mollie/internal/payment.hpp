@@ -16,6 +16,10 @@ struct PaymentRequest {
   std::string OrderID;          // the order id in its 36-character text form
   std::string RedirectURL;      // the buyer returns to RedirectURL + "/" + OrderID
   std::string WebhookURL;       // the provider reports status changes here; may be empty
+  // Sent as the Idempotency-Key header, so that the provider answers a repeat of
+  // this request with the payment it already made; empty: no header. Must not
+  // hold line breaks.
+  std::string IdempotencyKey;
 };
 
 // The members of a payment resource the shop uses.

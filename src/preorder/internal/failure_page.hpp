@@ -17,10 +17,13 @@ enum class Failure {
   UnknownOrder,  // "unknown": no order with the address's id
   StillPlacing,  // "busy": the same summary was sent again while its order is being placed
   Closed,        // "closed": the product on sale could not be read
+  SoldOut,       // "soldout": the order's copies were released and none are left to take again
 };
 
 // The error answer `status` with the page as body. With an order id the page
-// offers to try the payment again; without, the order form.
-void failurePage(web::Context& context, int status, Failure failure, std::string_view orderId = {});
+// offers to try the payment again; without, the order form. `orderNumber` is
+// the short number shown to the buyer (may be empty).
+void failurePage(web::Context& context, int status, Failure failure, std::string_view orderId = {},
+                 std::string_view orderNumber = {});
 
 }  // namespace preorder

@@ -21,4 +21,11 @@ inline constexpr char kEmailQuoted[] = "Gebruik een e-mailadres zonder aanhaling
 inline constexpr char kTooFewCopies[] = "Bestel minstens één exemplaar.";
 inline constexpr char kTooManyCopies[] = "Je kunt maximaal 100 exemplaren per bestelling bestellen.";
 
+inline constexpr char kNotForSale[] = "Deze cd is op dit moment niet te koop.";
+inline constexpr char kSoldOut[] = "Uitverkocht: alle exemplaren zijn weg.";
+inline constexpr char kTooFewLeft[] = "Zoveel exemplaren hebben we niet meer.";
+// Beside the count when fewer copies are left than asked for.
+inline constexpr char kOneLeft[] = "Er is nog maar 1 exemplaar over.";
+inline constexpr char kSomeLeft[] = "Er zijn nog maar {} exemplaren over.";
+
 }  // namespace preorder

@@ -3,6 +3,7 @@
 // order must pass before anything is stored: a count of copies within bounds,
 // every field filled, an e-mail address that can receive the confirmation.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,7 @@ inline constexpr std::string_view kCountField = "count";
 // A field the buyer must correct, with the text shown beside it.
 struct FieldFault {
   std::string_view field;
-  std::string_view message;
+  std::string message;
 };
 
 // Why an order cannot be placed as sent: the message at the top of the summary
@@ -39,6 +40,11 @@ struct Refusal {
 
 // The count's own check, which the summary makes before asking for an address.
 Refusal countRefusal(std::int64_t count);
+
+// The count against the copies still for sale: `forSale` false when there is no
+// product on sale, `left` absent for no limit. Refuses an order of more than are
+// left, saying how many are.
+Refusal stockRefusal(bool forSale, std::optional<std::int64_t> left, std::int64_t count);
 
 // The whole form: the count first (a wrong count hides the address step), then
 // the text fields, each empty (or blank) one marked, then the e-mail address.

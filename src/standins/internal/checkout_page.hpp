@@ -1,6 +1,7 @@
 #pragma once
 // The provider's checkout page for one payment. GET shows it; POST with
-// "uitkomst" = "paid" or "canceled" sets the payment's status, calls the
+// "uitkomst" = "paid", "canceled", "failed" or "expired" sets the payment's
+// status (what the buyer or the provider would bring about), calls the
 // webhook the payment names and sends the browser to its return address.
 // Unknown payments get 404, other choices 400; nothing is thrown.
 #include <boost/asio/awaitable.hpp>

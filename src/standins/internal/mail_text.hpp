@@ -21,4 +21,9 @@ std::string headerValue(const std::string& head, std::string_view name);
 // starts neither stays as it is.
 std::string decodeQuotedPrintable(std::string_view text);
 
+// The HTML a mail reader shows of the mail `data`: the text/html part of a
+// multipart mail (its boundary from the Content-Type header), else the whole
+// body, quoted-printable undone. Empty when a multipart mail has no such part.
+std::string htmlBodyOf(const std::string& data);
+
 }  // namespace standins

@@ -20,6 +20,7 @@ inline constexpr char kPaidStatus[] = "paid";
 // One pre-order with the state of its newest payment attempt.
 struct OrderRow {
   std::string orderId;  // the 36-character order id
+  std::string number;   // the short order number; empty for orders stored before numbers
   db::DateTime createdAt;
   std::string name;
   std::string email;

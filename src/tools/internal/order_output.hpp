@@ -25,7 +25,8 @@ std::string ordersTable(const std::vector<OrderRow>& rows);
 
 // CSV (see csv_writer.hpp) in `style` with a header row: created, state, copies,
 // amount (euros, two decimals, no sign), name, email, address, postcode, city,
-// order_id, shipped, track. Texts are written exactly as stored.
+// order_id, shipped, track, number (the short order number; empty for orders
+// stored before numbers). Texts are written exactly as stored.
 std::string ordersCsv(const std::vector<OrderRow>& rows, const CsvStyle& style);
 
 // The confirmation mails not yet sent, as a table like ordersTable: paid, attempts,
