@@ -384,7 +384,7 @@ test('purchase road: summary, refusal, checkout, pending page, thank-you page an
   await clickAndWaitFor(page, 'Opnieuw betalen', (url) => url.href.startsWith(ready['stand-ins'].checkout));
   await clickAndWaitFor(page, 'Betalen', kReceiptAddress);
   await page.locator('h1').waitFor();
-  assert.match(await page.locator('.receipt').innerText(), /SM-\d{4}-\d{4}[\s\S]*€32\.50/);
+  assert.match(await page.locator('.receipt').innerText(), /SM-\d{4}-\d{4}[\s\S]*€\s32,50/);
   await shoot(page, 'thank-you');
 
   // Coming back to the order's own address now leads to the thank-you page too.
