@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "property.hpp"
 #include "tmpl/errors.hpp"
@@ -56,10 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   std::shared_ptr<const tmpl::Set> set = parseText(text);
   if (!set) return 0;
   std::string out;
-  try {
-    set->execute("t.html", data(), out);
-  } catch (const tmpl::ExecError&) {
-  }
+  std::ignore = set->execute("t.html", data(), out);  // only the output is judged
   if (text.find("zq1") == std::string_view::npos) {
     fuzz::require(out.find("<zq1") == std::string::npos, "a data value reached the output unescaped", out);
   }

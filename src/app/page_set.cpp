@@ -19,15 +19,15 @@ PageSet::PageSet(std::string pattern, tmpl::FuncMap funcs, bool reparseEachRende
 PageSet::~PageSet() = default;
 
 void PageSet::render(std::string_view name, const tmpl::Value& data, std::string& out) const {
-  try {
-    if (reparseEachRender_) {
-      tmpl::Set::parseGlob(pattern_, funcs_)->execute(name, data, out);
-    } else {
-      loaded_->execute(name, data, out);
+  std::shared_ptr<const tmpl::Set> set = loaded_;
+  if (reparseEachRender_) {
+    try {
+      set = tmpl::Set::parseGlob(pattern_, funcs_);
+    } catch (const tmpl::ParseError& e) {
+      throw web::AbandonRequest(e.what());
     }
-  } catch (const std::runtime_error& e) {
-    throw web::AbandonRequest(e.what());
   }
+  if (auto rendered = set->execute(name, data, out); !rendered) throw web::AbandonRequest(rendered.error().message);
 }
 
 }  // namespace app

@@ -131,17 +131,16 @@ void renderEach(const tmpl::Set& set, const std::string& folder, const std::vect
   for (const Render& render : renders) {
     if (!set.has(render.templateName)) continue;
     std::string out;
-    try {
-      set.execute(render.templateName, render.data, out);
-    } catch (const tmpl::ExecError& e) {
-      auto same = std::find_if(failures.begin(), failures.end(), [&](const Failure& f) {
-        return f.templateName == render.templateName && f.message == e.what();
-      });
-      if (same == failures.end()) {
-        failures.push_back({render.templateName, e.what(), render.page, 1});
-      } else {
-        ++same->pages;
-      }
+    const auto rendered = set.execute(render.templateName, render.data, out);
+    if (rendered) continue;
+    const std::string& message = rendered.error().message;
+    auto same = std::find_if(failures.begin(), failures.end(), [&](const Failure& f) {
+      return f.templateName == render.templateName && f.message == message;
+    });
+    if (same == failures.end()) {
+      failures.push_back({render.templateName, message, render.page, 1});
+    } else {
+      ++same->pages;
     }
   }
   for (const Failure& f : failures) {
@@ -160,12 +159,11 @@ void checkMailRender(const std::string& rootDir, const Samples& s, Report& repor
     return;  // reported by checkMailTemplate
   }
   std::string out;
-  try {
-    mail->execute(mail->names().front(), mapOf({{"preOrder", tmpl::borrow(s.order)}}), out);
-  } catch (const tmpl::ExecError& e) {
+  const auto rendered = mail->execute(mail->names().front(), mapOf({{"preOrder", tmpl::borrow(s.order)}}), out);
+  if (!rendered) {
     report.problem(path, fmt::format("rendering fails: {}; every confirmation mail would be cut short "
                                      "there",
-                                     e.what()));
+                                     rendered.error().message));
   }
 }
 

@@ -31,9 +31,9 @@ TEST(Value, TruthOfEachKind) {
 TEST(Value, BorrowedMembersPointIntoTheRecord) {
   const tmpltest::Album album = tmpltest::sampleAlbum();
   const Value v = tmpl::borrow(album);
-  const Value name = v.readMember(*v.recordType().find("Name"), {});
+  const Value name = v.readMember(*v.recordType().find("Name"), {}).value();
   EXPECT_EQ(name.text().data(), album.Name.data());
-  const Value songs = v.readMember(*v.recordType().find("Songs"), {});
+  const Value songs = v.readMember(*v.recordType().find("Songs"), {}).value();
   ASSERT_EQ(songs.listSize(), 2u);
   const Value first = songs.listAt(0);
   EXPECT_EQ(first.object(), &album.Songs[0]);
@@ -44,9 +44,21 @@ TEST(Value, SharedRecordKeepsItsMembersAlive) {
   {
     auto song = std::make_shared<const tmpltest::Song>(tmpltest::Song{std::string(64, 'k'), "p", 1, {}});
     const Value shared = tmpl::share(song);
-    title = shared.readMember(*shared.recordType().find("Title"), {});
+    title = shared.readMember(*shared.recordType().find("Title"), {}).value();
   }
   EXPECT_EQ(title.text(), std::string(64, 'k'));
+}
+
+// Reading a value as a kind it does not hold stops the process in every
+// build, before a payload of the wrong kind is used.
+TEST(ValueDeathTest, AccessorOfTheWrongKindStops) {
+  const tmpltest::Album album = tmpltest::sampleAlbum();
+  EXPECT_DEATH(static_cast<void>(Value(3).text()), "read as Kind::Text");
+  EXPECT_DEATH(static_cast<void>(Value("3").integer()), "read as Kind::Int");
+  EXPECT_DEATH(static_cast<void>(Value().boolean()), "read as Kind::Bool");
+  EXPECT_DEATH(static_cast<void>(Value(true).listSize()), "read as Kind::List");
+  EXPECT_DEATH(static_cast<void>(tmpl::borrow(album).mapSize()), "read as Kind::Map");
+  EXPECT_DEATH(static_cast<void>(Value(Map{}).recordType()), "read as Kind::Record");
 }
 
 TEST(Value, OwnedListElementsKeepTheListAlive) {
