@@ -87,8 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!complete) return 0;
   if (parser.framing.transferEncodingFields > 0) fuzz::require(parser.chunked(), "a coded body is chunked");
   if (parser.version == 11) fuzz::require(parser.framing.hostFields == 1, "HTTP/1.1 has one Host");
+  base::Result<web::RequestTarget, std::string> target = web::splitTarget(parser.target);
+  if (!target) return 0;
   web::Request request = std::move(parser.request);
-  if (!web::splitTarget(parser.target, request.path, request.rawQuery)) return 0;
+  request.path = std::move(target.value().path);
+  request.rawQuery = std::move(target.value().rawQuery);
   const web::Router& router = siteRouter();
   web::Context context(std::move(request), router.answerSettings());
   router.serve(context);

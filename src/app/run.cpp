@@ -31,16 +31,15 @@ void waitForInterrupt() {
 }  // namespace
 
 int run(int argc, char** argv, const StartOptions& options) {
-  std::string modeError;
-  std::optional<web::Mode> mode = web::modeFromEnvironment(modeError);
+  base::Result<web::Mode, std::string> mode = web::modeFromEnvironment();
   if (!mode) {
-    base::logLine(modeError);
+    base::logLine(mode.error());
     return 2;
   }
   raiseOpenFileLimit();
   std::unique_ptr<Site> site;
   try {
-    site = std::make_unique<Site>(argc > 1 ? argv[1] : base::kDefaultRoot, *mode, options);
+    site = std::make_unique<Site>(argc > 1 ? argv[1] : base::kDefaultRoot, mode.value(), options);
   } catch (const base::StartupError& e) {
     base::writePanic(e.what());
     return 2;

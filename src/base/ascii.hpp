@@ -25,4 +25,9 @@ std::string asciiLowered(std::string_view text);
 // Whether `a` and `b` are the same text when A-Z count as a-z.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
+// `text` in double quotes, with `"` and `\` escaped and control bytes written as
+// \r, \n, \t or \xNN, so that it stays on one line inside a message; bytes from
+// 0x80 up stay as they are.
+std::string quotedText(std::string_view text);
+
 }  // namespace base

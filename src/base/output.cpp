@@ -97,6 +97,7 @@ void fatalLog(std::string_view message) {
   std::_Exit(1);
 }
 
+// Fixed output: the "panic: " prefix is what the service journal is searched for.
 void writePanic(std::string_view message) {
   std::string line = "panic: ";
   line += message;

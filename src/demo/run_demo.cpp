@@ -41,10 +41,9 @@ sigset_t blockStopSignals() {
 }
 
 int runOn(const std::string& root, const std::string& publicUrl, const std::string& readyFile) {
-  std::string modeError;
-  std::optional<web::Mode> mode = web::modeFromEnvironment(modeError);
+  base::Result<web::Mode, std::string> mode = web::modeFromEnvironment();
   if (!mode) {
-    base::logLine(modeError);
+    base::logLine(mode.error());
     return 2;
   }
   sigset_t stop = blockStopSignals();
@@ -57,7 +56,7 @@ int runOn(const std::string& root, const std::string& publicUrl, const std::stri
     app::StartOptions options;
     options.payments.baseUrl = standIns.addresses().api;
     options.payments.caFile = certs.caCertFile;
-    auto site = std::make_unique<app::Site>(root, *mode, options);
+    auto site = std::make_unique<app::Site>(root, mode.value(), options);
     addTheCd(root);
     base::plainLine("Demo: checkout stand-in " + standIns.addresses().checkout + ", caught mail " +
                     standIns.addresses().checkout + "mail");

@@ -6,6 +6,8 @@ namespace events {
 namespace {
 
 constexpr char kQuote = '"';
+// Fixed output: these causes and the "line N, column M: " form are what the
+// operator reads and searches for in the log and in mirel-check's findings.
 constexpr std::string_view kBareQuote = "bare quote in unquoted field";
 constexpr std::string_view kQuoteFault = "extraneous or missing quote in quoted field";
 constexpr std::string_view kUnclosedQuote = "quoted field is never closed";

@@ -1,7 +1,7 @@
 #include "mail/internal/envelope.hpp"
 
 #include "mail/address.hpp"
-#include "mail/internal/quoted_text.hpp"
+#include "base/ascii.hpp"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@ namespace {
 // The address part of `text`, or why it is none, naming the text.
 base::Result<std::string, std::string> addressOf(const std::string& text) {
   AddressResult parsed = parseAddress(text);
-  if (!parsed) return base::fail("invalid address " + quotedText(text) + ": " + parsed.error());
+  if (!parsed) return base::fail("invalid address " + base::quotedText(text) + ": " + parsed.error());
   return std::move(parsed).value().address;
 }
 

@@ -1,6 +1,6 @@
 #include "mail/internal/smtp_session.hpp"
 
-#include "mail/internal/quoted_text.hpp"
+#include "base/ascii.hpp"
 #include "mail/smtp_auth.hpp"
 
 #include <fmt/format.h>
@@ -45,7 +45,7 @@ StepStatus SmtpSession::open() {
   extensions_.clear();
   bool redirected = !settings_.connectAddress.empty();
   const std::string& host = redirected ? settings_.connectAddress : settings_.host;
-  int port = redirected && settings_.connectPort != 0 ? settings_.connectPort : settings_.port;
+  const auto port = redirected && settings_.connectPort != 0 ? settings_.connectPort : settings_.port;
   StepStatus step = stepOf(
       connection_->connect(host, static_cast<std::uint16_t>(port), settings_.connectTimeout));
   if (step && settings_.port == kImplicitTlsPort) {
@@ -124,7 +124,7 @@ StepStatus SmtpSession::authLogin() {
       // Cancel the exchange (RFC 4954) rather than guess what the server wants; the
       // refusal to answer is the failure, whatever the cancel brings.
       std::ignore = command("*", reply);
-      return base::fail("the server asked " + quotedText(challenge.value_or(text)) +
+      return base::fail("the server asked " + base::quotedText(challenge.value_or(text)) +
                         " during LOGIN, neither for the user nor the password");
     }
     status = command(base64Encode(*answer), reply);
@@ -176,7 +176,7 @@ IoStatus SmtpSession::readReply(SmtpReply& reply) {
     if (!status) return status;
     std::optional<ReplyLine> parsed = parseReplyLine(line);
     if (!parsed || (n > 0 && parsed->code != reply.code)) {
-      return ioFailure("malformed server reply " + quotedText(line));
+      return ioFailure("malformed server reply " + base::quotedText(line));
     }
     reply.code = parsed->code;
     reply.lines.push_back(std::move(parsed->text));

@@ -1,6 +1,7 @@
 #pragma once
 // Where and how the SMTP client submits mail.
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace mail {
@@ -13,7 +14,9 @@ constexpr std::chrono::milliseconds kConversationTimeout{120'000};
 
 struct SmtpSettings {
   std::string host;  // also the name the server's certificate must carry
-  int port = 587;    // 465 means TLS from the first byte; other ports may use STARTTLS
+  // As configured: 465 means TLS from the first byte, other ports may use
+  // STARTTLS; a number outside 1..65535 fails the send before any connection.
+  std::int64_t port = 587;
   std::string user;  // empty: no authentication
   std::string password;
   std::string caFile;  // PEM roots to trust; empty: the system's trusted roots

@@ -3,9 +3,9 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include <stdexcept>
 #include <vector>
 
+#include "base/output.hpp"
 #include "mollie/internal/curl_transport.hpp"
 #include "mollie/internal/payment_http.hpp"
 #include "mollie/payment_json.hpp"
@@ -41,7 +41,7 @@ std::string checkedBaseUrl(const std::string& baseUrl) {
       !urlPart(url.get(), CURLUPART_PATH).ends_with('/') ||
       hasUrlPart(url.get(), CURLUPART_QUERY) || hasUrlPart(url.get(), CURLUPART_FRAGMENT) ||
       !baseUrl.ends_with('/')) {
-    throw std::invalid_argument(fmt::format(
+    throw base::StartupError(fmt::format(
         "payments API address \"{}\" is not an https address whose path ends in \"/\"", baseUrl));
   }
   return baseUrl;
@@ -52,7 +52,7 @@ constexpr std::string_view kHeaderBreakers{"\r\n\0", 3};
 
 std::vector<std::string> requestHeaders(const std::string& token) {
   if (token.find_first_of(kHeaderBreakers) != std::string::npos) {
-    throw std::invalid_argument("payments API token contains a line break or NUL");
+    throw base::StartupError("payments API token contains a line break or NUL");
   }
   return {
       "Authorization: Bearer " + token, "Content-Type: application/json",

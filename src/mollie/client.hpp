@@ -42,9 +42,9 @@ class PaymentsApi {
 // Safe for concurrent use; never replaced after start.
 class Client final : public PaymentsApi {
  public:
-  // Throws std::invalid_argument for a base address that is not as above or a
-  // token that cannot be sent in a header (line breaks), std::runtime_error
-  // when the HTTP library cannot be set up.
+  // Throws base::StartupError for a base address that is not as above, a token
+  // that cannot be sent in a header (line breaks), or an HTTP library that
+  // cannot be set up: the site does not start without its payments client.
   Client(std::string token, bool testing, ClientOptions options = {});
   ~Client() override;
 

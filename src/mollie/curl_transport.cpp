@@ -5,9 +5,10 @@
 
 #include <array>
 #include <mutex>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
+
+#include "base/output.hpp"
 
 namespace mollie {
 namespace {
@@ -22,7 +23,7 @@ void initCurlOnce() {
   static CURLcode result = CURLE_OK;
   std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (result != CURLE_OK) {
-    throw std::runtime_error(fmt::format("curl: {}", curl_easy_strerror(result)));
+    throw base::StartupError(fmt::format("curl: {}", curl_easy_strerror(result)));
   }
 }
 
@@ -73,7 +74,7 @@ struct CurlTransport::Pool {
 
   Pool() {
     share = curl_share_init();
-    if (share == nullptr) throw std::runtime_error("curl: cannot create a share handle");
+    if (share == nullptr) throw base::StartupError("curl: cannot create a share handle");
     curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Pool::lock);
     curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Pool::unlock);
     curl_share_setopt(share, CURLSHOPT_USERDATA, this);

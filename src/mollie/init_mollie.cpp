@@ -1,7 +1,6 @@
 #include "mollie/init_mollie.hpp"
 
 #include <cstdlib>
-#include <exception>
 #include <string>
 
 #include "base/output.hpp"
@@ -12,11 +11,7 @@ std::unique_ptr<Client> initMollie(std::string_view token, bool testing, ClientO
   const std::string configured(token);
   // Only for whatever else in the process looks there; the client is given the token itself.
   (void)setenv(kTokenVariable, configured.c_str(), 1);
-  try {
-    return std::make_unique<Client>(configured, testing, std::move(options));
-  } catch (const std::exception& e) {
-    throw base::StartupError(e.what());
-  }
+  return std::make_unique<Client>(configured, testing, std::move(options));
 }
 
 }  // namespace mollie

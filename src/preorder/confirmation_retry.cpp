@@ -74,9 +74,11 @@ void runLoop(std::shared_ptr<State> state, Unsent firstLook) {
   while (!state->stopping) {
     state->woken = false;
     lock.unlock();
+    const base::TimePoint lookBegan = state->clock.now();
     Unsent unsent = first ? std::move(firstLook) : db::loadUnsentConfirmations(state->store);
     first = false;
     milliseconds wait = attemptDue(*state, sender, std::move(unsent));
+    if (state->options.afterLook) state->options.afterLook(lookBegan);
     lock.lock();
     state->changed.wait_for(lock, wait, [&] { return state->stopping || state->woken; });
   }

@@ -5,6 +5,7 @@
 // woken, when the next recorded attempt falls due, and at least once per
 // longest wait (confirmations recorded by another process).
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +25,9 @@ inline constexpr std::chrono::milliseconds kRetryStopGrace = std::chrono::second
 
 struct RetryOptions {
   std::chrono::milliseconds longestWait = kLongestRetryWait;  // tests shorten it
+  // Called on the loop's thread after each look at the store has been acted on,
+  // with the clock's time when the look began: tests wait on it instead of a pause.
+  std::function<void(base::TimePoint)> afterLook;
 };
 
 class ConfirmationRetry {

@@ -9,6 +9,7 @@
 #endif
 
 #include "base/ascii.hpp"
+#include "base/html.hpp"
 
 namespace tmpl {
 namespace {
@@ -22,11 +23,7 @@ using Table = std::array<std::string_view, 256>;
 
 constexpr Table htmlTable() {
   Table t{};
-  t['&'] = "&amp;";
-  t['<'] = "&lt;";
-  t['>'] = "&gt;";
-  t['"'] = "&#34;";
-  t['\''] = "&#39;";
+  for (char c : std::string_view("&<>\"'")) t[static_cast<unsigned char>(c)] = base::htmlEntity(c);
   t['\0'] = "\xEF\xBF\xBD";
   return t;
 }

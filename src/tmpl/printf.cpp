@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "tmpl/internal/print.hpp"
 
 namespace tmpl {
@@ -19,24 +20,6 @@ std::string badVerb(char verb, const Value& v) {
   std::string out = fmt::format("%!{}({}=", verb, kindName(v));
   printText(v, out);
   out += ')';
-  return out;
-}
-
-std::string quote(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) out += fmt::format("\\x{:02x}", c);
-        else out += c;
-    }
-  }
-  out += '"';
   return out;
 }
 
@@ -65,7 +48,7 @@ std::string formatOne(const Directive& directive, const Value& v) {
       return out;
     }
     case 'd': return isInt ? fmt::format("{}", v.integer()) : badVerb('d', v);
-    case 'q': return isText ? quote(v.text()) : badVerb('q', v);
+    case 'q': return isText ? base::quotedText(v.text()) : badVerb('q', v);
     case 'x': return isInt || isText ? hex(v) : badVerb('x', v);
     case 'f':
       if (!isInt) return badVerb('f', v);

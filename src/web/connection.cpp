@@ -63,6 +63,7 @@ void logAbandoned(std::exception_ptr failure, std::string_view requestLine) {
     type = typeName(typeid(e));
   } catch (...) {
   }
+  // Fixed output: the operator's log watchers match "http: panic serving" as it stands.
   base::logf("http: panic serving {}: {}\n{} while serving \"{}\"\n", kUnixPeer, base::loggable(what), type,
              base::loggable(requestLine));
 }
@@ -91,8 +92,8 @@ asio::awaitable<void> sendAndClose(Socket& socket, AnswerQueue& answers) {
 }
 
 bool routeTakesBody(const Router& router, const Parser& parser) {
-  std::string path, query;
-  return splitTarget(parser.target, path, query) && router.takesBody(parser.request.method, path);
+  base::Result<RequestTarget, std::string> target = splitTarget(parser.target);
+  return target && router.takesBody(parser.request.method, target.value().path);
 }
 
 // Reads until `parser` holds a whole request: the bytes already buffered first,
@@ -206,12 +207,15 @@ asio::awaitable<void> serveConnection(Socket socket, const Router& router, Worke
     const bool keepAlive = parser.keep_alive();
     const bool http10 = version == 10;
     const bool head = parser.verb == http::verb::head;
-    Request request = std::move(parser.request);
-    if (!splitTarget(parser.target, request.path, request.rawQuery)) {
+    base::Result<RequestTarget, std::string> target = splitTarget(parser.target);
+    if (!target) {
       answers.addBytes(serverOwnAnswer(400));
       co_await sendAndClose(socket, answers);
       co_return;
     }
+    Request request = std::move(parser.request);
+    request.path = std::move(target.value().path);
+    request.rawQuery = std::move(target.value().rawQuery);
     Context context(std::move(request), router.answerSettings());
     if (std::exception_ptr failure = co_await answer(router, workers, context, socket, answers)) {
       logAbandoned(failure, describeRequest(context, version));

@@ -18,13 +18,41 @@ using Json = nlohmann::ordered_json;
 // Nesting deeper than this is no form a page sends; refusing it bounds the work.
 constexpr int kMaxJsonDepth = 32;
 
-struct TooDeep {};
+// Walks a body without building anything, so that nesting no page sends is
+// refused before any of it is built. A handler that answers false ends the walk.
+class NestingCheck final : public nlohmann::json_sax<Json> {
+ public:
+  bool tooDeep() const { return tooDeep_; }
 
-bool refuseDeepNesting(int depth, Json::parse_event_t event, Json&) {
-  const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-  if (opens && depth >= kMaxJsonDepth) throw TooDeep{};
-  return true;
-}
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool start_object(std::size_t) override { return open(); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool open() {
+    tooDeep_ = ++depth_ > kMaxJsonDepth;
+    return !tooDeep_;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  int depth_ = 0;
+  bool tooDeep_ = false;
+};
 
 const Json* memberFor(const Json& object, std::string_view name) {
   if (auto it = object.find(name); it != object.end()) return &*it;
@@ -57,13 +85,11 @@ FormStatus fill(const FormField& field, const Json& value) {
 
 FormStatus bindJson(std::string_view body, std::initializer_list<FormField> fields) {
   if (body.empty()) return base::fail("json: the body is empty");
-  Json document;
-  try {
-    document = Json::parse(body, refuseDeepNesting, false);
-  } catch (const TooDeep&) {
-    return base::fail(fmt::format("json: nested deeper than {} levels", kMaxJsonDepth));
-  }
-  if (document.is_discarded()) return base::fail("json: the body is not valid JSON");
+  NestingCheck nesting;
+  const bool wellFormed = Json::sax_parse(body, &nesting);
+  if (nesting.tooDeep()) return base::fail(fmt::format("json: nested deeper than {} levels", kMaxJsonDepth));
+  if (!wellFormed) return base::fail("json: the body is not valid JSON");
+  const Json document = Json::parse(body, nullptr, false);
   if (document.is_null()) return {};
   if (!document.is_object()) return base::fail("json: cannot bind a value that is not an object");
   for (const FormField& field : fields) {

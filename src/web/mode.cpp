@@ -18,12 +18,12 @@ std::string unknownModeMessage(std::string_view value) {
                      kModeVariable, value);
 }
 
-std::optional<Mode> modeFromEnvironment(std::string& error) {
+base::Result<Mode, std::string> modeFromEnvironment() {
   const char* raw = std::getenv(std::string(kModeVariable).c_str());
   std::string_view value = raw == nullptr ? std::string_view{} : std::string_view{raw};
   std::optional<Mode> mode = parseMode(value);
-  if (!mode) error = unknownModeMessage(value);
-  return mode;
+  if (!mode) return base::fail(unknownModeMessage(value));
+  return *mode;
 }
 
 }  // namespace web

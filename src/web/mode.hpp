@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
+
 namespace web {
 
 // Debug prints the debug lines on standard output; Test behaves as Release.
@@ -17,8 +19,8 @@ std::optional<Mode> parseMode(std::string_view value);
 // The message for an unknown value: names it and the three accepted values.
 std::string unknownModeMessage(std::string_view value);
 
-// Reads MIREL_MODE (unset counts as empty). Returns the mode, or nullopt with
-// `error` set to unknownModeMessage(value); start-up prints it and exits with 2.
-std::optional<Mode> modeFromEnvironment(std::string& error);
+// Reads MIREL_MODE (unset counts as empty): the mode, or unknownModeMessage(value)
+// as the failure; start-up prints it and exits with 2.
+base::Result<Mode, std::string> modeFromEnvironment();
 
 }  // namespace web

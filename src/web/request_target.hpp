@@ -3,11 +3,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
+
 namespace web {
 
+struct RequestTarget {
+  std::string path;  // decoded
+  std::string rawQuery;
+};
+
 // Splits `target` ("/albums/x?y=1", or an absolute "http://host/albums") into the
-// decoded path and the raw query. Returns false for a malformed percent-escape
-// in the path.
-bool splitTarget(std::string_view target, std::string& path, std::string& rawQuery);
+// decoded path and the raw query; fails on a malformed percent-escape in the path.
+base::Result<RequestTarget, std::string> splitTarget(std::string_view target);
 
 }  // namespace web

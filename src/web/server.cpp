@@ -95,6 +95,7 @@ asio::awaitable<void> Server::Impl::acceptLoop() {
     if (ec) {
       if (!isTemporaryAcceptError(ec.value())) base::fatalLog(fmt::format("accept: {}", ec.message()));
       delay = nextAcceptDelay(delay);
+      // Fixed output: the operator's log watchers match this line as it stands.
       base::logf("http: Accept error: accept: {}; retrying in {}", ec.message(), formatDelay(delay));
       pause.expires_after(delay);
       co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));

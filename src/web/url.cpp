@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/html.hpp"
 
 namespace web {
 namespace {
@@ -40,15 +41,15 @@ std::string_view badEscape(std::string_view text) {
 
 }  // namespace
 
-bool percentDecode(std::string_view in, std::string& out, bool plusIsSpace) {
-  out.reserve(out.size() + in.size());
+base::Result<std::string, std::string> percentDecode(std::string_view in, bool plusIsSpace) {
+  std::string out;
+  out.reserve(in.size());
   for (std::size_t i = 0; i < in.size(); ++i) {
     char c = in[i];
     if (c == '%') {
-      if (i + 2 >= in.size()) return false;
-      int high = base::hexDigitValue(in[i + 1]);
-      int low = base::hexDigitValue(in[i + 2]);
-      if (high < 0 || low < 0) return false;
+      int high = i + 2 < in.size() ? base::hexDigitValue(in[i + 1]) : -1;
+      int low = i + 2 < in.size() ? base::hexDigitValue(in[i + 2]) : -1;
+      if (high < 0 || low < 0) return base::fail(fmt::format("bad percent-escape \"{}\"", badEscape(in)));
       out += static_cast<char>(high * 16 + low);
       i += 2;
     } else if (c == '+' && plusIsSpace) {
@@ -57,7 +58,7 @@ bool percentDecode(std::string_view in, std::string& out, bool plusIsSpace) {
       out += c;
     }
   }
-  return true;
+  return out;
 }
 
 FormStatus parseUrlEncoded(std::string_view text, FormValues& out) {
@@ -74,17 +75,13 @@ FormStatus parseUrlEncoded(std::string_view text, FormValues& out) {
     std::size_t eq = pair.find('=');
     std::string_view rawKey = pair.substr(0, eq);
     std::string_view rawValue = eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1);
-    std::string key;
-    std::string value;
-    if (!percentDecode(rawKey, key, true)) {
-      if (firstError.empty()) firstError = fmt::format("bad percent-escape \"{}\"", badEscape(rawKey));
+    base::Result<std::string, std::string> key = percentDecode(rawKey, true);
+    base::Result<std::string, std::string> value = percentDecode(rawValue, true);
+    if (!key || !value) {
+      if (firstError.empty()) firstError = !key ? key.error() : value.error();
       continue;
     }
-    if (!percentDecode(rawValue, value, true)) {
-      if (firstError.empty()) firstError = fmt::format("bad percent-escape \"{}\"", badEscape(rawValue));
-      continue;
-    }
-    out.emplace_back(std::move(key), std::move(value));
+    out.emplace_back(std::move(key).value(), std::move(value).value());
   }
   if (!firstError.empty()) return base::fail(std::move(firstError));
   return {};
@@ -129,13 +126,11 @@ std::string htmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&#34;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+    const std::string_view entity = base::htmlEntity(c);
+    if (entity.empty()) {
+      out += c;
+    } else {
+      out += entity;
     }
   }
   return out;

@@ -15,9 +15,9 @@ using FormValues = std::vector<std::pair<std::string, std::string>>;
 // Decoding or binding a form: done, or the text of the first failure.
 using FormStatus = base::Status<std::string>;
 
-// Appends `in` with its percent-escapes resolved to `out` ("+" becomes a blank when
-// `plusIsSpace`). Returns false on a malformed escape; `out` is then unspecified.
-bool percentDecode(std::string_view in, std::string& out, bool plusIsSpace);
+// `in` with its percent-escapes resolved ("+" becomes a blank when `plusIsSpace`),
+// or the failure text naming the first malformed escape.
+base::Result<std::string, std::string> percentDecode(std::string_view in, bool plusIsSpace);
 
 // Parses "a=1&b=2" (application/x-www-form-urlencoded) and appends the pairs to
 // `out`. A pair with a malformed escape or a ";" is skipped, and the text of the

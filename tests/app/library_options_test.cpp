@@ -36,18 +36,13 @@ TEST(ShopOptions, EverySettingReachesTheFieldThatUsesIt) {
   EXPECT_EQ(smtp.connectPort, 2525);
 }
 
-// A configured number that is no port must not wrap round to one that is.
-TEST(SmtpSettings, PortsOutsideTheRangeBecomeUnconnectable) {
-  struct Case {
-    std::int64_t configured;
-    int port;
-  };
-  const Case cases[] = {{0, 0},       {25, 25},    {65535, 65535},       {65536, -1},
-                        {65536 + 25, -1}, {-1, -1}, {INT64_MAX, -1}, {INT64_MIN, -1}};
-  for (const Case& c : cases) {
+// A configured number that is no port reaches the mail client as it is, never
+// wrapped round to one that is.
+TEST(SmtpSettings, PortsArePassedAsConfigured) {
+  for (std::int64_t configured : {std::int64_t{25}, std::int64_t{65536 + 25}, std::int64_t{-1}, INT64_MIN}) {
     app::Config config;
-    config.MailPort = c.configured;
-    EXPECT_EQ(app::smtpSettings(config, {}).port, c.port) << c.configured;
+    config.MailPort = configured;
+    EXPECT_EQ(app::smtpSettings(config, {}).port, configured);
   }
 }
 

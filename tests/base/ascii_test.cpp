@@ -22,4 +22,17 @@ TEST(Ascii, HexDigitsBothWays) {
   for (char c : {'/', ':', '@', 'G', '`', 'g', ' ', '\xC3'}) EXPECT_EQ(base::hexDigitValue(c), -1) << c;
 }
 
+TEST(Ascii, QuotedTextStaysOnOneLine) {
+  struct Case {
+    std::string_view text;
+    std::string_view quoted;
+  };
+  for (const Case& c : {Case{"plain", "\"plain\""}, Case{"a\"b\\c", "\"a\\\"b\\\\c\""},
+                        Case{"1\r\n2\t3", "\"1\\r\\n2\\t3\""},
+                        Case{std::string_view("\x00\x1b\x7f", 3), "\"\\x00\\x1b\\x7f\""},
+                        Case{"caf\xC3\xA9", "\"caf\xC3\xA9\""}}) {
+    EXPECT_EQ(base::quotedText(c.text), c.quoted) << c.text;
+  }
+}
+
 }  // namespace

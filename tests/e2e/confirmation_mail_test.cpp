@@ -99,14 +99,14 @@ TEST(ConfirmationMail, RetryLoopDeliversWithDoublingDelaysAndNoRepeatCall) {
   // The second failure waits twice as long: one more minute is not enough.
   shop.smtp().setRefusals({});
   shop.clock().advance(preorder::kFirstRetryDelay + 1s);
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(shop.clock().waitForRetryLook());
   EXPECT_TRUE(shop.smtp().mails().empty());
   shop.clock().advance(preorder::kFirstRetryDelay);
   ASSERT_TRUE(eventually([&] { return shop.smtp().mails().size() == 1; }));
   ASSERT_TRUE(eventually([&] { return confirmationState(shop) == "3|1|\n"; }))
       << confirmationState(shop);
   shop.clock().advance(24h);
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(shop.clock().waitForRetryLook());
   EXPECT_EQ(shop.smtp().mails().size(), 1u) << "a sent mail is never sent again";
   EXPECT_EQ(webhook(shop)->status, 200);
   EXPECT_EQ(shop.smtp().mails().size(), 1u);
@@ -125,7 +125,7 @@ TEST(ConfirmationMail, RetryLoopGivesUpAfterThreeDays) {
   shop.smtp().setRefusals({});
   shop.clock().advance(24h);
   EXPECT_EQ(webhook(shop)->status, 200);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(shop.clock().waitForRetryLook());
   EXPECT_TRUE(shop.smtp().mails().empty()) << "given up: left to the operator";
 }
 
@@ -233,7 +233,7 @@ TEST(ConfirmationMail, KilledBetweenPaidAndTheMailTheRestartedSiteSendsIt) {
   app::Site restarted(root.path, web::Mode::Test,
                       testsupport::shopStartOptions(payments, ca, clock, true));
   ASSERT_TRUE(eventually([&] { return accepting.mails().size() == 1; }));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(clock.waitForRetryLook());
   EXPECT_EQ(accepting.mails().size(), 1u);
   EXPECT_TRUE(silent.mails().empty());
 }

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "support/process.hpp"
+
 namespace testsupport {
 namespace {
 
@@ -22,6 +24,15 @@ base::TimePoint ShiftedClock::now() const {
   return std::chrono::system_clock::now() + std::chrono::seconds(shift_.load());
 }
 
+void ShiftedClock::retryLooked(base::TimePoint began) {
+  lastLookBegan_.store(began.time_since_epoch().count());
+}
+
+bool ShiftedClock::waitForRetryLook() const {
+  const auto from = now().time_since_epoch().count();
+  return waitFor([&] { return lastLookBegan_.load() >= from; });
+}
+
 void prepareShopRoot(const TempRoot& root, std::uint16_t smtpPort) {
   copyExampleTemplates(root);
   root.write("data/config/config.yaml",
@@ -34,7 +45,7 @@ void prepareShopRoot(const TempRoot& root, std::uint16_t smtpPort) {
 }
 
 app::StartOptions shopStartOptions(const standins::PaymentsApi& payments, const standins::Certificates& ca,
-                                   const base::Clock& clock, bool fastRetryLoop) {
+                                   ShiftedClock& clock, bool fastRetryLoop) {
   // The client must reach the fake directly, whatever proxy the machine names.
   for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
   app::StartOptions options;
@@ -42,6 +53,7 @@ app::StartOptions shopStartOptions(const standins::PaymentsApi& payments, const 
   options.payments.baseUrl = payments.baseUrl();
   options.payments.caFile = ca.caCertFile;
   if (fastRetryLoop) options.retry.longestWait = std::chrono::milliseconds(20);
+  options.retry.afterLook = [&clock](base::TimePoint began) { clock.retryLooked(began); };
   return options;
 }
 

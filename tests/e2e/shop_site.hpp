@@ -24,22 +24,31 @@ inline constexpr char kBuyerEmail[] = "zoe@example.nl";
 inline constexpr char kAdminEmail[] = "admin@example.org";
 
 // The real clock shifted by an amount a test moves forward, so that mail retries
-// fall due without waiting for them.
+// fall due without waiting for them. It also hears of the retry loop's looks at
+// the store, so that a test can wait until the loop has acted on a moved clock.
 class ShiftedClock final : public base::Clock {
  public:
   base::TimePoint now() const override;
   void advance(std::chrono::seconds step) { shift_ += step.count(); }
 
+  // Records that the retry loop ended a look that began at `began`.
+  void retryLooked(base::TimePoint began);
+  // Waits (bounded) until the retry loop has ended a look that began at the
+  // clock's present time or later; false when it never does.
+  bool waitForRetryLook() const;
+
  private:
   std::atomic<std::int64_t> shift_{0};  // seconds
+  std::atomic<base::TimePoint::rep> lastLookBegan_{base::TimePoint::min().time_since_epoch().count()};
 };
 
 // The pieces of a shop site's root folder: the example templates and settings
 // that name the fake SMTP server on `smtpPort`.
 void prepareShopRoot(const TempRoot& root, std::uint16_t smtpPort);
-// The start options that point the site at the fake provider and `clock`.
+// The start options that point the site at the fake provider and `clock`, which
+// hears of the retry loop's looks.
 app::StartOptions shopStartOptions(const standins::PaymentsApi& payments, const standins::Certificates& ca,
-                                   const base::Clock& clock, bool fastRetryLoop);
+                                   ShiftedClock& clock, bool fastRetryLoop);
 // Enters the CD (product 2) into the site's database.
 void addTheCd(const TempRoot& root);
 

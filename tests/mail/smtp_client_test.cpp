@@ -310,7 +310,11 @@ TEST_F(SmtpClientTest, Port465AgainstAPlainServerFailsWithoutSpeakingSmtp) {
   SmtpServer server;
   SendResult result = send(redirectedSettings(server, "localhost", 465));
   EXPECT_NE(result.error().find("tls handshake with localhost"), std::string::npos) << result.error();
-  EXPECT_TRUE(clientLines(server).empty()) << server.transcript();
+  // The plain server may read the TLS hello's bytes as a line of its own; what
+  // matters is that no SMTP command was sent in the clear.
+  for (const char* command : {"EHLO", "HELO", "MAIL", "RCPT", "DATA", "QUIT"}) {
+    EXPECT_FALSE(saw(clientLines(server), command)) << command << "\n" << server.transcript();
+  }
 }
 
 TEST_F(SmtpClientTest, CertificateMustMatchTheHostAndATrustedRoot) {
@@ -485,10 +489,12 @@ TEST_F(SmtpClientTest, AServerThatNeverAnswersHitsTheConversationLimit) {
 }
 
 TEST_F(SmtpClientTest, AnInvalidPortFailsBeforeConnecting) {
-  SmtpSettings s;
-  s.host = "127.0.0.1";
-  s.port = 0;
-  EXPECT_EQ(SmtpClient(s, clock_).send(orderMail()).error(), "invalid mail port 0");
+  for (std::int64_t port : {std::int64_t{0}, std::int64_t{65536 + 25}, std::int64_t{-1}}) {
+    SmtpSettings s;
+    s.host = "127.0.0.1";
+    s.port = port;
+    EXPECT_EQ(SmtpClient(s, clock_).send(orderMail()).error(), "invalid mail port " + std::to_string(port));
+  }
 }
 
 }  // namespace

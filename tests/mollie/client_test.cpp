@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/output.hpp"
 #include "mollie/payment_json.hpp"
 #include "standins/certificates.hpp"
 #include "standins/connect_proxy.hpp"
@@ -314,7 +315,7 @@ TEST(ClientConstruction, RefusesBaseAddressesThatCannotBeResolvedAgainst) {
                            "https://api.test/?x=/", "https://api.test/#/", "api.test/", ""}) {
     ClientOptions options;
     options.baseUrl = base;
-    EXPECT_THROW(Client("t", false, options), std::invalid_argument) << base;
+    EXPECT_THROW(Client("t", false, options), base::StartupError) << base;
   }
   ClientOptions nested;
   nested.baseUrl = "https://gateway.test/mollie/";
@@ -325,7 +326,7 @@ TEST(ClientConstruction, RefusesBaseAddressesThatCannotBeResolvedAgainst) {
 TEST(ClientConstruction, RefusesTokenThatWouldBreakTheHeader) {
   for (const std::string& token :
        std::vector<std::string>{"abc\r\nX-Injected: 1", "abc\n", std::string("ab\0c", 4)}) {
-    EXPECT_THROW(Client(token, false), std::invalid_argument) << testing::PrintToString(token);
+    EXPECT_THROW(Client(token, false), base::StartupError) << testing::PrintToString(token);
   }
 }
 

@@ -1,13 +1,14 @@
 #include "web/internal/loop_runner.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <time.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <boost/asio/post.hpp>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <thread>
@@ -23,13 +24,15 @@ using namespace std::chrono_literals;
 // delay: reaching it means the thread would never have ended.
 constexpr auto kNeverEnds = 30s;
 
-std::chrono::nanoseconds cpuTimeOf(std::thread& thread) {
-  clockid_t clock;
-  timespec used{};
-  if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || clock_gettime(clock, &used) != 0) {
-    ADD_FAILURE() << "cannot read the thread's CPU time";
-  }
-  return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+// The scheduler state of thread `tid` of this process: 'R' running or ready,
+// 'S' asleep in a wait, ...; '?' when it cannot be read.
+char schedulerState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state follows the name, which is in parentheses and may hold blanks.
+  auto close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
 TEST(LoopRunner, StopEndsTheLoopWhileWorkKeepsArrivingAndDuringTheSpin) {
@@ -51,16 +54,18 @@ TEST(LoopRunner, StopEndsTheLoopWhileWorkKeepsArrivingAndDuringTheSpin) {
 TEST(LoopRunner, AnIdleLoopBlocksInsteadOfSpinning) {
   asio::io_context loop(1);
   auto guard = asio::make_work_guard(loop);
-  std::atomic<bool> ran{false};
+  std::atomic<pid_t> tid{0};
   std::thread runner([&] { web::runLoop(loop, 20ms); });
-  asio::post(loop, [&] { ran = true; });
-  ASSERT_TRUE(testsupport::waitFor([&] { return ran.load(); }));
-  std::this_thread::sleep_for(50ms);  // past the spin: the loop is idle from here on
-  const auto before = cpuTimeOf(runner);
-  std::this_thread::sleep_for(300ms);
-  const auto idleCpu = cpuTimeOf(runner) - before;
-  // A loop that kept polling would use about the whole 300 ms.
-  EXPECT_LT(idleCpu, 100ms);
+  // The first handler starts the short spin that follows every piece of work.
+  asio::post(loop, [&] { tid = ::gettid(); });
+  ASSERT_TRUE(testsupport::waitFor([&] { return tid.load() != 0; }));
+  // A loop that kept polling would be running or ready at every look, never
+  // asleep; one that blocks stays asleep once its spin is over.
+  ASSERT_TRUE(testsupport::waitFor([&] { return schedulerState(tid) == 'S'; }));
+  for (int look = 0; look < 5; ++look) {
+    std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(schedulerState(tid), 'S') << "look " << look;
+  }
   std::atomic<bool> woke{false};
   asio::post(loop, [&] { woke = true; });
   EXPECT_TRUE(testsupport::waitFor([&] { return woke.load(); })) << "work from another thread wakes it";

@@ -44,28 +44,34 @@ TEST(Mode, ReadsTheEnvironment) {
     } else {
       ::setenv("MIREL_MODE", c.value, 1);
     }
-    std::string error;
-    EXPECT_EQ(web::modeFromEnvironment(error), c.mode) << (c.value ? c.value : "unset");
-    // Only a refused value explains itself, naming what was read.
-    EXPECT_EQ(error.empty(), c.mode.has_value()) << error;
-    if (!c.mode) {
-      EXPECT_NE(error.find("\"bogus\""), std::string::npos) << error;
+    base::Result<web::Mode, std::string> mode = web::modeFromEnvironment();
+    ASSERT_EQ(mode.ok(), c.mode.has_value()) << (c.value ? c.value : "unset");
+    if (c.mode) {
+      EXPECT_EQ(mode.value(), *c.mode);
+    } else {
+      // A refused value explains itself, naming what was read.
+      EXPECT_NE(mode.error().find("\"bogus\""), std::string::npos) << mode.error();
     }
   }
   ::unsetenv("MIREL_MODE");
 }
 
 TEST(RequestTarget, SplitsAndDecodes) {
-  std::string path, query;
-  ASSERT_TRUE(web::splitTarget("/albums/a%2Fb?x=%20&y", path, query));
-  EXPECT_EQ(path, "/albums/a/b");
-  EXPECT_EQ(query, "x=%20&y");
-  ASSERT_TRUE(web::splitTarget("http://host:8080/sola-mira", path, query));
-  EXPECT_EQ(path, "/sola-mira");
-  EXPECT_EQ(query, "");
-  ASSERT_TRUE(web::splitTarget("/a+b", path, query));
-  EXPECT_EQ(path, "/a+b");
-  EXPECT_FALSE(web::splitTarget("/a%2", path, query));
+  struct Case {
+    const char* target;
+    const char* path;
+    const char* query;
+  };
+  for (const Case& c : {Case{"/albums/a%2Fb?x=%20&y", "/albums/a/b", "x=%20&y"},
+                        Case{"http://host:8080/sola-mira", "/sola-mira", ""}, Case{"/a+b", "/a+b", ""}}) {
+    base::Result<web::RequestTarget, std::string> split = web::splitTarget(c.target);
+    ASSERT_TRUE(split) << c.target;
+    EXPECT_EQ(split.value().path, c.path);
+    EXPECT_EQ(split.value().rawQuery, c.query);
+  }
+  base::Result<web::RequestTarget, std::string> bad = web::splitTarget("/a%2");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "bad percent-escape \"%2\"");
 }
 
 }  // namespace

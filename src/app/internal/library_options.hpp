@@ -18,8 +18,7 @@ struct MailOptions {
   int connectPort = 0;
 };
 
-// The configured SMTP server and account, reached as `seam` says. A port outside
-// 0..65535 becomes -1, which no connection succeeds to.
+// The configured SMTP server and account, reached as `seam` says.
 mail::SmtpSettings smtpSettings(const Config& config, const MailOptions& seam);
 
 // The confirmation mail's server, sender and blind copy.

@@ -37,7 +37,7 @@ struct TransportLimits {
 
 class CurlTransport {
  public:
-  // `caFile` empty: the system's trust store. Throws std::runtime_error when
+  // `caFile` empty: the system's trust store. Throws base::StartupError when
   // libcurl cannot be set up.
   CurlTransport(std::string caFile, TransportLimits limits);
   ~CurlTransport();
