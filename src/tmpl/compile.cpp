@@ -48,6 +48,8 @@ class Compiler {
     step.kind = kind;
     step.pipe = node.pipe.get();
     step.pos = node.pos;
+    const bool readsChain = kind == Step::Kind::Print || kind == Step::Kind::Test || kind == Step::Kind::With;
+    if (readsChain && step.pipe->slots.empty()) step.chain = step.pipe->fieldChain;
     return step;
   }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "tmpl/escape.hpp"
 #include "tmpl/internal/emit.hpp"
 #include "tmpl/internal/print.hpp"
 
@@ -75,7 +76,7 @@ class Executor {
         if (!print(step, dot)) return Flow::Failed;
       } else if (step.kind == Step::Kind::Test) {
         Value v;
-        if (!pipeline(*step.pipe, dot, true, v)) return Flow::Failed;
+        if (!value(step, dot, v)) return Flow::Failed;
         if (!v.truthy()) {
           at = step.next;
           continue;
@@ -113,11 +114,27 @@ class Executor {
     return Flow::Normal;
   }
 
+  // The value of a Print, Test or With step's pipeline, which also sets its
+  // variables; a field chain on dot or a variable alone (the most common
+  // pipeline) is followed without the turns through the pipeline and its command.
+  [[gnu::always_inline]] bool value(const Step& step, const Value& dot, Value& out) {
+    if (const Operand* op = step.chain) return chain(*op, op->kind == Operand::Kind::Dot ? dot : slot(op->slot), {}, out);
+    return pipeline(*step.pipe, dot, true, out);
+  }
+
   bool print(const Step& step, const Value& dot) {
     Value v;
-    if (!pipeline(*step.pipe, dot, false, v)) return false;
+    if (!value(step, dot, v)) return false;
+    const Escape& escape = *step.escape;
+    // A text in HTML text or a quoted attribute, the most common print, goes
+    // straight to the escaping emitEscaped would choose for it.
+    if (v.kind() == Value::Kind::Text && escape.primary == Escape::Primary::Html &&
+        escape.layer != Context::Delim::Space) {
+      escapeHtml(v.text(), out_);
+      return true;
+    }
     try {
-      emitEscaped(*step.escape, v, out_, work_.scratch);
+      emitEscaped(escape, v, out_, work_.scratch);
     } catch (const std::exception& e) {
       return fail(step.pos, e.what());  // a record's getter failing while the record is printed
     }
@@ -126,7 +143,7 @@ class Executor {
 
   Flow with(std::uint32_t at, const Step& step, const Value& dot) {
     Value v;
-    if (!pipeline(*step.pipe, dot, true, v)) return Flow::Failed;
+    if (!value(step, dot, v)) return Flow::Failed;
     if (v.truthy()) return run(at + 1, step.next, v);
     return run(step.next, step.end, dot);
   }
@@ -300,10 +317,20 @@ class Executor {
     return start != &temporary || base(op, dot, temporary);
   }
 
-  // Follows op's field chain from `start`; the last name gets `args`.
-  bool chain(const Operand& op, const Value& start, std::span<const Value> args, Value& out) {
+  // Follows op's field chain from `start`; the last name gets `args`. Chains
+  // of one or two names, most of them, are followed in the caller's code.
+  [[gnu::always_inline]] bool chain(const Operand& op, const Value& start, std::span<const Value> args, Value& out) {
     const std::size_t last = op.fields.size() - 1;
     if (last == 0) return field(op, start, op.fields[0], args, out);
+    if (last == 1) {
+      Value between;
+      return field(op, start, op.fields[0], {}, between) && field(op, between, op.fields[1], args, out);
+    }
+    return longChain(op, start, args, out);
+  }
+
+  [[gnu::noinline]] bool longChain(const Operand& op, const Value& start, std::span<const Value> args, Value& out) {
+    const std::size_t last = op.fields.size() - 1;
     Value held[2];
     const Value* receiver = &start;
     for (std::size_t i = 0; i < last; ++i) {

@@ -49,18 +49,6 @@ TEST(Value, SharedRecordKeepsItsMembersAlive) {
   EXPECT_EQ(title.text(), std::string(64, 'k'));
 }
 
-// Reading a value as a kind it does not hold stops the process in every
-// build, before a payload of the wrong kind is used.
-TEST(ValueDeathTest, AccessorOfTheWrongKindStops) {
-  const tmpltest::Album album = tmpltest::sampleAlbum();
-  EXPECT_DEATH(static_cast<void>(Value(3).text()), "read as Kind::Text");
-  EXPECT_DEATH(static_cast<void>(Value("3").integer()), "read as Kind::Int");
-  EXPECT_DEATH(static_cast<void>(Value().boolean()), "read as Kind::Bool");
-  EXPECT_DEATH(static_cast<void>(Value(true).listSize()), "read as Kind::List");
-  EXPECT_DEATH(static_cast<void>(tmpl::borrow(album).mapSize()), "read as Kind::Map");
-  EXPECT_DEATH(static_cast<void>(Value(Map{}).recordType()), "read as Kind::Record");
-}
-
 TEST(Value, OwnedListElementsKeepTheListAlive) {
   Value element;
   {
@@ -87,12 +75,9 @@ TEST(Value, MapFindsEveryKeyAndOnlyThose) {
   }
 }
 
-// Reading a value as another kind than it holds is a caller bug that the checked
+// Reading a value as another kind than it holds is a caller bug that every
 // build stops at once, instead of reading the wrong part of the payload.
 TEST(ValueDeathTest, AccessorOfAnotherKindIsStopped) {
-#ifndef MIREL_CHECKED
-  GTEST_SKIP() << "built without the kind checks";
-#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::pair<const char*, std::function<void()>> misuses[] = {
       {"integer of a text", [] { static_cast<void>(Value("7").integer()); }},

@@ -40,6 +40,7 @@ struct Step {
   std::uint32_t end = 0;              // With, Range
   std::string_view text;              // Text
   const Pipeline* pipe = nullptr;     // Print, Set, Test, With, Range; Call (null: no argument)
+  const Operand* chain = nullptr;     // Print, Test, With: the pipeline when it is a field chain alone
   const Escape* escape = nullptr;     // Print
   const Variant* callee = nullptr;    // Call
   Pos pos;                            // Range, Call: the structure's, for its failures
