@@ -5,15 +5,12 @@
 // the records render, the maps render too, with the same bytes (unless a
 // whole record is printed, which reads "{...}" for a record and "map[...]"
 // for a map).
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "property.hpp"
+#include "template_text.hpp"
 #include "tmpl/errors.hpp"
 #include "tmpl/reflect.hpp"
 #include "tmpl/set.hpp"
@@ -91,24 +88,6 @@ tmpl::Value data(bool records) {
   return tmpl::Value(std::move(page));
 }
 
-std::shared_ptr<const tmpl::Set> parseText(std::string_view text) {
-  char folder[] = "/tmp/mirel-template-diff-fuzz-XXXXXX";
-  if (::mkdtemp(folder) == nullptr) std::abort();
-  const std::string path = std::string(folder) + "/t.html";
-  {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
-  std::shared_ptr<const tmpl::Set> set;
-  try {
-    set = tmpl::Set::parseFile(path);
-  } catch (const tmpl::ParseError&) {
-  }
-  ::unlink(path.c_str());
-  ::rmdir(folder);
-  return set;
-}
-
 struct Outcome {
   bool ok = false;
   std::string out;
@@ -136,7 +115,7 @@ Outcome renderTwice(const tmpl::Set& set, const tmpl::Value& page) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-  const std::shared_ptr<const tmpl::Set> set = parseText(text);
+  const std::shared_ptr<const tmpl::Set> set = fuzz::parseTemplateText(text);
   if (!set) return 0;
   const tmpl::Value records = data(true);
   const tmpl::Value maps = data(false);
