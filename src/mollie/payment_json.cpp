@@ -6,12 +6,11 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "mollie/internal/json_text.hpp"
-
 namespace mollie {
 namespace {
 
-// Ordered, so that of several members differing only in letter case the last one written wins.
+// Ordered: members are written in the order they are added, and of several
+// members read that differ only in letter case, the last one wins.
 using json = nlohmann::ordered_json;
 // Reading a member: nothing, or why the resource is not a payment.
 using Status = base::Status<std::string>;
@@ -19,25 +18,9 @@ using Status = base::Status<std::string>;
 constexpr std::string_view kCurrency = "EUR";
 constexpr std::int64_t kCentsPerEuro = 100;
 
-void appendName(std::string& out, std::string_view name) {
-  if (out.back() != '{') out += ',';
-  appendJsonString(out, name);
-  out += ':';
-}
-
-void appendField(std::string& out, std::string_view name, std::string_view value) {
-  appendName(out, name);
-  appendJsonString(out, value);
-}
-
 // A text member of the resource itself: left out when empty.
-void appendMember(std::string& out, std::string_view name, std::string_view value) {
-  if (!value.empty()) appendField(out, name, value);
-}
-
-void appendObjectMember(std::string& out, std::string_view name, const std::string& object) {
-  appendName(out, name);
-  out += object;
+void addMember(json& object, const char* name, std::string value) {
+  if (!value.empty()) object[name] = std::move(value);
 }
 
 // Calls `use` for every member of `object` named `name` in any letter case, in document order.
@@ -109,24 +92,16 @@ std::string paymentDescription(std::int64_t itemCount) {
 }
 
 std::string createPaymentBody(const PaymentRequest& request) {
-  std::string amount = "{";
-  appendField(amount, "currency", kCurrency);
-  appendField(amount, "value", formatAmountValue(request.TotalCents));
-  amount += '}';
-
-  std::string metadata = "{";
-  appendField(metadata, "preorderID", request.OrderID);
-  metadata += '}';
-
-  std::string body = "{";
-  appendObjectMember(body, "amount", amount);
-  appendMember(body, "description", paymentDescription(request.ItemCount));
-  appendMember(body, "redirectUrl", fmt::format("{}/{}", request.RedirectURL, request.OrderID));
-  appendMember(body, "webhookUrl", request.WebhookURL);
-  appendMember(body, "method", kIdeal);
-  appendObjectMember(body, "metadata", metadata);
-  body += "}\n";
-  return body;
+  json body;
+  body["amount"] = {{"currency", kCurrency}, {"value", formatAmountValue(request.TotalCents)}};
+  addMember(body, "description", paymentDescription(request.ItemCount));
+  addMember(body, "redirectUrl", fmt::format("{}/{}", request.RedirectURL, request.OrderID));
+  addMember(body, "webhookUrl", request.WebhookURL);
+  addMember(body, "method", std::string(kIdeal));
+  body["metadata"] = {{"preorderID", request.OrderID}};
+  // A setting that is not UTF-8 must not fail the order: its bad bytes go out
+  // as U+FFFD.
+  return body.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 PaymentResult decodePayment(std::string_view body) {

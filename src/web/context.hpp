@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,11 +76,18 @@ class Context {
   // The per-request store. get() returns nullptr for a missing key.
   void set(std::string key, std::any value);
   const std::any* get(std::string_view key) const;
-  // The value under `key` when it holds a T, else nullptr.
+  // The value under `key`, or nullptr when there is none. A value of another
+  // type is a programming mistake (two parts of the code disagree on the key)
+  // and throws std::logic_error, which abandons the request.
   template <class T>
   const T* getAs(std::string_view key) const {
     const std::any* value = get(key);
-    return value == nullptr ? nullptr : std::any_cast<T>(value);
+    if (value == nullptr) return nullptr;
+    const T* typed = std::any_cast<T>(value);
+    if (typed == nullptr) {
+      throw std::logic_error("the request value under \"" + std::string(key) + "\" has another type");
+    }
+    return typed;
   }
 
   // Answer state. The status starts at 200; once committed, status and headers

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace mollie {
 namespace {
@@ -53,6 +54,26 @@ TEST(CreatePaymentBody, RedirectSettingIsUsedUnchanged) {
   request.RedirectURL = "https://mirel.test/preorder/pending/";
   EXPECT_NE(createPaymentBody(request).find(std::string("/pending//") + kOrderId + "\""),
             std::string::npos);
+}
+
+// Whatever a setting holds, the body stays one valid JSON object whose member
+// carries the setting's text (bytes that are not UTF-8 as U+FFFD).
+TEST(CreatePaymentBody, AnySettingTextStaysValidJson) {
+  struct Case {
+    std::string setting;
+    std::string read;
+  };
+  const Case cases[] = {{"https://m.test/h?a=1&b=<2>\"\\", "https://m.test/h?a=1&b=<2>\"\\"},
+                        {std::string("line\r\nbreak\t\x01\x00", 14), std::string("line\r\nbreak\t\x01\x00", 14)},
+                        {"caf\xC3\xA9 \xE2\x80\xA8", "caf\xC3\xA9 \xE2\x80\xA8"},
+                        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"}};
+  for (const Case& c : cases) {
+    PaymentRequest request = requestFor(1250, 1);
+    request.WebhookURL = c.setting;
+    const std::string body = createPaymentBody(request);
+    ASSERT_TRUE(nlohmann::json::accept(body)) << testing::PrintToString(body);
+    EXPECT_EQ(nlohmann::json::parse(body)["webhookUrl"], c.read) << testing::PrintToString(c.setting);
+  }
 }
 
 TEST(CreatePaymentBody, SettingsWithHtmlCharactersAndQuotes) {

@@ -2,19 +2,19 @@
 
 #include <any>
 #include <functional>
+#include <stdexcept>
 
 #include "preorder/shop.hpp"
 #include "web/abandon.hpp"
 
 namespace {
 
-// A route installed without the database middleware, or a middleware that put
-// something else under the key, abandons the request instead of reading a store
-// that is not there.
+// A route installed without the database middleware abandons the request
+// instead of reading a store that is not there; a middleware that put something
+// else under the key is a programming mistake, refused as one.
 TEST(StoreOf, RequestWithoutADatabaseHandleIsAbandoned) {
   const std::vector<std::function<void(web::Context&)>> setups = {
       [](web::Context&) {},
-      [](web::Context& c) { c.set(std::string(preorder::kDbKey), std::string("database")); },
       [](web::Context& c) { c.set(std::string(preorder::kDbKey), static_cast<db::Store*>(nullptr)); },
   };
   web::AnswerSettings settings;
@@ -23,6 +23,9 @@ TEST(StoreOf, RequestWithoutADatabaseHandleIsAbandoned) {
     setups[i](context);
     EXPECT_THROW(preorder::storeOf(context), web::AbandonRequest) << i;
   }
+  web::Context mistaken({"GET", "/preorder", "", {}, {}}, settings);
+  mistaken.set(std::string(preorder::kDbKey), std::string("database"));
+  EXPECT_THROW(preorder::storeOf(mistaken), std::logic_error);
 }
 
 }  // namespace
