@@ -38,15 +38,20 @@ void logSkipOnce(const std::string& line) {
 
 AlbumList loadAlbumTree(std::string_view rootDir, const SkipLog& skipped) {
   const std::string folder = base::joinPath(rootDir, kAlbumsFolder);
-  const FolderListing listing = listFolder(folder);
+  const base::Result<TreeFolder, std::string> opened = TreeFolder::open(folder);
+  const FolderListing listing = listOpened(opened);
   if (!listing) {
     skipped(fmt::format("no albums: the albums folder cannot be listed: {}", listing.error()));
     return {};
   }
+  const TreeFolder& albumsFolder = opened.value();
+  for (const std::string& link : listing.value().links) {
+    if (!link.starts_with('.')) skipped(linkSkippedText(albumsFolder.pathOf(link)));
+  }
   AlbumList list;
-  for (const std::string& name : listing.value()) {
+  for (const std::string& name : listing.value().names) {
     if (name.starts_with('.')) continue;
-    if (auto album = ParseAlbum(folder, name, skipped)) list.push_back(std::move(album));
+    if (auto album = ParseAlbum(albumsFolder, name, skipped)) list.push_back(std::move(album));
   }
   // Folder names begin with the release year: newest first.
   std::reverse(list.begin(), list.end());

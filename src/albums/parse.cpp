@@ -7,7 +7,6 @@
 #include "albums/names.hpp"
 #include "albums/stanzas.hpp"
 #include "base/file.hpp"
-#include "base/path.hpp"
 
 namespace albums {
 namespace {
@@ -19,12 +18,10 @@ bool isLyricName(std::string_view name) { return name.ends_with(kLyricSuffix); }
 
 }  // namespace
 
-std::optional<Song> ParseSong(std::string_view entryName, std::string_view folder,
-                              const SkipLog& skipped) {
-  const std::string path = base::joinPath(folder, entryName);
+std::optional<Song> ParseSong(std::string_view entryName, const TreeFolder& folder, const SkipLog& skipped) {
   std::string text;
-  if (const base::Status<base::FileError> read = base::readWholeFile(path, text); !read) {
-    skipped(fmt::format("album song left out: {}", read.error().text(path)));
+  if (const base::Status<base::FileError> read = folder.readFile(entryName, text); !read) {
+    skipped(fmt::format("album song left out: {}", read.error().text(folder.pathOf(entryName))));
     return std::nullopt;
   }
   const NameParts parts = parseAlbumName(entryName);
@@ -36,22 +33,31 @@ std::optional<Song> ParseSong(std::string_view entryName, std::string_view folde
   return song;
 }
 
-std::shared_ptr<const Album> ParseAlbum(std::string_view albumsFolder, std::string_view entryName,
+std::shared_ptr<const Album> ParseAlbum(const TreeFolder& albumsFolder, std::string_view entryName,
                                         const SkipLog& skipped) {
-  const std::string folder = base::joinPath(albumsFolder, entryName);
-  const FolderListing listing = listFolder(folder);
+  const base::Result<TreeFolder, std::string> opened = albumsFolder.folder(entryName);
+  if (!opened) {
+    skipped(fmt::format("album left out, not a readable folder: {}", opened.error()));
+    return nullptr;
+  }
+  const TreeFolder& folder = opened.value();
+  const FolderListing listing = folder.list();
   if (!listing) {
     skipped(fmt::format("album left out, not a readable folder: {}", listing.error()));
     return nullptr;
   }
-  // An album shows only with its info.json; a read that stops early still
-  // applies what arrived.
-  const std::string infoPath = base::joinPath(folder, kInfoFile);
+  bool infoIsLink = false;
+  for (const std::string& link : listing.value().links) {
+    if (link == kInfoFile) infoIsLink = true;
+    if (link == kInfoFile || isLyricName(link)) skipped(linkSkippedText(folder.pathOf(link)));
+  }
+  if (infoIsLink) return nullptr;
+  // An album shows only with its info.json; a read that breaks off applies
+  // what arrived: the album stays.
   std::string info;
-  // A read that breaks off applies what arrived: the album stays.
-  const base::Status<base::FileError> read = base::readWholeFile(infoPath, info);
+  const base::Status<base::FileError> read = folder.readFile(kInfoFile, info);
   if (!read && read.error().isOpen()) {
-    skipped(fmt::format("album left out, no readable info.json: {}", read.error().text(infoPath)));
+    skipped(fmt::format("album left out, no readable info.json: {}", read.error().text(folder.pathOf(kInfoFile))));
     return nullptr;
   }
 
@@ -60,7 +66,7 @@ std::shared_ptr<const Album> ParseAlbum(std::string_view albumsFolder, std::stri
   album->Release = parts.number;
   album->Name = parts.words;
   album->Path = slugOf(album->Name);
-  for (const std::string& name : listing.value()) {
+  for (const std::string& name : listing.value().names) {
     if (!isLyricName(name)) continue;
     if (std::optional<Song> song = ParseSong(name, folder, skipped)) album->Songs.push_back(*std::move(song));
   }

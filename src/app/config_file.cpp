@@ -118,7 +118,8 @@ void fill(const YAML::Node& top, const char* key, Field& field, Reader read) {
 const std::vector<std::string_view>& configKeys() {
   static const std::vector<std::string_view> keys = {
       "mollie_token", "mollie_testing", "mollie_webhook", "mollie_redirect_url", "mail_server",
-      "mail_port",    "mail_user",      "mail_pass",      "from_addr",           "bcc"};
+      "mail_port",    "mail_user",      "mail_pass",      "from_addr",           "bcc",
+      "request_head_timeout", "idle_timeout", "request_head_memory"};
   return keys;
 }
 
@@ -138,6 +139,9 @@ base::Result<Config, std::string> parseConfig(std::string_view yamlText) {
     fill(top, "mail_pass", config.MailPass, readText);
     fill(top, "from_addr", config.FromAddr, readText);
     fill(top, "bcc", config.BCC, readText);
+    fill(top, "request_head_timeout", config.RequestHeadTimeout, readInteger);
+    fill(top, "idle_timeout", config.IdleTimeout, readInteger);
+    fill(top, "request_head_memory", config.RequestHeadMemory, readInteger);
   } catch (const YAML::Exception& e) {
     return base::fail(syntaxFault(yamlText, e));
   } catch (const WrongKind& e) {

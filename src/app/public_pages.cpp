@@ -19,18 +19,31 @@ const tmpl::Value& emptyMap() {
 std::string yearText(int year) { return fmt::format("{:04}", year); }
 
 // Serves `slot`'s page when it was rendered for a key that `fits`; otherwise
-// renders with `render` and keeps the result under `key()`.
+// renders with `render` and keeps the result under `key()`. While another
+// request renders it, the page it replaces is served; without one, the request
+// waits for that render.
 template <class Key, class Fits, class MakeKey, class Render>
 void servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fits, MakeKey key,
                Render render) {
-  if (slot != nullptr) {
-    if (PageBytes bytes = slot->findIf(fits)) {
-      context.sharedPage(status, std::move(bytes));
-      return;
-    }
+  if (slot == nullptr) {
+    render();
+    return;
   }
+  const auto serveKept = [&](PageBytes bytes) {
+    if (!bytes) return false;
+    context.sharedPage(status, std::move(bytes));
+    return true;
+  };
+  if (serveKept(slot->findIf(fits))) return;
+  std::unique_lock rendering(slot->renderLock(), std::try_to_lock);
+  if (!rendering) {
+    if (serveKept(slot->findIf([](const Key&) { return true; }))) return;
+    rendering.lock();
+  }
+  // The render this one waited for, or one that ended just now, may fit.
+  if (serveKept(slot->findIf(fits))) return;
   render();
-  if (slot != nullptr) slot->store(key(), std::string(context.response().bytes()));
+  slot->store(key(), std::string(context.response().bytes()));
 }
 
 }  // namespace

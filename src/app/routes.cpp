@@ -3,11 +3,18 @@
 #include <memory>
 
 #include "app/internal/public_pages.hpp"
+#include "web/form.hpp"
 
 namespace app {
 namespace {
 
 using web::Execution;
+
+// The shop's forms are a few hundred bytes; a longer body than a form may hold
+// is refused before it is read.
+constexpr std::size_t kFormBodyLimit = web::kMaxUrlEncodedBody;
+// The provider's webhook call carries one payment id.
+constexpr std::size_t kWebhookBodyLimit = 4u << 10;
 
 // The shop's handlers wait on the store, the payments provider or the mail
 // server, so they run on the worker pool.
@@ -36,16 +43,16 @@ void registerRoutes(web::Router& router, const RouteContext& context) {
   router.get("/preorder", "preorder::preorderIndex",
              shopHandler<&preorder::Shop::preorderIndex>(shop), Execution::Blocking);
   router.post("/preorder", "preorder::postCreateOrder",
-              shopHandler<&preorder::Shop::postCreateOrder>(shop), Execution::Blocking);
+              shopHandler<&preorder::Shop::postCreateOrder>(shop), Execution::Blocking, kFormBodyLimit);
   router.post("/preorder/bestellen", "preorder::postGetOrderInfo",
-              shopHandler<&preorder::Shop::postGetOrderInfo>(shop), Execution::Blocking);
+              shopHandler<&preorder::Shop::postGetOrderInfo>(shop), Execution::Blocking, kFormBodyLimit);
   router.get("/preorder/bestellen", "preorder::getOrderInfo", &preorder::Shop::getOrderInfo);
   router.post("/preorder/webhook", "preorder::postMollieWebhook",
-              shopHandler<&preorder::Shop::postMollieWebhook>(shop), Execution::Blocking);
+              shopHandler<&preorder::Shop::postMollieWebhook>(shop), Execution::Blocking, kWebhookBodyLimit);
   router.get("/preorder/bedankt", "preorder::getPreOrderThankYou",
              &preorder::Shop::getPreOrderThankYou);
   router.post("/preorder/retry/:orderid", "preorder::postOrderRetry",
-              shopHandler<&preorder::Shop::postOrderRetry>(shop), Execution::Blocking);
+              shopHandler<&preorder::Shop::postOrderRetry>(shop), Execution::Blocking, kFormBodyLimit);
   router.get("/preorder/pending/:orderid", "preorder::getPendingOrder",
              shopHandler<&preorder::Shop::getPendingOrder>(shop), Execution::Blocking);
   router.setNoRoute([pages](web::Context& c) { pages->handle404(c); });

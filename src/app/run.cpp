@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "app/internal/memory_return.hpp"
 #include "app/internal/open_file_limit.hpp"
 #include "app/site.hpp"
 #include "base/output.hpp"
@@ -37,6 +38,7 @@ int run(int argc, char** argv, const StartOptions& options) {
     return 2;
   }
   raiseOpenFileLimit();
+  returnLargeBlocksWhenFreed();
   std::unique_ptr<Site> site;
   try {
     site = std::make_unique<Site>(argc > 1 ? argv[1] : base::kDefaultRoot, mode.value(), options);

@@ -55,7 +55,9 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
   p.router->setRenderer(p.pages.get());
   registerRoutes(*p.router, RouteContext{p.rootDir, options.clock, p.db.get(), p.shop.get()});
   int listenFd = createSocket(socketPath());
-  p.server = std::make_unique<web::Server>(*p.router);
+  web::ServerOptions serverOptions;
+  serverOptions.limits = connectionLimits(config);
+  p.server = std::make_unique<web::Server>(*p.router, serverOptions);
   p.retry->start();
   base::plainLine("Running...");
   p.server->start(listenFd);

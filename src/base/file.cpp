@@ -16,6 +16,10 @@ std::string FileError::text(const std::string& path) const {
 Status<FileError> readWholeFile(const std::string& path, std::string& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(FileError{"open", {errno, std::system_category()}});
+  return readWholeDescriptor(fd, out);
+}
+
+Status<FileError> readWholeDescriptor(int fd, std::string& out) {
   Status<FileError> result;
   char buffer[16384];
   for (;;) {

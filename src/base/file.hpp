@@ -23,4 +23,8 @@ struct FileError {
 // before it, for callers that can use part of a file.
 Status<FileError> readWholeFile(const std::string& path, std::string& out);
 
+// Reads the open descriptor `fd` to its end into `out`, as readWholeFile does,
+// and closes it.
+Status<FileError> readWholeDescriptor(int fd, std::string& out);
+
 }  // namespace base

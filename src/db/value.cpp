@@ -1,5 +1,7 @@
 #include "db/internal/value.hpp"
 
+#include "base/log_value.hpp"
+
 namespace db {
 namespace {
 
@@ -40,7 +42,7 @@ std::string logForm(const Value& value) {
   return std::visit(Overloaded{
                         [](Null) { return std::string("NULL"); },
                         [](std::int64_t v) { return std::to_string(v); },
-                        [](const std::string& v) { return quoted(v); },
+                        [](const std::string& v) { return quoted(base::loggable(v)); },
                         [](const DateTime& v) { return quoted(v.logText()); },
                         [](const base::Uuid& v) { return quoted(v.text()); },
                     },

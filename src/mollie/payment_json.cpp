@@ -118,6 +118,8 @@ PaymentResult decodePayment(std::string_view body) {
   }
   Payment payment;
   if (Status read = readPayment(resource, payment); !read) return base::fail(read.error());
+  // A payment without an id could never be matched to its webhook calls.
+  if (payment.ID.empty()) return base::fail(std::string("json: the payment resource has no id"));
   return payment;
 }
 

@@ -26,8 +26,8 @@ std::string createPaymentBody(const PaymentRequest& request);
 
 // Decodes a payment resource. Member names match without regard to letter case
 // (the last match wins); "id", "status" and "_links" -> "checkout" -> "href" must
-// be strings, and "_links" and "checkout" objects, when present and not null.
-// Other members are ignored. On failure the result carries the decoder's message.
+// be strings, and "_links" and "checkout" objects, when present and not null;
+// "id" must be there and not empty. Other members are ignored. On failure the result carries the decoder's message.
 PaymentResult decodePayment(std::string_view body);
 
 }  // namespace mollie

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <system_error>
 #include <tuple>
 
 #include "base/output.hpp"
@@ -27,6 +29,8 @@ struct ConfirmationRetry::State {
   bool stopping = false;
   bool woken = false;
   bool done = false;
+  // Attempts started by requests that are still running.
+  int requestAttempts = 0;
 
   bool stopRequested() {
     std::lock_guard lock(mutex);
@@ -100,6 +104,35 @@ void ConfirmationRetry::start() {
   thread_ = std::thread(runLoop, state_, db::loadUnsentConfirmations(state_->store));
 }
 
+std::optional<mail::SendResult> ConfirmationRetry::attemptWithinWait(db::ConfirmationMail mail,
+                                                                     db::MolliePayment payment) {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return std::nullopt;
+    ++state_->requestAttempts;
+  }
+  std::promise<mail::SendResult> outcome;
+  std::future<mail::SendResult> sent = outcome.get_future();
+  try {
+    // The thread holds the state, which keeps copies of what the sender reads.
+    std::thread([state = state_, mail = std::move(mail), payment = std::move(payment),
+                 outcome = std::move(outcome)]() mutable {
+      ConfirmationSender sender(state->store, state->mail, state->rootDir, state->clock);
+      outcome.set_value(sender.attemptClaimed(mail, payment));
+      std::lock_guard lock(state->mutex);
+      --state->requestAttempts;
+      state->changed.notify_all();
+    }).detach();
+  } catch (const std::system_error& e) {
+    std::lock_guard lock(state_->mutex);
+    --state_->requestAttempts;
+    // The claim stays: the loop attempts the mail once it runs out.
+    return mail::SendResult(base::fail(std::string("cannot start a thread for the mail: ") + e.what()));
+  }
+  if (sent.wait_for(state_->options.requestMailWait) != std::future_status::ready) return std::nullopt;
+  return sent.get();
+}
+
 void ConfirmationRetry::wake() {
   {
     std::lock_guard lock(state_->mutex);
@@ -112,8 +145,12 @@ bool ConfirmationRetry::stop() {
   std::unique_lock lock(state_->mutex);
   state_->stopping = true;
   state_->changed.notify_all();
-  if (!thread_.joinable()) return !detached_ || state_->done;
-  bool ended = state_->changed.wait_for(lock, kRetryStopGrace, [&] { return state_->done; });
+  const auto attemptsEnded = [&] { return state_->requestAttempts == 0; };
+  if (!thread_.joinable()) {
+    return (!detached_ || state_->done) &&
+           state_->changed.wait_for(lock, kRetryStopGrace, attemptsEnded);
+  }
+  bool ended = state_->changed.wait_for(lock, kRetryStopGrace, [&] { return state_->done && attemptsEnded(); });
   lock.unlock();
   if (!ended) {
     base::logLine("The confirmation mail in flight is left to end with the process");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/log_value.hpp"
 #include "base/output.hpp"
 #include "db/confirmations.hpp"
 #include "preorder/confirmation_mail.hpp"
@@ -49,7 +50,7 @@ mail::SendResult ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
   db::DateTime now = store_.now();
   db::DateTime next = later(now, retryDelay(mail.Attempts));
   bool givingUp = next.instant() - mail.CreatedAt.instant() > kRetryWindow;
-  base::logf("Error send confirmation mail; {}; {}", error, orderId);
+  base::logf("Error send confirmation mail; {}; {}", base::loggable(error), orderId);
   if (givingUp) {
     base::logf("Error send confirmation mail; no further attempts after {}; {}", mail.Attempts,
                orderId);
@@ -62,13 +63,15 @@ mail::SendResult ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
   return sent;
 }
 
+bool ConfirmationSender::claimIfDue(db::ConfirmationMail& mail) const {
+  if (!mail.DueAt || mail.SentAt || mail.DueAt->instant() > store_.now().instant()) return false;
+  // Claimed by another sender, or the claim could not be stored (the store logs why).
+  return static_cast<bool>(db::claimAttempt(store_, mail, leaseEnd()));
+}
+
 std::optional<mail::SendResult> ConfirmationSender::attemptIfDue(
     db::ConfirmationMail& mail, const db::MolliePayment& payment) const {
-  if (!mail.DueAt || mail.SentAt || mail.DueAt->instant() > store_.now().instant()) {
-    return std::nullopt;
-  }
-  // Claimed by another sender, or the claim could not be stored (the store logs why).
-  if (!db::claimAttempt(store_, mail, leaseEnd())) return std::nullopt;
+  if (!claimIfDue(mail)) return std::nullopt;
   return attemptClaimed(mail, payment);
 }
 

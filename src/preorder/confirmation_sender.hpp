@@ -55,6 +55,10 @@ class ConfirmationSender {
   // the cause, and returned.
   mail::SendResult attemptClaimed(db::ConfirmationMail& mail, const db::MolliePayment& payment) const;
 
+  // Claims the attempt when `mail` is due now; false, with nothing done, when it
+  // is not due or another sender claimed it first.
+  bool claimIfDue(db::ConfirmationMail& mail) const;
+
   // Claims the attempt when `mail` is due now and attempts it. Nothing, with
   // nothing done, when it is not due or another sender claimed it first; else the
   // attempt's outcome.

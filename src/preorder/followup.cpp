@@ -27,6 +27,14 @@ constexpr int kMaxSaveRounds = 3;
 void Shop::postMollieWebhook(web::Context& context) const {
   db::Store& store = storeOf(context);
   std::string id = web::formValue(context, "id");
+  // Only a payment of ours is asked for: anyone can post here, and each call to
+  // the provider spends the site's quota there.
+  db::Result<db::MolliePayment> stored = db::findPaymentWithOrder(store, id);
+  const auto storeFailed = [&] {
+    base::logf("Error get payment from db; {}; {}", stored.error().message(), base::loggable(id));
+    context.error(500);
+  };
+  if (!stored) return storeFailed();
   mollie::PaymentResult fetched = payments_.getPayment(id);
   if (!fetched) {
     base::logf("Error get payment from mollie; {}; {}", base::loggable(fetched.error()), base::loggable(id));
@@ -35,12 +43,9 @@ void Shop::postMollieWebhook(web::Context& context) const {
   }
   ConfirmationSender sender(store, options_.mail, rootDir_, clock_);
   for (int round = 0; round < kMaxSaveRounds; ++round) {
-    db::Result<db::MolliePayment> stored = db::findPaymentWithOrder(store, id);
-    if (!stored) {
-      base::logf("Error get payment from db; {}; {}", stored.error().message(), id);
-      context.error(500);
-      return;
-    }
+    // The first round uses the row read above; later ones read what changed it.
+    if (round > 0) stored = db::findPaymentWithOrder(store, id);
+    if (!stored) return storeFailed();
     db::MolliePayment& payment = stored.value();
     if (fetched.value().Status == payment.Status) {
       if (payment.Status == kPaid) sendDueConfirmations(store, sender, payment);
@@ -60,18 +65,18 @@ void Shop::postMollieWebhook(web::Context& context) const {
     if (!saved) {
       // Unsaved, the change would be seen (and mailed) again on every call; the
       // provider repeats a failed call, so the change is handled once it can be kept.
-      base::logf("Error save payment; {}; {}", saved.error().message(), id);
+      base::logf("Error save payment; {}; {}", saved.error().message(), base::loggable(id));
       context.error(500);
       return;
     }
     if (paid) {
-      mail::SendResult sent = sender.attemptClaimed(owed, payment);
+      mail::SendResult sent = attemptInRequest(sender, owed, payment);
       if (!sent) failedInRequest(sent.error());
     }
     context.sendStatus(200);
     return;
   }
-  base::logf("Error save payment; the stored status keeps changing; {}", id);
+  base::logf("Error save payment; the stored status keeps changing; {}", base::loggable(id));
   context.error(500);
 }
 
@@ -81,9 +86,20 @@ void Shop::sendDueConfirmations(db::Store& store, const ConfirmationSender& send
   // Logged by the store; the retry loop finds what is owed once the store reads again.
   if (!owed) return;
   for (db::ConfirmationMail& mail : owed.value()) {
-    std::optional<mail::SendResult> sent = sender.attemptIfDue(mail, payment);
-    if (sent && !*sent) failedInRequest(sent->error());
+    if (!sender.claimIfDue(mail)) continue;
+    mail::SendResult sent = attemptInRequest(sender, mail, payment);
+    if (!sent) failedInRequest(sent.error());
   }
+}
+
+mail::SendResult Shop::attemptInRequest(const ConfirmationSender& sender, db::ConfirmationMail& mail,
+                                        const db::MolliePayment& payment) const {
+  if (retry_ == nullptr) return sender.attemptClaimed(mail, payment);
+  std::optional<mail::SendResult> sent = retry_->attemptWithinWait(mail, payment);
+  if (sent) return *std::move(sent);
+  // Failed for the provider, which calls again; the attempt goes on meanwhile.
+  return base::fail(std::string("the confirmation mail has not gone out while the webhook waited; "
+                                "the attempt goes on"));
 }
 
 void Shop::failedInRequest(const std::string& failure) const {

@@ -1,6 +1,7 @@
 // The ordering pages: landing page, summary, placing an order, retrying a payment.
 #include <tuple>
 
+#include "base/log_value.hpp"
 #include "base/output.hpp"
 #include "db/order_tokens.hpp"
 #include "db/shop.hpp"
@@ -25,7 +26,12 @@ constexpr char kThankYouPath[] = "/preorder/bedankt";
 bool storeOrder(db::Store& store, db::PreOrder& order, std::int64_t count) {
   if (db::Status stored = db::insertOrderWithItems(store, order, count); !stored) {
     // Nothing of the order is stored: no payment for fewer copies than ordered.
-    base::logf("Error create preorder; {}; {}", stored.error().message(), order.ID.text());
+    // An order refused before it got its id is named by none.
+    if (order.ID.isNil()) {
+      base::logf("Error create preorder; {}", stored.error().message());
+    } else {
+      base::logf("Error create preorder; {}; {}", stored.error().message(), order.ID.text());
+    }
     return false;
   }
   if (db::Status loaded = db::loadOrderWithItems(store, order); !loaded) {
@@ -171,7 +177,7 @@ void Shop::startPayment(web::Context& context, db::Store& store, const db::PreOr
                         bool logFailure) const {
   mollie::PaymentResult created = createMolliePayment(payments_, options_.payment, order);
   if (!created) {
-    if (logFailure) base::logf("[err] createMolliePayment: {}", created.error());
+    if (logFailure) base::logf("[err] createMolliePayment: {}", base::loggable(created.error()));
     failurePage(context, 500, Failure::Payment, order.ID.text());
     return;
   }

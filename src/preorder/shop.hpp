@@ -9,6 +9,7 @@
 
 #include "base/time_format.hpp"
 #include "db/records.hpp"
+#include "mail/smtp_client.hpp"
 #include "mollie/client.hpp"
 #include "preorder/confirmation_mail.hpp"
 #include "preorder/internal/order_form.hpp"
@@ -71,6 +72,11 @@ class Shop {
                     bool logFailure) const;
   void sendDueConfirmations(db::Store& store, const ConfirmationSender& sender,
                             const db::MolliePayment& payment) const;
+  // Attempts the claimed `mail` for the request: on the retry loop's side, with
+  // its wait bounded, when the shop has a retry loop; a wait that passed is a
+  // failure.
+  mail::SendResult attemptInRequest(const ConfirmationSender& sender, db::ConfirmationMail& mail,
+                                    const db::MolliePayment& payment) const;
   // Hands the confirmation to the retry loop and abandons the request.
   [[noreturn]] void failedInRequest(const std::string& failure) const;
 

@@ -273,6 +273,10 @@ class Connection {
       if (!tooBig) body += (line->starts_with("..") ? line->substr(1) : *line) + "\r\n";
     }
     server_.record(id_, "C: .");
+    if (server_.options.silentAfterData) {
+      co_await readLine();  // until the client gives up
+      co_return false;
+    }
     if (tooBig) co_return co_await reply("552 message too big to keep");
     if (auto refusal = server_.refusal(SmtpStep::kDataEnd)) co_return co_await reply(*refusal);
     mail_.data = std::move(body);

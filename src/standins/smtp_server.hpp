@@ -50,6 +50,9 @@ struct SmtpOptions {
   int dropsAtMailFrom = 0;
   // Accepts connections and never says a word, as a hung server does.
   bool silent = false;
+  // Takes a mail's data and never answers its final ".", as a server that hangs
+  // after DATA does; the mail is not kept.
+  bool silentAfterData = false;
 
   // Off for a server that runs for long (the demo's): the sessions then hold no lines.
   bool keepTranscripts = true;

@@ -36,11 +36,11 @@ albums::Album albumFromName(std::string_view entryName) {
 }
 
 // The song as the catalogue reads it; nothing when the server leaves it out.
-std::optional<albums::Song> songFromFile(std::string_view entryName, const std::string& folder,
+std::optional<albums::Song> songFromFile(std::string_view entryName, const albums::TreeFolder& folder,
                                          Report& report) {
-  const std::string path = base::joinPath(folder, entryName);
+  const std::string path = folder.pathOf(entryName);
   std::string text;
-  if (const base::Status<base::FileError> read = base::readWholeFile(path, text); !read) {
+  if (const base::Status<base::FileError> read = folder.readFile(entryName, text); !read) {
     report.problem(path, fmt::format("the lyric file cannot be read ({}); the song is left out",
                                      read.error().text(path)));
     return std::nullopt;
@@ -55,10 +55,10 @@ std::optional<albums::Song> songFromFile(std::string_view entryName, const std::
 }
 
 // Applies info.json as the catalogue does; false when the file cannot be opened.
-bool applyInfoFile(const std::string& folder, albums::Album& album, Report& report) {
-  const std::string path = base::joinPath(folder, kInfoFile);
+bool applyInfoFile(const albums::TreeFolder& folder, albums::Album& album, Report& report) {
+  const std::string path = folder.pathOf(kInfoFile);
   std::string content;
-  const base::Status<base::FileError> read = base::readWholeFile(path, content);
+  const base::Status<base::FileError> read = folder.readFile(kInfoFile, content);
   if (!read && read.error().isOpen()) {
     report.problem(path, fmt::format("info.json cannot be opened ({}); the album is left out",
                                      read.error().text(path)));
@@ -126,35 +126,53 @@ void checkLyricName(const std::string& path, std::string_view name, Report& repo
                                    reading, parts.number, parts.words));
 }
 
+// A link in the tree is never followed: what it points to stays unpublished.
+void reportLink(const std::string& path, std::string_view what, Report& report) {
+  report.problem(path, fmt::format("a symbolic link is never followed in the album tree; the {} is left out",
+                                   what));
+}
+
 // Returns the album's address, or nothing when the server leaves the album out.
-std::optional<std::string> checkAlbum(const std::string& albumsFolder, const std::string& entryName,
+std::optional<std::string> checkAlbum(const albums::TreeFolder& albumsFolder, const std::string& entryName,
                                       Report& report) {
-  const std::string folder = base::joinPath(albumsFolder, entryName);
-  const albums::FolderListing listing = albums::listFolder(folder);
+  const std::string path = albumsFolder.pathOf(entryName);
+  const base::Result<albums::TreeFolder, std::string> opened = albumsFolder.folder(entryName);
+  const albums::FolderListing listing = albums::listOpened(opened);
   if (!listing) {
     std::error_code ignored;
-    if (std::filesystem::is_directory(folder, ignored)) {
-      report.problem(folder, fmt::format("the album folder cannot be listed ({}); the album is left out",
-                                         listing.error()));
+    if (std::filesystem::is_directory(path, ignored)) {
+      report.problem(path, fmt::format("the album folder cannot be listed ({}); the album is left out",
+                                       listing.error()));
     } else {
-      report.warning(folder, fmt::format("not an album folder ({}); the album list passes it over",
-                                         listing.error()));
+      report.warning(path, fmt::format("not an album folder ({}); the album list passes it over",
+                                       listing.error()));
     }
     return std::nullopt;
   }
+  const albums::TreeFolder& folder = opened.value();
+  bool infoIsLink = false;
+  for (const std::string& link : listing.value().links) {
+    if (link == kInfoFile) {
+      infoIsLink = true;
+      reportLink(folder.pathOf(link), "album", report);
+    } else if (link.ends_with(kLyricSuffix)) {
+      reportLink(folder.pathOf(link), "song", report);
+    }
+  }
+  if (infoIsLink) return std::nullopt;
   albums::Album album = albumFromName(entryName);
   std::vector<std::string> lyricFiles;
-  for (const std::string& name : listing.value()) {
+  for (const std::string& name : listing.value().names) {
     if (!name.ends_with(kLyricSuffix)) continue;
-    checkLyricName(base::joinPath(folder, name), name, report);
+    checkLyricName(folder.pathOf(name), name, report);
     std::optional<albums::Song> song = songFromFile(name, folder, report);
     if (!song) continue;
     album.Songs.push_back(*std::move(song));
     lyricFiles.push_back(name);
   }
   if (!applyInfoFile(folder, album, report)) return std::nullopt;
-  checkSlug(base::joinPath(folder, kInfoFile), "album", album.Path, report);
-  checkSongs(folder, album, lyricFiles, report);
+  checkSlug(folder.pathOf(kInfoFile), "album", album.Path, report);
+  checkSongs(folder.path(), album, lyricFiles, report);
   return album.Path;
 }
 
@@ -162,7 +180,8 @@ std::optional<std::string> checkAlbum(const std::string& albumsFolder, const std
 
 void checkAlbums(const std::string& rootDir, Report& report) {
   const std::string folder = base::joinPath(rootDir, kAlbumsFolder);
-  const albums::FolderListing listing = albums::listFolder(folder);
+  const base::Result<albums::TreeFolder, std::string> opened = albums::TreeFolder::open(folder);
+  const albums::FolderListing listing = albums::listOpened(opened);
   if (!listing) {
     report.problem(folder, fmt::format("the albums folder cannot be listed ({}); the album list is "
                                        "empty",
@@ -171,10 +190,14 @@ void checkAlbums(const std::string& rootDir, Report& report) {
   }
   // The catalogue lists albums newest (highest name) first; an address taken by
   // a later folder name hides the earlier one.
+  for (const std::string& link : listing.value().links) {
+    if (!link.starts_with('.')) reportLink(opened.value().pathOf(link), "album", report);
+  }
   std::map<std::string, std::string> folderOfAddress;
-  for (auto name = listing.value().rbegin(); name != listing.value().rend(); ++name) {
+  const std::vector<std::string>& names = listing.value().names;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
     if (name->starts_with('.')) continue;
-    std::optional<std::string> address = checkAlbum(folder, *name, report);
+    std::optional<std::string> address = checkAlbum(opened.value(), *name, report);
     if (!address) continue;
     auto [first, inserted] = folderOfAddress.emplace(*address, *name);
     if (!inserted) {

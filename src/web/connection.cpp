@@ -22,6 +22,8 @@
 #include "base/output.hpp"
 #include "web/answer_bytes.hpp"
 #include "web/internal/answer_queue.hpp"
+#include "web/internal/connection_watch.hpp"
+#include "web/internal/head_memory.hpp"
 #include "web/internal/in_flight.hpp"
 #include "web/request_parser.hpp"
 #include "web/request_target.hpp"
@@ -72,6 +74,7 @@ void logAbandoned(std::exception_ptr failure, std::string_view requestLine) {
 // client went away before a whole request arrived.
 int statusForReadFailure(const beast::error_code& ec) {
   if (ec == http::error::header_limit) return 431;
+  if (ec == asio::error::no_buffer_space) return 503;
   if (ec == http::error::body_limit) return 413;
   if (ec == http::error::end_of_stream || ec == http::error::partial_message) return 0;
   // Parse errors are Beast's own; anything else is the socket failing.
@@ -91,21 +94,39 @@ asio::awaitable<void> sendAndClose(Socket& socket, AnswerQueue& answers) {
   socket.shutdown(Socket::shutdown_both, ignored);
 }
 
-bool routeTakesBody(const Router& router, const Parser& parser) {
-  base::Result<RequestTarget, std::string> target = splitTarget(parser.target);
-  return target && router.takesBody(parser.request.method, target.value().path);
+// The capacity `buffer` has once `readSize` more bytes are prepared in it, as
+// the buffer grows: it doubles, or grows just enough when that is more.
+std::size_t capacityAfterPrepare(const beast::flat_buffer& buffer, std::size_t readSize) {
+  const std::size_t size = buffer.size();
+  if (size + readSize <= buffer.capacity()) return buffer.capacity();
+  return std::max(2 * size, size + readSize);
 }
+
+// A connection's state between its requests.
+struct Connection {
+  Socket& socket;
+  beast::flat_buffer& buffer;
+  AnswerQueue& answers;
+  ConnectionWatch& watch;
+  HeadMemory::Account& headShare;
+};
 
 // Reads until `parser` holds a whole request: the bytes already buffered first,
 // then from the socket, but only after the answers still queued have gone out,
-// since the client may wait for them. Once the header is in, a body the route
-// reads none of is dropped as it arrives, and a "100 Continue" goes out when the
-// client waits for it before sending the body.
-asio::awaitable<beast::error_code> readRequest(Socket& socket, beast::flat_buffer& buffer, Parser& parser,
-                                               const Router& router, AnswerQueue& answers) {
+// since the client may wait for them. Once the header is in (the parser has
+// taken the route's body limit from it), a "100 Continue" goes out when the
+// client waits for it before sending the body. The read buffer grows only
+// within the head memory left: else no_buffer_space.
+asio::awaitable<beast::error_code> readRequest(Connection& connection, Parser& parser) {
   static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  auto& [socket, buffer, answers, watch, headShare] = connection;
+  bool headStarted = false;
   bool headerSeen = false;
   for (;;) {
+    if (!headStarted && buffer.size() != 0) {
+      watch.headStarted();
+      headStarted = true;
+    }
     if (buffer.size() != 0) {
       beast::error_code ec;
       const std::size_t used = parser.put(buffer.data(), ec);
@@ -114,7 +135,7 @@ asio::awaitable<beast::error_code> readRequest(Socket& socket, beast::flat_buffe
       if (parser.is_done()) co_return beast::error_code{};
       if (!headerSeen && parser.is_header_done()) {
         headerSeen = true;
-        parser.dropBody = !routeTakesBody(router, parser);
+        watch.waiting();
         if (parser.expectsContinue && parser.version == 11) answers.addBytes(kContinue);
       }
       if (!ec && used != 0 && buffer.size() != 0) continue;
@@ -123,9 +144,12 @@ asio::awaitable<beast::error_code> readRequest(Socket& socket, beast::flat_buffe
       if (beast::error_code ec = co_await answers.flush(socket)) co_return ec;
     }
     if (buffer.size() == 0 && buffer.capacity() > kIdleBufferKeep) buffer.shrink_to_fit();
-    auto [ec, n] = co_await socket.async_read_some(buffer.prepare(beast::read_size(buffer, kReadChunk)),
-                                                   asio::as_tuple(asio::use_awaitable));
+    const std::size_t readSize = beast::read_size(buffer, kReadChunk);
+    if (!headShare.chargeTo(capacityAfterPrepare(buffer, readSize))) co_return asio::error::no_buffer_space;
+    auto [ec, n] = co_await socket.async_read_some(buffer.prepare(readSize), asio::as_tuple(asio::use_awaitable));
     buffer.commit(n);
+    // More of a body keeps the connection within its idle limit.
+    if (headerSeen && n != 0) watch.waiting();
     if (ec == asio::error::eof) co_return parser.got_some() ? http::error::partial_message : http::error::end_of_stream;
     if (ec) co_return ec;
   }
@@ -160,14 +184,17 @@ asio::awaitable<std::exception_ptr> runOnWorker(WorkerPool& workers, const Route
   co_return failure;
 }
 
+// Runs the request's chain, under no time limit while it runs.
 asio::awaitable<std::exception_ptr> answer(const Router& router, WorkerPool& workers, Context& context,
-                                           Socket& socket, AnswerQueue& answers) {
+                                           Connection& connection) {
   try {
     if (router.prepare(context) == Execution::Blocking) {
       // Answers to earlier pipelined requests need not wait for a slow handler.
-      if (!answers.empty()) co_await answers.flush(socket);
+      if (!connection.answers.empty()) co_await connection.answers.flush(connection.socket);
+      connection.watch.serving();
       co_return co_await runOnWorker(workers, router, context);
     }
+    connection.watch.serving();
     router.run(context);
   } catch (...) {
     co_return std::current_exception();
@@ -177,15 +204,19 @@ asio::awaitable<std::exception_ptr> answer(const Router& router, WorkerPool& wor
 
 }  // namespace
 
-asio::awaitable<void> serveConnection(Socket socket, const Router& router, WorkerPool& workers,
-                                      InFlight& requests, std::size_t loopSlot) {
+asio::awaitable<void> serveConnection(Socket socket, ConnectionShared shared, std::size_t loopSlot) {
+  const auto& [router, workers, requests, heads, limits] = shared;
   beast::flat_buffer buffer;
   AnswerQueue answers;
+  ConnectionWatch watch(socket, limits);
+  HeadMemory::Account headShare(heads);
+  Connection connection{socket, buffer, answers, watch, headShare};
   for (;;) {
     Parser parser;
     parser.header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
     parser.body_limit(kMaxBodyBytes);
-    beast::error_code ec = co_await readRequest(socket, buffer, parser, router, answers);
+    parser.router = &router;
+    beast::error_code ec = co_await readRequest(connection, parser);
     if (ec) {
       const int status = parser.framingStatus != 0 ? parser.framingStatus : statusForReadFailure(ec);
       if (status != 0) answers.addBytes(serverOwnAnswer(status));
@@ -217,7 +248,9 @@ asio::awaitable<void> serveConnection(Socket socket, const Router& router, Worke
     request.path = std::move(target.value().path);
     request.rawQuery = std::move(target.value().rawQuery);
     Context context(std::move(request), router.answerSettings());
-    if (std::exception_ptr failure = co_await answer(router, workers, context, socket, answers)) {
+    std::exception_ptr failure = co_await answer(router, workers, context, connection);
+    watch.waiting();
+    if (failure) {
       logAbandoned(failure, describeRequest(context, version));
       // What was answered before goes out; this request gets nothing.
       if (!answers.empty()) co_await answers.flush(socket);

@@ -6,6 +6,9 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 
+#include "web/request_target.hpp"
+#include "web/router.hpp"
+
 namespace web {
 
 namespace http = boost::beast::http;
@@ -50,7 +53,25 @@ void RequestParser::on_header_impl(error_code& ec) {
   framingStatus = framingRejection(framing);
   // Whatever the check lets through must be what the parser reads as chunked.
   if (framingStatus == 0 && framing.transferEncodingFields > 0 && !chunked()) framingStatus = kBadFramingStatus;
-  if (framingStatus != 0) ec = http::error::bad_transfer_encoding;
+  if (framingStatus != 0) {
+    ec = http::error::bad_transfer_encoding;
+    return;
+  }
+  if (router != nullptr) applyRouteBodyLimit(ec);
+}
+
+void RequestParser::applyRouteBodyLimit(error_code& ec) {
+  const base::Result<RequestTarget, std::string> split = splitTarget(target);
+  const std::size_t limit = split ? router->bodyLimit(request.method, split.value().path) : 0;
+  dropBody = limit == 0;
+  if (dropBody) return;
+  // The parser has compared a declared length with the limit it had before the
+  // route was known; a chunked body is counted against the new one as it comes.
+  if (content_length() && *content_length() > limit) {
+    ec = http::error::body_limit;
+    return;
+  }
+  body_limit(limit);
 }
 
 void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) {

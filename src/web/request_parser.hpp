@@ -14,6 +14,8 @@
 
 namespace web {
 
+class Router;
+
 class RequestParser final : public boost::beast::http::basic_parser<true> {
  public:
   using error_code = boost::beast::error_code;
@@ -28,6 +30,10 @@ class RequestParser final : public boost::beast::http::basic_parser<true> {
   FramingFacts framing;
   // Set when the header frames the body badly: the status to answer (400, 501).
   int framingStatus = 0;
+  // When set, the route the header names gives the body limit once the header
+  // is in (a longer body fails with body_limit before any of it is read), and a
+  // route that reads no body has it dropped as it arrives.
+  const Router* router = nullptr;
   // When set before the body is read, its bytes are read and dropped.
   bool dropBody = false;
 
@@ -43,6 +49,8 @@ class RequestParser final : public boost::beast::http::basic_parser<true> {
   void on_chunk_header_impl(std::uint64_t, string_view, error_code&) override {}
   std::size_t on_chunk_body_impl(std::uint64_t, string_view body, error_code&) override;
   void on_finish_impl(error_code&) override {}
+
+  void applyRouteBodyLimit(error_code& ec);
 
   bool headerDone_ = false;
 };

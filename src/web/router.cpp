@@ -40,14 +40,14 @@ void Router::use(Handler middleware) {
 }
 
 void Router::addRoute(std::string_view method, std::string_view pattern, std::string_view handlerName,
-                      Handler handler, Execution execution) {
+                      Handler handler, Execution execution, std::size_t bodyLimit) {
   MethodTree* tree = const_cast<MethodTree*>(treeOf(method));
   if (tree == nullptr) {
     trees_.push_back({std::string(method), RouteTree{}});
     tree = &trees_.back();
   }
   tree->tree.insert(pattern, routes_.size());
-  routes_.push_back({chainWith(std::move(handler)), execution, method != "GET"});
+  routes_.push_back({chainWith(std::move(handler)), execution, method != "GET" ? bodyLimit : 0});
   if (settings_.mode == Mode::Debug) {
     debugLine(fmt::format("{:<6} {:<25} --> {} ({} handlers)", method, pattern, handlerName,
                           routes_.back().chain.size()));
@@ -58,8 +58,9 @@ void Router::get(std::string_view pattern, std::string_view handlerName, Handler
   addRoute("GET", pattern, handlerName, std::move(handler), execution);
 }
 
-void Router::post(std::string_view pattern, std::string_view handlerName, Handler handler, Execution execution) {
-  addRoute("POST", pattern, handlerName, std::move(handler), execution);
+void Router::post(std::string_view pattern, std::string_view handlerName, Handler handler, Execution execution,
+                  std::size_t bodyLimit) {
+  addRoute("POST", pattern, handlerName, std::move(handler), execution, bodyLimit);
 }
 
 void Router::setNoRoute(Handler handler, Execution execution) {
@@ -104,12 +105,12 @@ Execution Router::prepare(Context& context) const {
   return noRoute_.execution;
 }
 
-bool Router::takesBody(std::string_view method, std::string_view path) const {
+std::size_t Router::bodyLimit(std::string_view method, std::string_view path) const {
   const MethodTree* tree = treeOf(method);
-  if (tree == nullptr) return false;
+  if (tree == nullptr) return 0;
   Params params;
   RouteTree::Match match = tree->tree.find(path, params);
-  return match.route && routes_[*match.route].takesBody;
+  return match.route ? routes_[*match.route].bodyLimit : 0;
 }
 
 void Router::redirectTrailingSlash(Context& context) const {

@@ -22,6 +22,11 @@ class PageRenderer;
 // pool for handlers that wait on the outside world (store, payments, mail).
 enum class Execution { IoThread, Blocking };
 
+// The largest body a route reads unless it names a smaller limit: every body is
+// held in memory, and the largest form the site reads (multipart values, 42 MiB)
+// fits below it.
+inline constexpr std::size_t kMaxBodyBytes = 64u << 20;
+
 class Router {
  public:
   // In debug mode prints the creation warning.
@@ -38,12 +43,15 @@ class Router {
   void use(Handler middleware);
   // Registers a route; `handlerName` is shown in the debug route line. Throws
   // std::invalid_argument for a malformed or conflicting pattern.
+  // A route of another method than GET reads bodies up to `bodyLimit` bytes;
+  // a longer one is refused with 413 before it is read.
   void addRoute(std::string_view method, std::string_view pattern, std::string_view handlerName,
-                Handler handler, Execution execution = Execution::IoThread);
+                Handler handler, Execution execution = Execution::IoThread,
+                std::size_t bodyLimit = kMaxBodyBytes);
   void get(std::string_view pattern, std::string_view handlerName, Handler handler,
            Execution execution = Execution::IoThread);
   void post(std::string_view pattern, std::string_view handlerName, Handler handler,
-            Execution execution = Execution::IoThread);
+            Execution execution = Execution::IoThread, std::size_t bodyLimit = kMaxBodyBytes);
   // The handler for requests no route fits; the status is preset to 404.
   void setNoRoute(Handler handler, Execution execution = Execution::IoThread);
 
@@ -57,10 +65,10 @@ class Router {
   // Runs the prepared chain; commits the current status when nothing did. Lets
   // every exception of a handler through: it abandons the request.
   void run(Context& context) const;
-  // True when the route for `method` and the decoded `path` reads the request
-  // body: a route of another method than GET. Redirects and the no-route chain
-  // read none, so their bodies are dropped unread into memory.
-  bool takesBody(std::string_view method, std::string_view path) const;
+  // How many body bytes the route for `method` and the decoded `path` reads at
+  // most; 0 when it reads none (GET routes, redirects and the no-route chain),
+  // so that the body is dropped as it arrives, never held in memory.
+  std::size_t bodyLimit(std::string_view method, std::string_view path) const;
   // prepare() and run() on the calling thread.
   void serve(Context& context) const;
 
@@ -68,7 +76,7 @@ class Router {
   struct Route {
     std::vector<Handler> chain;
     Execution execution;
-    bool takesBody = false;
+    std::size_t bodyLimit = 0;
   };
   struct MethodTree {
     std::string method;

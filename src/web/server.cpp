@@ -16,6 +16,7 @@
 #include "base/output.hpp"
 #include "web/internal/accept_backoff.hpp"
 #include "web/internal/connection.hpp"
+#include "web/internal/head_memory.hpp"
 #include "web/internal/in_flight.hpp"
 #include "web/internal/loop_runner.hpp"
 #include "web/router.hpp"
@@ -56,6 +57,9 @@ ServerOptions withIoThreads(unsigned ioThreads) {
 
 struct Server::Impl {
   const Router& router;
+  const ConnectionLimits limits;
+  // Declared before the loops so that it outlives their connections' accounts.
+  HeadMemory heads;
   // Declared before the loops so that it outlives them: destroying a loop ends
   // the coroutines of its connections, and each counts its request out here.
   InFlight requests;
@@ -70,7 +74,11 @@ struct Server::Impl {
   std::atomic<bool> stopping{false};
 
   Impl(const Router& r, const ServerOptions& options)
-      : router(r), requests(ioThreadCount(options.ioThreads)), workers(options.workers, options.startWorker) {
+      : router(r),
+        limits(options.limits),
+        heads(options.limits.headMemory),
+        requests(ioThreadCount(options.ioThreads)),
+        workers(options.workers, options.startWorker) {
     for (std::size_t i = 0; i < requests.slots(); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
   }
 
@@ -102,7 +110,8 @@ asio::awaitable<void> Server::Impl::acceptLoop() {
       continue;
     }
     delay = std::chrono::milliseconds{0};
-    asio::co_spawn(loop, serveConnection(std::move(socket), router, workers, requests, index), asio::detached);
+    asio::co_spawn(loop, serveConnection(std::move(socket), {router, workers, requests, heads, limits}, index),
+                   asio::detached);
   }
 }
 
@@ -140,6 +149,8 @@ bool Server::drain(std::chrono::milliseconds grace) {
   });
   return impl.requests.waitUntilQuiet(grace);
 }
+
+std::size_t Server::headMemoryHeld() const { return impl_ ? impl_->heads.held() : 0; }
 
 void Server::stop() {
   if (!impl_ || impl_->stopping.exchange(true)) return;

@@ -5,8 +5,9 @@
 // loops in turn and stay there. Each connection is a coroutine that serves its
 // requests one after the other (keep-alive and pipelining). A loop that has just
 // served keeps polling for a few tens of microseconds before it sleeps, so that a
-// busy connection's next request finds it awake. There are no time-outs:
-// an idle connection costs its coroutine and socket, no thread. Chains marked
+// busy connection's next request finds it awake. A connection is closed when
+// its client lets a limit pass (ConnectionLimits): an idle connection costs its
+// coroutine and socket, no thread, but not for ever. Chains marked
 // Execution::Blocking run on a bounded worker pool while the connection waits.
 // An exception escaping a handler abandons the request: the server logs
 // "http: panic serving ..." and closes the connection without sending anything.
@@ -25,9 +26,26 @@ class Router;
 
 // Request headers (request line included) larger than this get 431.
 inline constexpr std::size_t kMaxHeaderBytes = 1u << 20;
-// Request bodies larger than this get 413: every body is held in memory, and the
-// largest form the site reads (multipart values, 42 MiB) fits below it.
-inline constexpr std::size_t kMaxBodyBytes = 64u << 20;
+
+// The default limits: the head limit is far above what any client on a working
+// network needs; the idle limit is above the proxy's upstream keep-alive, so
+// that the proxy closes first; the head memory lets 64 clients send a full 1 MiB
+// head at once.
+inline constexpr std::chrono::seconds kDefaultHeadTimeout{30};
+inline constexpr std::chrono::seconds kDefaultIdleTimeout{300};
+inline constexpr std::size_t kDefaultHeadMemory = 64u << 20;
+
+// What a connection may take. A client that lets a time limit pass has its
+// connection closed without an answer; a request head that finds the head
+// memory spent gets 503 and the connection closes.
+struct ConnectionLimits {
+  // From a request's first byte to the end of its head.
+  std::chrono::milliseconds headTimeout = kDefaultHeadTimeout;
+  // Waiting for the client: its next request, more of a body, or reading an answer.
+  std::chrono::milliseconds idleTimeout = kDefaultIdleTimeout;
+  // The read buffers of all connections together.
+  std::size_t headMemory = kDefaultHeadMemory;
+};
 
 struct ServerOptions {
   // 0 means one per CPU the process may run on (its affinity mask); there
@@ -35,6 +53,7 @@ struct ServerOptions {
   unsigned ioThreads = 0;
   WorkerLimits workers;
   ThreadStarter startWorker = startThread;
+  ConnectionLimits limits;
 };
 
 class Server {
@@ -57,6 +76,9 @@ class Server {
   // answer is out, and waits up to `grace` for the requests being served. True
   // when none is left; then stop() returns at once, else it waits for them.
   bool drain(std::chrono::milliseconds grace);
+  // The bytes the connections' read buffers hold now, counted against the head
+  // memory; for diagnostics and tests.
+  std::size_t headMemoryHeld() const;
   // Closes the listening socket and every connection, and joins all threads.
   // Handlers still running on the worker pool are waited for. Idempotent.
   void stop();

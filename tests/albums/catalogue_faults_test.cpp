@@ -9,6 +9,7 @@
 
 #include "album_tree.hpp"
 #include "albums/catalogue.hpp"
+#include "albums/file_access.hpp"
 #include "support/log_capture.hpp"
 
 namespace {
@@ -74,6 +75,74 @@ TEST(CatalogueFaults, TheBrokenEntryIsPassedOverAndTheRestLoads) {
       EXPECT_NE(lines[0].find(part), std::string::npos) << c.name << ": " << lines[0];
     }
   }
+}
+
+// A link in the album tree would publish the file it points to (the settings
+// with the payments token, /etc/passwd) as a song page: it is never followed.
+TEST(CatalogueFaults, LinksInTheTreeAreLeftOutWithALineNamingThem) {
+  struct LinkCase {
+    const char* name;
+    const char* linkPath;  // below the root
+    bool toFolder;
+    std::vector<std::string> loaded;
+  };
+  const LinkCase cases[] = {
+      {"a lyric file linking to the settings", "data/albums/2016_A/03_Drie.lyric", false,
+       {"2018_B:een,", "2016_A:een,twee,"}},
+      {"an album folder linking elsewhere", "data/albums/2020_C", true, {"2018_B:een,", "2016_A:een,twee,"}},
+      {"an info.json linking to the settings", "data/albums/2018_B/info.json", false, {"2016_A:een,twee,"}},
+  };
+  for (const LinkCase& c : cases) {
+    AlbumTree tree;
+    tree.addAlbum("2016_A", {"01_Een.lyric", "02_Twee.lyric"});
+    tree.addAlbum("2018_B", {"01_Een.lyric"}, R"({"Name": "B"})");
+    tree.root.write("data/config/config.yaml", "mollie_token: live_secret\n");
+    tree.addAlbum("../elsewhere/2020_C", {"01_Geheim.lyric"});
+    const std::string link = tree.root.file(c.linkPath);
+    std::filesystem::remove(link);
+    if (c.toFolder) {
+      std::filesystem::create_directory_symlink(tree.root.file("data/elsewhere/2020_C"), link);
+    } else {
+      std::filesystem::create_symlink(tree.root.file("data/config/config.yaml"), link);
+    }
+    std::vector<std::string> lines;
+    const albums::AlbumList list =
+        albums::loadAlbumTree(tree.root.path, [&](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(shape(list), c.loaded) << c.name;
+    ASSERT_EQ(lines.size(), 1u) << c.name << ": " << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("symbolic link is never followed"), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(link)) << lines[0];
+    for (const auto& album : list) {
+      for (const albums::Song& song : album->Songs) {
+        for (const std::string& stanza : song.Lyrics) EXPECT_EQ(stanza.find("live_secret"), std::string::npos);
+      }
+    }
+    std::filesystem::remove_all(tree.root.path);
+  }
+}
+
+// A link swapped in after the listing is refused when the file is opened.
+TEST(CatalogueFaults, AFolderOpensNoLinkSwappedInAfterItsListing) {
+  AlbumTree tree;
+  tree.addAlbum("2016_A", {"01_Een.lyric"});
+  tree.root.write("data/config/config.yaml", "mollie_token: live_secret\n");
+  auto albumsFolder = albums::TreeFolder::open(tree.albumsFolder());
+  ASSERT_TRUE(albumsFolder) << albumsFolder.error();
+  auto album = albumsFolder.value().folder("2016_A");
+  ASSERT_TRUE(album) << album.error();
+  const albums::FolderListing listing = album.value().list();
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(listing.value().names, (std::vector<std::string>{"01_Een.lyric", "info.json"}));
+
+  const std::string lyric = tree.root.file("data/albums/2016_A/01_Een.lyric");
+  std::filesystem::remove(lyric);
+  std::filesystem::create_symlink(tree.root.file("data/config/config.yaml"), lyric);
+  std::string text;
+  const base::Status<base::FileError> read = album.value().readFile("01_Een.lyric", text);
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(read.error().isOpen());
+  EXPECT_EQ(text, "");
+  std::filesystem::remove_all(tree.root.path);
 }
 
 // While no album loads, every request lists the folder again; the fault is

@@ -87,7 +87,8 @@ TEST(ConfigKeys, EachKeyFillsItsField) {
     const app::Config& c = parsed.value();
     const bool filled = c.MollieToken == "1" || c.MollieTesting || c.MollieWebhook == "1" ||
                         c.MollieRedirectURL == "1" || c.MailServer == "1" || c.MailPort == 1 ||
-                        c.MailUser == "1" || c.MailPass == "1" || c.FromAddr == "1" || c.BCC == "1";
+                        c.MailUser == "1" || c.MailPass == "1" || c.FromAddr == "1" || c.BCC == "1" ||
+                        c.RequestHeadTimeout == 1 || c.IdleTimeout == 1 || c.RequestHeadMemory == 1;
     EXPECT_TRUE(filled) << key;
   }
 }

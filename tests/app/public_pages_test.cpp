@@ -7,6 +7,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <atomic>
+#include <span>
+#include <thread>
+#include <vector>
 
 #include "app/internal/page_set.hpp"
 #include "app/internal/public_page_cache.hpp"
@@ -131,6 +135,33 @@ TEST_F(PublicPagesTest, TourFileEditShowsOnTheNextRequest) {
     EXPECT_EQ(get(pages, loaded, "/").body, edit.body) << edit.what;
     EXPECT_EQ(get(pages, loaded, "/").body, edit.body) << edit.what << ", served again";
   }
+}
+
+// After an edit of the tour file, concurrent visits render the home page once:
+// the others wait for that render or get the page it replaces. A large page
+// rendered by each of them would take its memory once per visit.
+TEST_F(PublicPagesTest, AStalePageIsRenderedOnceForConcurrentVisits) {
+  std::atomic<int> renders{0};
+  const tmpl::FuncMap funcs{{"slow", [&renders](std::span<const tmpl::Value>) {
+                               ++renders;
+                               // Long enough that the other visits arrive while it renders.
+                               std::this_thread::sleep_for(milliseconds(200));
+                               return tmpl::Value(std::string());
+                             }}};
+  root_.write("templates/index.html", "{{slow}}{{range .events}}{{range .}}[{{.City}}]{{end}}{{end}}");
+  const app::PageSet loaded(root_.file("templates/*.html"), funcs, false);
+  const app::PublicPages pages(root_.path, clock_, true);
+  ASSERT_EQ(get(pages, loaded, "/").body, "[Hoorn]");
+  writeTour("date;city;venue;link;flags\n2030-06-10;Goes;Zaal;;\n", 1);
+  renders = 0;
+  std::vector<std::string> bodies(4);
+  std::vector<std::thread> visits;
+  for (std::string& body : bodies) visits.emplace_back([&] { body = get(pages, loaded, "/").body; });
+  for (std::thread& visit : visits) visit.join();
+  EXPECT_EQ(renders.load(), 1);
+  for (const std::string& body : bodies) EXPECT_TRUE(body == "[Goes]" || body == "[Hoorn]") << body;
+  EXPECT_EQ(get(pages, loaded, "/").body, "[Goes]");
+  EXPECT_EQ(renders.load(), 1);
 }
 
 TEST_F(PublicPagesTest, HomePageFollowsTheClock) {

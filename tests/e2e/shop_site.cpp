@@ -71,8 +71,9 @@ ShopSite::ShopSite(standins::SmtpOptions smtpOptions, ShopSiteOptions siteOption
       payments_(std::make_unique<standins::PaymentsApi>(ca_)),
       smtp_(std::make_unique<standins::SmtpServer>(std::move(smtpOptions))) {
   prepareShopRoot(root_, smtp_->port());
-  site_ = std::make_unique<app::Site>(
-      root_.path, web::Mode::Test, shopStartOptions(*payments_, ca_, clock_, siteOptions.fastRetryLoop));
+  app::StartOptions options = shopStartOptions(*payments_, ca_, clock_, siteOptions.fastRetryLoop);
+  options.retry.requestMailWait = siteOptions.requestMailWait;
+  site_ = std::make_unique<app::Site>(root_.path, web::Mode::Test, options);
   addTheCd(root_);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/site.hpp"
+#include "preorder/confirmation_retry.hpp"
 #include "standins/certificates.hpp"
 #include "standins/payments_api.hpp"
 #include "standins/smtp_server.hpp"
@@ -56,6 +57,8 @@ struct ShopSiteOptions {
   // The mail retry loop looks at the store every few milliseconds, so that it
   // notices at once when the test clock moves.
   bool fastRetryLoop = false;
+  // How long the webhook waits for the confirmation mail it claimed.
+  std::chrono::milliseconds requestMailWait = preorder::kRequestMailWait;
 };
 
 class ShopSite {
@@ -66,6 +69,9 @@ class ShopSite {
   standins::PaymentsApi& payments() { return *payments_; }
   app::Site& site() { return *site_; }
   standins::SmtpServer& smtp() { return *smtp_; }
+  // Stops the mail server, dropping its connections: a mail attempt stuck on a
+  // hanging server then ends. smtp() must not be called afterwards.
+  void endMailServer() { smtp_.reset(); }
   const TempRoot& root() const { return root_; }
   std::string socketPath() const { return site_->socketPath(); }
   ShiftedClock& clock() { return clock_; }

@@ -195,19 +195,50 @@ TEST(Startup, TerminationKeepsItsDefaultActionAndLeavesTheSocket) {
   }
 }
 
-TEST(Startup, LogsTheRootAndTheSocketAndSetsMode0777WhateverTheUmask) {
+TEST(Startup, LogsTheRootAndTheSocketAndSetsMode0660WhateverTheUmask) {
+  for (mode_t mask : {mode_t{0}, mode_t{077}}) {
+    TempRoot root = startableRoot();
+    mode_t old = ::umask(mask);
+    auto process = startServing(root);
+    ::umask(old);
+    struct stat st{};
+    ASSERT_EQ(::stat(root.file("run/mirel.sock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u) << "umask " << mask;
+    std::string err = process->err();
+    EXPECT_NE(err.find(" Running from with app root dir: " + root.path + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(" Creating UNIX socket: " + root.file("run/mirel.sock") + "\n"), std::string::npos)
+        << err;
+  }
+}
+
+// Whether `uid` with only the group `gid` can connect to the socket and get an answer.
+bool canConnectAs(uid_t uid, gid_t gid, const std::string& socket) {
+  Process client("/usr/bin/setpriv",
+                 {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid), "--clear-groups",
+                  "/usr/bin/curl", "-s", "-o", "/dev/null", "--unix-socket", socket, "http://site/nothing"});
+  auto exit = client.wait();
+  return exit && exit->exitCode == 0;
+}
+
+// The proxy reaches the socket through the group of run/; any other local
+// account cannot reach the site past the proxy.
+TEST(Startup, OnlyTheGroupOfTheRunFolderCanConnect) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as other accounts";
+  constexpr uid_t kOther = 65534;       // nobody
+  constexpr gid_t kProxyGroup = 65534;  // nogroup, standing in for the proxy's group
+  constexpr gid_t kStranger = 1;        // daemon
   TempRoot root = startableRoot();
-  mode_t old = ::umask(077);
+  ASSERT_EQ(::chmod(root.path.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(root.file("run").c_str(), static_cast<uid_t>(-1), kProxyGroup), 0);
+  // run/ open to all, so that the socket's own mode is what keeps a stranger out.
+  ASSERT_EQ(::chmod(root.file("run").c_str(), 0755), 0);
   auto process = startServing(root);
-  ::umask(old);
+  const std::string socket = root.file("run/mirel.sock");
   struct stat st{};
-  ASSERT_EQ(::stat(root.file("run/mirel.sock").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0777u);
-  std::string err = process->err();
-  EXPECT_NE(err.find(" Running from with app root dir: " + root.path + "\n"), std::string::npos) << err;
-  EXPECT_NE(err.find(" Creating UNIX socket: " + root.file("run/mirel.sock") + "\n"),
-            std::string::npos)
-      << err;
+  ASSERT_EQ(::stat(socket.c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, kProxyGroup);
+  EXPECT_TRUE(canConnectAs(kOther, kProxyGroup, socket));
+  EXPECT_FALSE(canConnectAs(kOther, kStranger, socket));
 }
 
 TEST(Startup, StaleSocketIsReplacedAndASecondProcessTakesTheSocketOver) {

@@ -125,16 +125,15 @@ struct DecodeCase {
 
 TEST(DecodePayment, AcceptsResourceShapes) {
   const DecodeCase cases[] = {
-      {"{}", "", "", ""},
       {R"({"id":"tr_1","status":"paid"})", "tr_1", "paid", ""},
-      {R"({"id":null,"status":null,"_links":null})", "", "", ""},
-      {R"({"_links":{"checkout":null}})", "", "", ""},
-      {R"({"_links":{"checkout":{"href":null}}})", "", "", ""},
+      {R"({"id":"tr_0","status":null,"_links":null})", "tr_0", "", ""},
+      {R"({"id":"tr_0","_links":{"checkout":null}})", "tr_0", "", ""},
+      {R"({"id":"tr_0","_links":{"checkout":{"href":null}}})", "tr_0", "", ""},
       {R"({"ID":"tr_2","Status":"expired","_LINKS":{"Checkout":{"HREF":"u"}}})", "tr_2", "expired",
        "u"},
       {R"({"id":"tr_a","ID":"tr_b"})", "tr_b", "", ""},
       {R"({"ID":"tr_b","id":"tr_a"})", "tr_a", "", ""},
-      {R"({"status":"weird new status ✓"})", "", "weird new status ✓", ""}};
+      {R"({"id":"tr_3","status":"weird new status ✓"})", "tr_3", "weird new status ✓", ""}};
   for (const DecodeCase& c : cases) {
     const PaymentResult result = decodePayment(c.body);
     ASSERT_TRUE(result) << "body: " << c.body << "\nerror: " << result.error();
@@ -164,7 +163,10 @@ TEST(DecodePayment, RejectsWithDecoderMessage) {
        R"(member "_links.checkout" is array, not object)"},
       {R"({"_links":{"checkout":{"href":{}}}})",
        R"(member "_links.checkout.href" is object, not string)"},
-      {R"({"amount":1E400})", "number overflow"}};
+      {R"({"amount":1E400})", "number overflow"},
+      {"{}", "the payment resource has no id"},
+      {R"({"id":null,"status":"paid"})", "the payment resource has no id"},
+      {R"({"id":"","status":"paid"})", "the payment resource has no id"}};
   for (const DecodeErrorCase& c : cases) {
     const PaymentResult result = decodePayment(c.body);
     ASSERT_FALSE(result) << "body: " << c.body;

@@ -62,6 +62,14 @@ const Breakage kBreakages[] = {
     {"lyric entry is a folder",
      [](const std::string& root) { fs::create_directory(root + "/data/albums/2019_Zout_En_Zoet/09_Map.lyric"); },
      "data/albums/2019_Zout_En_Zoet/09_Map.lyric: problem", "cannot be read"},
+    {"lyric file that is a link to the settings",
+     [](const std::string& root) {
+       fs::create_symlink(root + "/data/config/config.yaml", root + "/data/albums/2016_Rood_Licht/09_Geheim.lyric");
+     },
+     "data/albums/2016_Rood_Licht/09_Geheim.lyric: problem", "symbolic link is never followed"},
+    {"album folder that is a link",
+     [](const std::string& root) { fs::create_directory_symlink("/etc", root + "/data/albums/2020_Etc"); },
+     "data/albums/2020_Etc: problem", "symbolic link is never followed"},
     {"tour record with a wrong field count",
      [](const std::string& root) {
        write(root, "data/solamira_tour.csv", "date;city;venue;link;flags\n2035-09-14;Hoorn;Zaal;;\n \n");
@@ -176,10 +184,11 @@ TEST(CheckProgram, ReportsEveryFaultWhenSeveralAreBrokenAtOnce) {
        {"data/albums/2016_Rood_Licht/info.json: problem",
         "data/albums/2019_Zout_En_Zoet/09_Map.lyric: problem", "data/solamira_tour.csv:2: problem",
         "templates: problem", "templates/preorder.email: problem",
-        "data/config/config.yaml: problem"}) {
+        "data/config/config.yaml: problem", "data/albums/2016_Rood_Licht/09_Geheim.lyric: problem",
+        "data/albums/2020_Etc: problem"}) {
     EXPECT_THAT(run.out, HasSubstr(root + "/" + path)) << run.out;
   }
-  EXPECT_THAT(run.out, HasSubstr("6 problems"));
+  EXPECT_THAT(run.out, HasSubstr("8 problems"));
 }
 
 TEST(CheckProgram, MissingDatabaseIsANoteAndStaysMissing) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "albums/album.hpp"
+#include "albums/file_access.hpp"
 
 namespace albums {
 
@@ -18,13 +19,13 @@ using SkipLog = std::function<void(const std::string&)>;
 // The album of the folder `entryName` in `albumsFolder`: Release, Name and Path
 // from the name, the songs of its ".lyric" entries, then its info.json applied.
 // nullptr when the entry cannot be listed as a folder or its info.json cannot
-// be opened; a lyric entry that cannot be read is left out of the songs.
-std::shared_ptr<const Album> ParseAlbum(std::string_view albumsFolder, std::string_view entryName,
+// be opened; a lyric entry that cannot be read, or is a link, is left out of
+// the songs.
+std::shared_ptr<const Album> ParseAlbum(const TreeFolder& albumsFolder, std::string_view entryName,
                                         const SkipLog& skipped);
 
-// The song of the lyric file `entryName` in the album folder `folder` (a full
-// path); nullopt when the file cannot be opened or read.
-std::optional<Song> ParseSong(std::string_view entryName, std::string_view folder,
-                              const SkipLog& skipped);
+// The song of the lyric file `entryName` in the album folder `folder`; nullopt
+// when the file cannot be opened or read.
+std::optional<Song> ParseSong(std::string_view entryName, const TreeFolder& folder, const SkipLog& skipped);
 
 }  // namespace albums

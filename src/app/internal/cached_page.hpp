@@ -4,9 +4,12 @@
 // data, so while the key stays the same the bytes can be served again.
 //
 // Safe for concurrent use: readers see the old entry or the new one whole, and
-// an answer still being sent keeps the bytes it shares alive.
+// an answer still being sent keeps the bytes it shares alive. One render of the
+// page at a time: a large page rendered by every request that found it stale
+// would take its memory once per request.
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -40,12 +43,16 @@ class CachedPage {
 
   bool empty() const { return entry_.load(std::memory_order_acquire) == nullptr; }
 
+  // Held by the one request that renders the page.
+  std::mutex& renderLock() { return rendering_; }
+
  private:
   struct Entry {
     Key key;
     std::string bytes;
   };
   std::atomic<std::shared_ptr<const Entry>> entry_;
+  std::mutex rendering_;
 };
 
 }  // namespace app

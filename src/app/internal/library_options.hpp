@@ -7,6 +7,7 @@
 #include "app/config.hpp"
 #include "mail/smtp_settings.hpp"
 #include "preorder/shop.hpp"
+#include "web/server.hpp"
 
 namespace app {
 
@@ -27,5 +28,8 @@ preorder::ConfirmationMailOptions confirmationMailOptions(const Config& config,
 
 // The payments' return and webhook addresses and the confirmation mail's options.
 preorder::ShopOptions shopOptions(const Config& config, const MailOptions& seam);
+
+// The server's connection limits: each setting above 0, else the default.
+web::ConnectionLimits connectionLimits(const Config& config);
 
 }  // namespace app

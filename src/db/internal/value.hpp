@@ -33,7 +33,8 @@ Value toValue(const base::Uuid& v);
 bool isZeroKey(const Value& key);
 
 // The log form: text and date-times (local "YYYY-MM-DD HH:MM:SS") and order ids in
-// single quotes, NULL, bare numbers.
+// single quotes, NULL, bare numbers. Text may come from any visitor, so it goes
+// through base::loggable: it can neither end the entry nor steer a terminal.
 std::string logForm(const Value& value);
 
 // The statement with each "?" replaced by the log form of the next value.
