@@ -31,14 +31,15 @@ std::string formatMoney(std::int64_t cents) {
 
 tmpl::FuncMap pageFunctions(const base::Clock& clock) {
   tmpl::FuncMap funcs;
-  funcs["formatMoney"] = tmpl::Func::writer([](std::span<const tmpl::Value> args, std::string& out) -> tmpl::Func::Outcome {
+  using Args = std::span<const tmpl::Value>;
+  funcs["formatMoney"] = tmpl::Func::writer([](Args args, std::string& out) -> tmpl::Func::Outcome {
     if (args.size() != 1 || args[0].kind() != tmpl::Value::Kind::Int) {
       return base::fail(std::string("formatMoney takes one integer amount of cents"));
     }
     appendMoney(args[0].integer(), out);
     return {};
   });
-  funcs["currentYear"] = tmpl::Func::writer([&clock](std::span<const tmpl::Value> args, std::string& out) -> tmpl::Func::Outcome {
+  funcs["currentYear"] = tmpl::Func::writer([&clock](Args args, std::string& out) -> tmpl::Func::Outcome {
     if (!args.empty()) return base::fail(std::string("currentYear takes no arguments"));
     out += base::localYear(clock.now());
     return {};
