@@ -39,6 +39,7 @@ const Variant& Escaper::variant(const TemplateDef& def, const Context& start) {
                         ", not in " + describeContext(start) + " where it starts");
     }
     v.end = *joined;
+    v.escaped = true;
   } catch (const ParseError&) {
     // A later caller in the same context must meet the error too, not a half-done variant.
     done_.erase(key);

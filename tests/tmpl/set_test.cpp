@@ -108,6 +108,16 @@ TEST(SetConcurrency, SixteenThreadsRenderTheSameOutput) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
+TEST(SetEscaping, DefineStoppedBeforeItsCallsFailsAloneWhenRun) {
+  // The escaping of "bad" stops at the tag name, before its call: the set
+  // still loads, and only "bad" run on its own fails.
+  auto set = tmpltest::makeSet({{"a.html", "{{define \"bad\"}}<{{.}}>{{template \"v\" \"x\"}}{{end}}"
+                                           "{{define \"v\"}}{{.}}{{end}}a{{template \"v\" \"b\"}}"}});
+  EXPECT_NE(tmpltest::renderOnce(*set, "bad", {}).error.find("template \"bad\" cannot run on its own: "),
+            std::string::npos);
+  EXPECT_EQ(tmpltest::renderTwice(*set, "a.html", {}).out, "ab");
+}
+
 TEST(SetEscaping, DefineUsableOnlyInsideAnAttributeFailsWhenRunAlone) {
   auto set = tmpltest::makeSet({{"a.html", "{{define \"open\"}}<b title=\"{{end}}a"}});
   EXPECT_NE(tmpltest::renderOnce(*set, "open", {}).error.find("template \"open\" cannot run on its own: "),

@@ -12,8 +12,8 @@
 
 namespace tmpl {
 
-// Fills the program of every variant, then folds the constant calls; the
-// variants must not move afterwards, as programs point at each other's texts.
+// Fills the program of every escaped variant, then folds the constant calls;
+// the variants must not move afterwards, as programs point at each other's texts.
 void compileAll(std::deque<Variant>& variants);
 
 }  // namespace tmpl

@@ -23,6 +23,9 @@ struct Variant {
   std::vector<std::string> texts;      // by Text node id, HTML comments removed
   std::vector<Escape> actions;         // by Action node id
   std::vector<const Variant*> calls;   // by Template node id
+  // False for a variant whose escaping stopped at a conflict: its tables are
+  // half filled, and it is neither compiled nor run.
+  bool escaped = false;
   Program program;                     // points into `texts` and `actions`
   std::deque<std::string> foldedTexts; // texts of calls run once at load (compile.hpp)
 };
