@@ -1,10 +1,14 @@
 # The README's commands. Release build in build/, sanitizer build of the tests in build-test/.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps deps-full build run test bench fuzz clean demo
+.PHONY: deps deps-demo deps-full build run test bench fuzz clean demo
 
 deps:
 	@scripts/install-deps
+
+# The demo needs nginx besides the build.
+deps-demo:
+	@scripts/install-deps --demo
 
 # The tests, the demo and the benchmarks also need nginx, Chromium and Node.js.
 deps-full:
@@ -28,6 +32,7 @@ bench: deps-full
 	cmake --build build -j $(JOBS)
 	for b in build/bench/*_bench; do $$b --benchmark_min_time=0.5; done
 	bench/run.sh
+	bench/tls.sh
 
 # Each fuzz target for FUZZ_SECONDS (default 600), built with clang's libFuzzer.
 FUZZ_SECONDS ?= 600
@@ -39,7 +44,7 @@ fuzz:
 # and make then ends by the signal (status 130) whatever the demo does. From a
 # terminal, an interactive shell gives the demo a process group of its own in the
 # foreground, so that Ctrl-C ends only the demo, which stops quietly with 0.
-demo: deps-full build
+demo: deps-demo build
 	@if [ -t 0 ]; then exec bash --norc --noprofile -ic scripts/run-demo; else exec scripts/run-demo; fi
 
 clean:

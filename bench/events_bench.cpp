@@ -34,7 +34,9 @@ void BM_CsvReadTourFile(benchmark::State& state) {
   for (auto _ : state) {
     events::CsvReader reader(text);
     std::size_t records = 0;
-    while (reader.read(fields) == events::CsvStatus::kRecord) ++records;
+    for (events::CsvRead read = reader.read(fields); read && read.value(); read = reader.read(fields)) {
+      ++records;
+    }
     benchmark::DoNotOptimize(records);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

@@ -28,7 +28,7 @@ import threading
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PAGES = ["/", "/albums", "/albums/sola-mira/zonder-jou", "/sola-mira"]
+PAGES = ["/", "/albums", "/albums/sola-mira/sola-mira", "/sola-mira"]
 
 # Each is sent on a connection of its own; the server must answer 4xx/5xx or
 # close, and keep serving everyone else.
@@ -42,8 +42,9 @@ MALFORMED = [
     b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + b"\x00" * 64,  # a TLS hello
     b"GET /%ZZ HTTP/1.1\r\nHost: x\r\n\r\n",
     b"BREW / HTCPCP/1.0\r\n\r\n",
-    b"GET / HTTP/1.1\r\nHost: x\r\nX-Slow: never ends",  # left to the head limit
 ]
+# Left to the head limit, on a thread of its own: each waits for the close.
+NEVER_ENDING = [b"GET / HTTP/1.1\r\nHost: x\r\nX-Slow: never ends"]
 
 
 def proc_figures(pid):
@@ -81,10 +82,10 @@ def start_site(build, work):
     return site, sock
 
 
-def malformed_loop(sock, stop, counts):
+def malformed_loop(sock, stop, counts, requests):
     i = 0
     while not stop.is_set():
-        request = MALFORMED[i % len(MALFORMED)]
+        request = requests[i % len(requests)]
         i += 1
         try:
             with socket.socket(socket.AF_UNIX) as conn:
@@ -109,9 +110,11 @@ def soak(args):
                            check=True, capture_output=True)
         before = proc_figures(site.pid)
         stop = threading.Event()
-        counts = {}
-        attacker = threading.Thread(target=malformed_loop, args=(sock, stop, counts))
-        attacker.start()
+        counts, slow_counts = {}, {}
+        attackers = [threading.Thread(target=malformed_loop, args=(sock, stop, counts, MALFORMED)),
+                     threading.Thread(target=malformed_loop, args=(sock, stop, slow_counts, NEVER_ENDING))]
+        for attacker in attackers:
+            attacker.start()
         per_page = max(1, args.connections // len(PAGES))
         loads = [subprocess.Popen([loadgen, "--unix", sock, "--path", page, "-c", str(per_page), "-t", "2",
                                    "-d", str(args.seconds), "-w", "500"], stdout=subprocess.PIPE, text=True)
@@ -122,7 +125,8 @@ def soak(args):
             peak = tuple(max(a, b) for a, b in zip(peak, now))
             time.sleep(1)
         stop.set()
-        attacker.join()
+        for attacker in attackers:
+            attacker.join()
         results = [load.stdout.read().strip() for load in loads]
         time.sleep(2)
         after = proc_figures(site.pid)
@@ -130,6 +134,7 @@ def soak(args):
         for page, result in zip(PAGES, results):
             print(f"  {page:32} {result}")
         print("  malformed requests by answer: " + ", ".join(f"{k}={v}" for k, v in sorted(counts.items())))
+        print("  never-ending heads by answer: " + ", ".join(f"{k}={v}" for k, v in sorted(slow_counts.items())))
         for name, figures in (("before", before), ("peak", peak), ("after", after)):
             print(f"  {name:6} resident {figures[0]:.1f} MiB, threads {figures[1]}, open files {figures[2]}")
         print("  site still running: " + ("yes" if site.poll() is None else "NO"))

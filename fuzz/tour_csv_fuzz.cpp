@@ -40,16 +40,16 @@ std::vector<std::vector<std::string>> readAll(std::string_view text, bool& faile
   std::vector<std::string> fields;
   std::size_t reads = 0;
   for (;;) {
-    events::CsvStatus status = reader.read(fields);
+    const events::CsvRead read = reader.read(fields);
     fuzz::require(++reads <= text.size() + 1, "no more records and faults than bytes");
-    if (status == events::CsvStatus::kEnd) break;
-    if (status == events::CsvStatus::kError) {
+    if (!read) {
       failed = true;
-      fuzz::require(reader.error().has_value(), "a fault says why");
-      fuzz::require(reader.error()->line >= 1 && reader.error()->line <= lineCount(text),
+      fuzz::require(!read.error().cause.empty(), "a fault says why");
+      fuzz::require(read.error().line >= 1 && read.error().line <= lineCount(text),
                     "a fault names a line of the text");
       continue;
     }
+    if (!read.value()) break;
     records.push_back(fields);
   }
   return records;

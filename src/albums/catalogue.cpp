@@ -70,6 +70,12 @@ const AlbumList& getAlbums(std::string_view rootDir) {
   return albums;
 }
 
+AlbumList readAlbumsNow(std::string_view rootDir) {
+  std::lock_guard lock(loadMutex);
+  listings.fetch_add(1, std::memory_order_relaxed);
+  return loadAlbumTree(rootDir, logSkipOnce);
+}
+
 SongPlace findSong(const AlbumList& list, std::string_view albumValue, std::string_view songValue) {
   SongPlace place;
   const std::string album = base::toLowerUtf8(albumValue);

@@ -28,6 +28,11 @@ AlbumList loadAlbumTree(std::string_view rootDir, const SkipLog& skipped);
 // over is logged, each line once for the life of the process.
 const AlbumList& getAlbums(std::string_view rootDir);
 
+// The albums as the folder holds them now, for debug mode, where an added or
+// edited album shows at once. Leaves the kept catalogue alone; logs like
+// getAlbums, each line once for the life of the process.
+AlbumList readAlbumsNow(std::string_view rootDir);
+
 // A song of the catalogue by its place: album and song index.
 struct SongPlace {
   const Album* album = nullptr;
@@ -41,7 +46,8 @@ struct SongPlace {
 // pointers are null; with the album but no such song, only the song is.
 SongPlace findSong(const AlbumList& list, std::string_view albumValue, std::string_view songValue);
 
-// How many times the albums folder has been listed by getAlbums; for diagnostics
+// How many times the albums folder has been listed by getAlbums and
+// readAlbumsNow; for diagnostics
 // and for tests of the load-once rule.
 std::size_t catalogueListings();
 

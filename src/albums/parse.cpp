@@ -7,6 +7,7 @@
 #include "albums/names.hpp"
 #include "albums/stanzas.hpp"
 #include "base/file.hpp"
+#include "base/text_decoding.hpp"
 
 namespace albums {
 namespace {
@@ -24,12 +25,16 @@ std::optional<Song> ParseSong(std::string_view entryName, const TreeFolder& fold
     skipped(fmt::format("album song left out: {}", read.error().text(folder.pathOf(entryName))));
     return std::nullopt;
   }
+  const base::DecodedText lyrics = base::decodeEditedText(text);
+  if (lyrics.fromWindows1252) {
+    skipped(fmt::format("album song {}: not UTF-8; read as Windows-1252", folder.pathOf(entryName)));
+  }
   const NameParts parts = parseAlbumName(entryName);
   Song song;
   song.NR = parts.number;
   song.Title = parts.words;
   song.Path = slugOf(song.Title);
-  song.Lyrics = splitStanzas(text);
+  song.Lyrics = splitStanzas(lyrics.text);
   return song;
 }
 
@@ -70,7 +75,11 @@ std::shared_ptr<const Album> ParseAlbum(const TreeFolder& albumsFolder, std::str
     if (!isLyricName(name)) continue;
     if (std::optional<Song> song = ParseSong(name, folder, skipped)) album->Songs.push_back(*std::move(song));
   }
-  applyInfoJson(*album, info);
+  const base::DecodedText infoText = base::decodeEditedText(info);
+  if (infoText.fromWindows1252) {
+    skipped(fmt::format("album info {}: not UTF-8; read as Windows-1252", folder.pathOf(kInfoFile)));
+  }
+  applyInfoJson(*album, infoText.text);
   return album;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 // The settings record, read once at start from data/config/config.yaml. Start-up
 // turns it into each library's own options and lets go of it. No value is checked
-// at start: an empty or wrong setting shows only when the part that uses it fails.
+// at start beyond its kind (and page_max_age's sign): an empty or wrong setting
+// shows only when the part that uses it fails.
 #include <cstdint>
 #include <string>
 
 namespace app {
+
+// How long a public page may be reused without asking again, unless set.
+inline constexpr std::int64_t kDefaultPageMaxAge = 60;
 
 struct Config {
   std::string MollieToken;        // "mollie_token": the payments API token
@@ -22,6 +26,9 @@ struct Config {
   std::int64_t RequestHeadTimeout = 0;  // "request_head_timeout": seconds for a request head to arrive whole
   std::int64_t IdleTimeout = 0;         // "idle_timeout": seconds a connection may wait for its client
   std::int64_t RequestHeadMemory = 0;   // "request_head_memory": MiB all waiting request heads may hold
+  // "page_max_age": seconds a browser, proxy or CDN may reuse a public page
+  // without asking again; 0 or more.
+  std::int64_t PageMaxAge = kDefaultPageMaxAge;
 };
 
 }  // namespace app

@@ -65,6 +65,14 @@ void readInteger(const YAML::Node& node, const char* key, std::int64_t& field) {
 }
 
 // YAML 1.2 core-schema booleans.
+// A lifetime: a negative one would make a malformed Cache-Control header.
+void readSeconds(const YAML::Node& node, const char* key, std::int64_t& field) {
+  std::int64_t seconds = 0;
+  readInteger(node, key, seconds);
+  if (seconds < 0) throw WrongKind{fmt::format("{}: {} must be 0 or more seconds, not {}", position(node), key, seconds)};
+  field = seconds;
+}
+
 void readBoolean(const YAML::Node& node, const char* key, bool& field) {
   if (isPlainScalar(node)) {
     const std::string& text = node.Scalar();
@@ -119,7 +127,7 @@ const std::vector<std::string_view>& configKeys() {
   static const std::vector<std::string_view> keys = {
       "mollie_token", "mollie_testing", "mollie_webhook", "mollie_redirect_url", "mail_server",
       "mail_port",    "mail_user",      "mail_pass",      "from_addr",           "bcc",
-      "request_head_timeout", "idle_timeout", "request_head_memory"};
+      "request_head_timeout", "idle_timeout", "request_head_memory", "page_max_age"};
   return keys;
 }
 
@@ -142,6 +150,7 @@ base::Result<Config, std::string> parseConfig(std::string_view yamlText) {
     fill(top, "request_head_timeout", config.RequestHeadTimeout, readInteger);
     fill(top, "idle_timeout", config.IdleTimeout, readInteger);
     fill(top, "request_head_memory", config.RequestHeadMemory, readInteger);
+    fill(top, "page_max_age", config.PageMaxAge, readSeconds);
   } catch (const YAML::Exception& e) {
     return base::fail(syntaxFault(yamlText, e));
   } catch (const WrongKind& e) {

@@ -18,41 +18,55 @@ const tmpl::Value& emptyMap() {
 
 std::string yearText(int year) { return fmt::format("{:04}", year); }
 
-// Serves `slot`'s page when it was rendered for a key that `fits`; otherwise
-// renders with `render` and keeps the result under `key()`. While another
-// request renders it, the page it replaces is served; without one, the request
-// waits for that render.
+// The page in `slot` rendered for a key that `fits`; otherwise one rendered
+// with `render` and kept under `key()`. While another request renders it, the
+// page it replaces is served; without one, the request waits for that render.
 template <class Key, class Fits, class MakeKey, class Render>
-void servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fits, MakeKey key,
-               Render render) {
-  if (slot == nullptr) {
-    render();
-    return;
-  }
-  const auto serveKept = [&](PageBytes bytes) {
-    if (!bytes) return false;
-    context.sharedPage(status, std::move(bytes));
-    return true;
-  };
-  if (serveKept(slot->findIf(fits))) return;
-  std::unique_lock rendering(slot->renderLock(), std::try_to_lock);
+KeptPage keptOrRendered(web::Context& context, CachedPage<Key>& slot, Fits fits, MakeKey key, Render render) {
+  if (KeptPage page = slot.findIf(fits)) return page;
+  std::unique_lock rendering(slot.renderLock(), std::try_to_lock);
   if (!rendering) {
-    if (serveKept(slot->findIf([](const Key&) { return true; }))) return;
+    if (KeptPage stale = slot.findIf([](const Key&) { return true; })) return stale;
     rendering.lock();
   }
   // The render this one waited for, or one that ended just now, may fit.
-  if (serveKept(slot->findIf(fits))) return;
+  if (KeptPage page = slot.findIf(fits)) return page;
   render();
-  slot->store(key(), std::string(context.response().bytes()));
+  return slot.store(key(), context.takeBody());
 }
 
 }  // namespace
 
-PublicPages::PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce)
+PublicPages::PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce,
+                         std::int64_t maxAgeSeconds)
     : rootDir_(std::move(rootDir)),
       clock_(&clock),
       tour_(events::tourFilePath(rootDir_, kHomeTour)),
-      cache_(renderOnce ? std::make_unique<PublicPageCache>() : nullptr) {}
+      cache_(renderOnce ? std::make_unique<PublicPageCache>() : nullptr),
+      // Debug mode shows template edits at once: a browser asks every time.
+      cacheControl_(renderOnce ? fmt::format("public, max-age={}", maxAgeSeconds) : "no-cache") {}
+
+// Serves `slot`'s page (see keptOrRendered), or without a slot a fresh
+// rendering. A 200 goes out with the page's tag and lifetime, or as 304 when
+// the request names the tag; other statuses go out as they are.
+template <class Key, class Fits, class MakeKey, class Render>
+void PublicPages::servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fits, MakeKey key,
+                            Render render) const {
+  if (slot == nullptr) {
+    render();
+    if (status != 200) return;
+    auto bytes = std::make_shared<const std::string>(context.takeBody());
+    const std::string tag = web::strongEntityTag(*bytes);
+    context.keptPage(status, std::move(bytes), tag, cacheControl_);
+    return;
+  }
+  KeptPage page = keptOrRendered(context, *slot, fits, key, render);
+  if (status == 200) {
+    context.keptPage(status, std::move(page.bytes), page.tag, cacheControl_);
+  } else {
+    context.sharedPage(status, std::move(page.bytes));
+  }
+}
 
 PublicPages::~PublicPages() = default;
 
@@ -74,7 +88,8 @@ void PublicPages::index(web::Context& context) const {
 }
 
 void PublicPages::albumsHandler(web::Context& context) const {
-  const albums::AlbumList& list = albums::getAlbums(rootDir_);
+  albums::AlbumList readNow;
+  const albums::AlbumList& list = catalogue(readNow);
   const int year = localYearOf(clock_->now());
   // An empty catalogue is listed again on the next call, so only a loaded one is kept.
   servePage(
@@ -89,7 +104,8 @@ void PublicPages::albumsHandler(web::Context& context) const {
 }
 
 void PublicPages::songsHandler(web::Context& context) const {
-  const albums::AlbumList& list = albums::getAlbums(rootDir_);
+  albums::AlbumList readNow;
+  const albums::AlbumList& list = catalogue(readNow);
   std::string_view albumValue = context.param("album");
   const albums::SongPlace place = albums::findSong(list, albumValue, context.param("song"));
   if (place.song == nullptr) {
@@ -110,6 +126,12 @@ void PublicPages::songsHandler(web::Context& context) const {
         data.emplace("albumTitle", tmpl::Value::borrowText(albumValue));
         context.page(200, "song.html", tmpl::Value(std::move(data)));
       });
+}
+
+const albums::AlbumList& PublicPages::catalogue(albums::AlbumList& readNow) const {
+  if (cache_) return albums::getAlbums(rootDir_);
+  readNow = albums::readAlbumsNow(rootDir_);
+  return readNow;
 }
 
 void PublicPages::solaMira(web::Context& context) { context.redirect(302, "/"); }

@@ -10,6 +10,9 @@ namespace {
 
 using web::Execution;
 
+// The shop's pages show the buyer's name, address and order: no copy of them
+// may stay in a browser's or proxy's store.
+void keepNoCopy(web::Context& c) { c.setHeader("Cache-Control", "no-store"); }
 // The shop's forms are a few hundred bytes; a longer body than a form may hold
 // is refused before it is read.
 constexpr std::size_t kFormBodyLimit = web::kMaxUrlEncodedBody;
@@ -20,7 +23,17 @@ constexpr std::size_t kWebhookBodyLimit = 4u << 10;
 // server, so they run on the worker pool.
 template <auto Method>
 web::Handler shopHandler(const preorder::Shop* shop) {
-  return [shop](web::Context& c) { (shop->*Method)(c); };
+  return [shop](web::Context& c) {
+    keepNoCopy(c);
+    (shop->*Method)(c);
+  };
+}
+
+// A shop handler that needs nothing but the request.
+template <void (*Handler)(web::Context&)>
+void shopPage(web::Context& c) {
+  keepNoCopy(c);
+  Handler(c);
 }
 
 }  // namespace
@@ -33,7 +46,7 @@ void registerRoutes(web::Router& router, const RouteContext& context) {
     c.next();
   });
   auto pages = std::make_shared<const PublicPages>(context.rootDir, *context.clock,
-                                                   router.mode() != web::Mode::Debug);
+                                                   router.mode() != web::Mode::Debug, context.pageMaxAge);
   const preorder::Shop* shop = context.shop;
   router.get("/", "app::index", [pages](web::Context& c) { pages->index(c); });
   router.get("/albums", "app::albumsHandler", [pages](web::Context& c) { pages->albumsHandler(c); });
@@ -46,11 +59,11 @@ void registerRoutes(web::Router& router, const RouteContext& context) {
               shopHandler<&preorder::Shop::postCreateOrder>(shop), Execution::Blocking, kFormBodyLimit);
   router.post("/preorder/bestellen", "preorder::postGetOrderInfo",
               shopHandler<&preorder::Shop::postGetOrderInfo>(shop), Execution::Blocking, kFormBodyLimit);
-  router.get("/preorder/bestellen", "preorder::getOrderInfo", &preorder::Shop::getOrderInfo);
+  router.get("/preorder/bestellen", "preorder::getOrderInfo", &shopPage<&preorder::Shop::getOrderInfo>);
   router.post("/preorder/webhook", "preorder::postMollieWebhook",
               shopHandler<&preorder::Shop::postMollieWebhook>(shop), Execution::Blocking, kWebhookBodyLimit);
   router.get("/preorder/bedankt", "preorder::getPreOrderThankYou",
-             &preorder::Shop::getPreOrderThankYou);
+             &shopPage<&preorder::Shop::getPreOrderThankYou>);
   router.post("/preorder/retry/:orderid", "preorder::postOrderRetry",
               shopHandler<&preorder::Shop::postOrderRetry>(shop), Execution::Blocking, kFormBodyLimit);
   router.get("/preorder/pending/:orderid", "preorder::getPendingOrder",

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/internal/library_options.hpp"
+#include "app/internal/security_headers.hpp"
 #include "base/time_format.hpp"
 #include "mollie/client.hpp"
 #include "preorder/confirmation_retry.hpp"
@@ -16,6 +17,8 @@ struct StartOptions {
   mollie::ClientOptions payments;  // the provider's public API
   MailOptions mail;                // the configured SMTP server, the system's roots
   preorder::RetryOptions retry;    // how long the mail retry loop waits at most
+  // The origin of the provider's checkout page, to which the order forms may lead.
+  std::string checkoutOrigin{kCheckoutOrigin};
 };
 
 // Runs the site on the root folder named by argv[1] (default "/var/www/mirelnew")

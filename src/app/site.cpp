@@ -7,6 +7,7 @@
 #include "app/page_functions.hpp"
 #include "app/internal/page_set.hpp"
 #include "app/internal/routes.hpp"
+#include "app/internal/security_headers.hpp"
 #include "app/internal/socket.hpp"
 #include "base/output.hpp"
 #include "base/path.hpp"
@@ -53,7 +54,9 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
   p.shop->setRetryLoop(p.retry.get());
   p.router->printLoadedTemplates(p.pages->loaded().names());
   p.router->setRenderer(p.pages.get());
-  registerRoutes(*p.router, RouteContext{p.rootDir, options.clock, p.db.get(), p.shop.get()});
+  p.router->setEveryAnswerHeaders(securityHeaders(options.checkoutOrigin));
+  registerRoutes(*p.router,
+                 RouteContext{p.rootDir, options.clock, p.db.get(), p.shop.get(), config.PageMaxAge});
   int listenFd = createSocket(socketPath());
   web::ServerOptions serverOptions;
   serverOptions.limits = connectionLimits(config);

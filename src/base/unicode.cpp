@@ -277,6 +277,20 @@ char32_t simpleLower(char32_t codePoint) {
   return static_cast<char32_t>(static_cast<std::int32_t>(codePoint) + run->delta);
 }
 
+bool isValidUtf8(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const Decoded decoded = decodeOne(text, pos);
+    if (decoded.length == 0) return false;
+    pos += decoded.length;
+  }
+  return true;
+}
+
 std::string toLowerUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

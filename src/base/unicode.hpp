@@ -15,6 +15,10 @@ char32_t simpleLower(char32_t codePoint);
 // bytes, overlong forms, surrogates, values past U+10FFFF) are copied unchanged.
 std::string toLowerUtf8(std::string_view text);
 
+// True when every byte of `text` belongs to a valid UTF-8 sequence (no stray
+// continuation bytes, overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8(std::string_view text);
+
 // Appends the UTF-8 form of `codePoint`, which must be at most U+10FFFF.
 void appendUtf8(std::string& out, char32_t codePoint);
 

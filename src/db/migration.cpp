@@ -109,11 +109,7 @@ void migrateTables(Store& store, const std::vector<TableSchema>& tables,
 }
 
 void migrateShopTables(Store& store, std::source_location where) {
-  migrateTables(store,
-                {productsTable().schema(), itemsTable().schema(), preOrdersTable().schema(),
-                 molliePaymentsTable().schema(),
-                 confirmationMailsTable().schema()},
-                where);
+  migrateTables(store, shopSchemas(), where);
 }
 
 }  // namespace db

@@ -73,6 +73,19 @@ struct ConfirmationMail : Model {
   std::optional<DateTime> SentAt;  // absent until a server accepted the mail
   std::int64_t Attempts = 0;       // attempts started so far
   std::string LastError;           // why the last attempt failed; empty otherwise
+  std::string Kind;                // kConfirmationKind or kShippedKind
+};
+
+// What a ConfirmationMail row owes the buyer: the order's confirmation, or word
+// that it was shipped.
+inline constexpr char kConfirmationKind[] = "";
+inline constexpr char kShippedKind[] = "shipped";
+
+// An order handed to the post: when (CreatedAt) and under which track-and-trace
+// code (empty when none was given). One per order.
+struct Shipment : Model {
+  base::Uuid PreOrderID;
+  std::string TrackCode;
 };
 
 }  // namespace db

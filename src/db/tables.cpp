@@ -84,8 +84,21 @@ const Table<ConfirmationMail>& confirmationMailsTable() {
       "confirmation_mails",
       {column<&R::PaymentID, R>("payment_id", kInteger), column<&R::DueAt, R>("due_at", kDateTime),
        column<&R::SentAt, R>("sent_at", kDateTime), column<&R::Attempts, R>("attempts", kInteger),
-       column<&R::LastError, R>("last_error", kText)});
+       column<&R::LastError, R>("last_error", kText), column<&R::Kind, R>("kind", kText)});
   return table;
+}
+
+const Table<Shipment>& shipmentsTable() {
+  using R = Shipment;
+  static const Table<R> table =
+      modelTable<R>("shipments", {column<&R::PreOrderID, R>("pre_order_id", kOrderIdReference),
+                                  column<&R::TrackCode, R>("track_code", kText)});
+  return table;
+}
+
+std::vector<TableSchema> shopSchemas() {
+  return {productsTable().schema(),         itemsTable().schema(), preOrdersTable().schema(),
+          molliePaymentsTable().schema(), confirmationMailsTable().schema(), shipmentsTable().schema()};
 }
 
 }  // namespace db

@@ -22,7 +22,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr, "usage: mirel-demo ROOT PUBLIC_URL [READY_FILE]\n"
-                       "  PUBLIC_URL: http://127.0.0.1:PORT, where the browser reaches the site\n");
+                       "  PUBLIC_URL: http(s)://127.0.0.1:PORT, where the browser reaches the site\n");
   return 2;
 }
 
@@ -56,11 +56,13 @@ int runOn(const std::string& root, const std::string& publicUrl, const std::stri
     app::StartOptions options;
     options.payments.baseUrl = standIns.addresses().api;
     options.payments.caFile = certs.caCertFile;
+    // The order forms lead to the stand-in checkout: its origin, without the "/".
+    options.checkoutOrigin = standIns.addresses().checkout.substr(0, standIns.addresses().checkout.size() - 1);
     auto site = std::make_unique<app::Site>(root, mode.value(), options);
     addTheCd(root);
     base::plainLine("Demo: checkout stand-in " + standIns.addresses().checkout + ", caught mail " +
                     standIns.addresses().checkout + "mail");
-    if (!readyFile.empty()) writeReadyFile(readyFile, standIns.addresses());
+    if (!readyFile.empty()) writeReadyFile(readyFile, standIns.addresses(), certs);
     int signal = 0;
     sigwait(&stop, &signal);
     base::plainLine("Stopping...");
@@ -81,7 +83,7 @@ int runDemo(int argc, char** argv) {
   if (argc < 3) return usage();
   std::string publicUrl = argv[2];
   while (publicUrl.ends_with('/')) publicUrl.pop_back();
-  if (!publicUrl.starts_with("http://")) return usage();
+  if (!publicUrl.starts_with("http://") && !publicUrl.starts_with("https://")) return usage();
   return runOn(argv[1], publicUrl, argc > 3 ? argv[3] : "");
 }
 

@@ -5,7 +5,7 @@
 //   mirel-demo ROOT PUBLIC_URL [READY_FILE]
 //
 // ROOT is a scratch copy of the example root: its settings file is rewritten and
-// the CD (product 2) is added to its database. PUBLIC_URL is the http:// address
+// the CD (product 2) is added to its database. PUBLIC_URL is the http(s):// address
 // under which the browser reaches the site (the reverse proxy); the webhook and
 // return addresses point there. READY_FILE, when given, receives the stand-ins'
 // addresses as JSON once the site serves.

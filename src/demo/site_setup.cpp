@@ -55,11 +55,14 @@ void addTheCd(const std::string& root) {
   insert.exec();
 }
 
-void writeReadyFile(const std::string& path, const standins::Addresses& addresses) {
-  nlohmann::ordered_json ready = {{"checkout", addresses.checkout},
-                                  {"mails", addresses.checkout + "mail"},
-                                  {"api", addresses.api},
-                                  {"smtpPort", addresses.smtpPort}};
+void writeReadyFile(const std::string& path, const standins::Addresses& addresses,
+                    const standins::Certificates& certs) {
+  nlohmann::ordered_json ready = {
+      {"checkout", addresses.checkout},
+      {"mails", addresses.checkout + "mail"},
+      {"api", addresses.api},
+      {"smtpPort", addresses.smtpPort},
+      {"tls", {{"ca", certs.caCertFile}, {"cert", certs.serverCertFile}, {"key", certs.serverKeyFile}}}};
   writeFile(path, ready.dump() + "\n");
 }
 

@@ -48,9 +48,8 @@ bool CsvReader::skipEmptyLines() {
   return pos_ < input_.size();
 }
 
-CsvStatus CsvReader::fail(std::size_t line, std::size_t column, std::string cause) {
-  error_ = CsvError{line, column, std::move(cause)};
-  return CsvStatus::kError;
+void CsvReader::fail(std::size_t line, std::size_t column, std::string cause) {
+  fault_ = CsvError{line, column, std::move(cause)};
 }
 
 CsvReader::FieldEnd CsvReader::endOfField() {
@@ -123,12 +122,12 @@ void CsvReader::skipPastRecordStartLine() {
   lineStart_ = pos_;
 }
 
-CsvStatus CsvReader::read(std::vector<std::string>& fields) {
+CsvRead CsvReader::read(std::vector<std::string>& fields) {
   if (resync_) {
     skipPastRecordStartLine();
     resync_ = false;
   }
-  if (!skipEmptyLines()) return CsvStatus::kEnd;
+  if (!skipEmptyLines()) return false;
   recordLine_ = line_;
   recordStart_ = pos_;
   fields.clear();
@@ -138,17 +137,25 @@ CsvStatus CsvReader::read(std::vector<std::string>& fields) {
     const FieldEnd end = quoted ? readQuoted(field) : readUnquoted(field);
     if (end == FieldEnd::kError) {
       resync_ = true;
-      return CsvStatus::kError;
+      return base::fail(std::move(fault_));
     }
     if (end == FieldEnd::kRecordEnd) break;
   }
   if (fieldCount_ == 0) fieldCount_ = fields.size();
   if (fields.size() != fieldCount_) {
-    return fail(recordLine_, 0,
-                fmt::format("wrong number of fields ({} expected, {} found)", fieldCount_,
-                            fields.size()));
+    return base::fail(CsvError{recordLine_, 0,
+                               fmt::format("wrong number of fields ({} expected, {} found){}",
+                                           fieldCount_, fields.size(), commaHint(fields))});
   }
-  return CsvStatus::kRecord;
+  return true;
+}
+
+std::string_view CsvReader::commaHint(const std::vector<std::string>& fields) const {
+  if (separator_ != ';' || fields.size() >= fieldCount_) return {};
+  for (const std::string& field : fields) {
+    if (field.find(',') != std::string::npos) return "; a comma where a semicolon belongs?";
+  }
+  return {};
 }
 
 }  // namespace events

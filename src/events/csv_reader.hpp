@@ -15,10 +15,11 @@
 //
 // One reader per text; not for concurrent use.
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/result.hpp"
 
 namespace events {
 
@@ -26,25 +27,24 @@ struct CsvError {
   std::size_t line = 0;    // 1-based line where the fault is (for a count, where the record starts)
   std::size_t column = 0;  // 1-based byte column; 0 when the fault is not a syntax error
   std::string cause;       // "wrong number of fields (5 expected, 1 found)", "bare quote in unquoted field", ...
+                           // a short record holding commas adds "; a comma where a semicolon belongs?"
 
   // "line 3, column 7: bare quote in unquoted field", or "line 4: " and the cause.
   std::string text() const;
 };
 
-enum class CsvStatus { kRecord, kEnd, kError };
+// What one read gave: true when the next record was read, false at the end of
+// the input, or the fault of a record that was passed over.
+using CsvRead = base::Result<bool, CsvError>;
 
 class CsvReader {
  public:
   // `input` must outlive the reader.
   explicit CsvReader(std::string_view input, char separator = ';');
 
-  // kRecord: `fields` holds the next record. kEnd: the input is used up.
-  // kError: the next record is faulty and error() says why; the next call goes
-  // on after it.
-  CsvStatus read(std::vector<std::string>& fields);
-
-  // The fault behind the last kError; empty before the first one.
-  const std::optional<CsvError>& error() const { return error_; }
+  // Reads the next record into `fields` (their storage is reused from record
+  // to record). After a fault the next call goes on behind the faulty record.
+  CsvRead read(std::vector<std::string>& fields);
   // The line on which the record last returned by read() begins.
   std::size_t recordLine() const { return recordLine_; }
 
@@ -57,8 +57,12 @@ class CsvReader {
   FieldEnd endOfField();
   bool atLineEnd() const;
   void consumeLineEnd();
-  CsvStatus fail(std::size_t line, std::size_t column, std::string cause);
+  // Records the fault that the current read() returns.
+  void fail(std::size_t line, std::size_t column, std::string cause);
   void skipPastRecordStartLine();
+  // The hint added to a short record that holds commas, the slip a hand
+  // editor most often makes in a semicolon file; empty otherwise.
+  std::string_view commaHint(const std::vector<std::string>& fields) const;
   std::size_t column() const { return pos_ - lineStart_ + 1; }
 
   std::string_view input_;
@@ -70,7 +74,7 @@ class CsvReader {
   std::size_t recordStart_ = 0;  // offset of the record last begun
   bool resync_ = false;          // the last record had a syntax fault
   std::size_t fieldCount_ = 0;  // 0 until the first record fixes it
-  std::optional<CsvError> error_;
+  CsvError fault_;  // of the record being read
 };
 
 }  // namespace events

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <tuple>
 
+#include "events/internal/date_forms.hpp"
 #include "events/internal/month_names.hpp"
 
 namespace events {
@@ -42,7 +44,11 @@ base::Failure<DateError> failure(std::string_view text, std::string_view cause) 
 
 base::Result<sys_seconds, DateError> parseMidnightUtc(std::string_view raw) {
   const std::string_view text = stripQuotes(raw);
-  if (!hasDateShape(text)) return failure(raw, "not written as YYYY-MM-DD");
+  if (!hasDateShape(text)) {
+    const std::optional<std::string> meant = asIsoDate(text);
+    return failure(raw, meant ? fmt::format("not written as YYYY-MM-DD; write it as {}", *meant)
+                              : std::string("not written as YYYY-MM-DD"));
+  }
   const year y{digitsValue(text.substr(0, 4))};
   const month m{static_cast<unsigned>(digitsValue(text.substr(5, 2)))};
   const day d{static_cast<unsigned>(digitsValue(text.substr(8, 2)))};

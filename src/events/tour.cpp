@@ -55,16 +55,19 @@ TourParse parseTour(std::string_view text) {
   CsvReader reader(text);
   std::vector<std::string> fields;
   for (;;) {
-    const CsvStatus status = reader.read(fields);
-    if (status == CsvStatus::kEnd) break;
-    if (status == CsvStatus::kError) {
-      parse.faults.push_back(*reader.error());
+    const CsvRead read = reader.read(fields);
+    if (!read) {
+      parse.faults.push_back(read.error());
       continue;
     }
+    if (!read.value()) break;
     ++parse.goodRecords;
     if (fields[0] == kHeaderMark) continue;
-    const MyTime date = ParseDate(fields[0]);
-    if (date.isZero()) continue;
+    MyTime date;
+    if (const base::Status<DateError> parsed = date.ParseDate(fields[0]); !parsed) {
+      parse.faults.push_back({reader.recordLine(), 0, parsed.error().text});
+      continue;
+    }
     parse.shows.push_back(makeEvent(date, fields));
   }
   return parse;

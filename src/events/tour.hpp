@@ -25,7 +25,9 @@ struct TourParse {
   // File order. Header records (first field exactly "date") and records whose
   // date does not parse are left out; the latter would never be shown.
   std::vector<Event> shows;
-  std::vector<CsvError> faults;  // records that could not be read and were passed over
+  // Records that could not be read, and records left out for their date, in
+  // file order; each is passed over.
+  std::vector<CsvError> faults;
   std::size_t goodRecords = 0;   // records read well, headers included
 };
 

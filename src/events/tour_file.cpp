@@ -8,6 +8,7 @@
 
 #include "base/file.hpp"
 #include "base/output.hpp"
+#include "base/text_decoding.hpp"
 #include "events/tour.hpp"
 
 namespace events {
@@ -87,7 +88,9 @@ std::shared_ptr<const TourSnapshot> TourFile::readAnew(
     log_(fmt::format("tour file: {}; {}", read.error().text(path_), keptShows(*lastGood)));
     return lastGood;
   }
-  TourParse parse = parseTour(text);
+  const base::DecodedText decoded = base::decodeEditedText(text);
+  if (decoded.fromWindows1252) log_(fmt::format("tour file {}: not UTF-8; read as Windows-1252", path_));
+  TourParse parse = parseTour(decoded.text);
   for (const CsvError& fault : parse.faults) {
     log_(fmt::format("tour file {}: {}; the record is left out", path_, fault.text()));
   }

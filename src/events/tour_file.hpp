@@ -7,7 +7,9 @@
 //   - a file that cannot be opened, or in which no record can be read, keeps the
 //     last tour that was read well (before the first good read: no shows), with
 //     one log line.
-// Each fault is logged once per change of the file, not once per request.
+// The text is read as base::decodeEditedText reads it (a file that is not
+// UTF-8 as Windows-1252, with one log line). Each fault is logged once per
+// change of the file, not once per request.
 //
 // current() costs one stat(2) and, while the file is unchanged, no parse and no
 // allocation. The file counts as changed when its device, inode, size or mtime

@@ -11,6 +11,8 @@ namespace preorder {
 
 inline constexpr char kMailSubject[] = "Mirel Dassveld bestelling | Mirel speelt kambrel";
 inline constexpr char kMailTemplate[] = "templates/preorder.email";
+inline constexpr char kShippedMailSubject[] = "Je cd van Mirel Dassveld is onderweg";
+inline constexpr char kShippedMailTemplate[] = "templates/shipped.email";
 
 // What the confirmation mail needs to go out.
 struct ConfirmationMailOptions {
@@ -28,5 +30,12 @@ struct ConfirmationMailOptions {
 mail::SendResult sendMail(const db::PreOrder& preOrder, const std::string& messageIdPart,
                           const ConfirmationMailOptions& options, const std::string& rootDir,
                           const base::Clock& clock);
+
+// The word that the order was shipped: as sendMail, with
+// templates/shipped.email, which gets "preOrder", "trackCode" (empty when none
+// was given) and "shippedAt" (local date and time).
+mail::SendResult sendShippedMail(const db::PreOrder& preOrder, const db::Shipment& shipment,
+                                 const std::string& messageIdPart, const ConfirmationMailOptions& options,
+                                 const std::string& rootDir, const base::Clock& clock);
 
 }  // namespace preorder

@@ -6,6 +6,7 @@
 #include "base/log_value.hpp"
 #include "base/output.hpp"
 #include "db/confirmations.hpp"
+#include "db/shipments.hpp"
 #include "preorder/confirmation_mail.hpp"
 
 namespace preorder {
@@ -35,10 +36,7 @@ mail::SendResult ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
                                                     const db::MolliePayment& payment) const {
   const std::string orderId = payment.PreOrder.ID.text();
   mail::SendResult sent = base::fail(std::string("the order of the payment is not in the store"));
-  if (!payment.PreOrder.ID.isNil()) {
-    sent = sendMail(payment.PreOrder, confirmationMessageIdPart(mail, payment.PreOrder), options_,
-                    rootDir_, clock_);
-  }
+  if (!payment.PreOrder.ID.isNil()) sent = send(mail, payment.PreOrder);
   if (sent) {
     if (db::Status stored = db::markSent(store_, mail); !stored) {
       // The mail is out; the row still says unsent, so it may go out once more.
@@ -61,6 +59,15 @@ mail::SendResult ConfirmationSender::attemptClaimed(db::ConfirmationMail& mail,
     base::logf("Error keep confirmation mail failure; {}; {}", stored.error().message(), orderId);
   }
   return sent;
+}
+
+mail::SendResult ConfirmationSender::send(const db::ConfirmationMail& mail, const db::PreOrder& order) const {
+  const std::string messageIdPart = confirmationMessageIdPart(mail, order);
+  if (mail.Kind != db::kShippedKind) return sendMail(order, messageIdPart, options_, rootDir_, clock_);
+  db::Result<std::optional<db::Shipment>> shipment = db::findShipment(store_, order.ID);
+  if (!shipment) return base::fail(shipment.error().message());
+  if (!shipment.value()) return base::fail(std::string("the order's shipment is not in the store"));
+  return sendShippedMail(order, *shipment.value(), messageIdPart, options_, rootDir_, clock_);
 }
 
 bool ConfirmationSender::claimIfDue(db::ConfirmationMail& mail) const {

@@ -1,6 +1,7 @@
 #pragma once
-// Sending the confirmation mails the store records as owed, by the webhook and by
-// the retry loop alike: an attempt is claimed on its row first, then the mail is
+// Sending the mails the store records as owed to buyers (the confirmation of a
+// paid order, the word that it was shipped), by the webhook and by the retry
+// loop alike: an attempt is claimed on its row first, then the mail is
 // sent and the outcome recorded. A failed attempt is tried again after a delay
 // that doubles from one minute up to one hour, for three days after the payment;
 // then the confirmation is given up and waits for the operator (mirel-orders
@@ -66,6 +67,10 @@ class ConfirmationSender {
                                                const db::MolliePayment& payment) const;
 
  private:
+  // The mail `mail` owes the buyer of `order`: the confirmation, or the word
+  // that it was shipped.
+  mail::SendResult send(const db::ConfirmationMail& mail, const db::PreOrder& order) const;
+
   db::Store& store_;
   const ConfirmationMailOptions& options_;
   const std::string& rootDir_;

@@ -59,7 +59,7 @@ boost::asio::awaitable<Response> handleCheckout(World& world, const Request& req
   }
   world.payments.setStatus(id, outcome);
   if (!payment->webhookUrl.empty()) {
-    std::string result = co_await callWebhook(payment->webhookUrl, id);
+    std::string result = co_await callWebhook(payment->webhookUrl, id, world.caFile);
     base::logf("demo: payment {} is {}; webhook {}", id, outcome, result);
   }
   co_return seeOther(request, payment->redirectUrl);

@@ -47,7 +47,7 @@ struct StandIns::Running {
   explicit Running(const Certificates& certs)
       : payments(certs, apiOptions(checkoutAddress(checkout))),
         mails(catcherOptions()),
-        world{payments, mails, {payments.baseUrl(), checkoutAddress(checkout), mails.port()}} {
+        world{payments, mails, {payments.baseUrl(), checkoutAddress(checkout), mails.port()}, certs.caCertFile} {
     payments.requireToken(kDemoToken);
     Handler onCheckout = [this](const Request& r) { return handleCheckoutPort(world, r); };
     checkout.start([onCheckout](tcp::socket socket) { return serveHttp(std::move(socket), onCheckout); });

@@ -23,6 +23,7 @@ struct World {
   PaymentsApi& payments;
   SmtpServer& mails;
   Addresses addresses;
+  std::string caFile;  // the CA an https webhook address must be signed by
 };
 
 }  // namespace standins

@@ -41,7 +41,7 @@ std::optional<albums::Song> songFromFile(std::string_view entryName, const album
   const std::string path = folder.pathOf(entryName);
   std::string text;
   if (const base::Status<base::FileError> read = folder.readFile(entryName, text); !read) {
-    report.problem(path, fmt::format("the lyric file cannot be read ({}); the song is left out",
+    report.leftOut(path, fmt::format("the lyric file cannot be read ({}); the song is left out",
                                      read.error().text(path)));
     return std::nullopt;
   }
@@ -50,7 +50,7 @@ std::optional<albums::Song> songFromFile(std::string_view entryName, const album
   song.NR = parts.number;
   song.Title = parts.words;
   song.Path = albums::slugOf(song.Title);
-  song.Lyrics = albums::splitStanzas(text);
+  song.Lyrics = albums::splitStanzas(decodedAsTheSiteReads(path, text, report));
   return song;
 }
 
@@ -60,7 +60,7 @@ bool applyInfoFile(const albums::TreeFolder& folder, albums::Album& album, Repor
   std::string content;
   const base::Status<base::FileError> read = folder.readFile(kInfoFile, content);
   if (!read && read.error().isOpen()) {
-    report.problem(path, fmt::format("info.json cannot be opened ({}); the album is left out",
+    report.leftOut(path, fmt::format("info.json cannot be opened ({}); the album is left out",
                                      read.error().text(path)));
     return false;
   }
@@ -69,8 +69,9 @@ bool applyInfoFile(const albums::TreeFolder& folder, albums::Album& album, Repor
                                      "used",
                                      read.error().text(path)));
   }
-  for (std::string& warning : infoJsonWarnings(content)) report.warning(path, std::move(warning));
-  albums::applyInfoJson(album, content);
+  const std::string text = decodedAsTheSiteReads(path, content, report);
+  for (std::string& warning : infoJsonWarnings(text)) report.warning(path, std::move(warning));
+  albums::applyInfoJson(album, text);
   return true;
 }
 
@@ -128,7 +129,7 @@ void checkLyricName(const std::string& path, std::string_view name, Report& repo
 
 // A link in the tree is never followed: what it points to stays unpublished.
 void reportLink(const std::string& path, std::string_view what, Report& report) {
-  report.problem(path, fmt::format("a symbolic link is never followed in the album tree; the {} is left out",
+  report.leftOut(path, fmt::format("a symbolic link is never followed in the album tree; the {} is left out",
                                    what));
 }
 
@@ -141,7 +142,7 @@ std::optional<std::string> checkAlbum(const albums::TreeFolder& albumsFolder, co
   if (!listing) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
-      report.problem(path, fmt::format("the album folder cannot be listed ({}); the album is left out",
+      report.leftOut(path, fmt::format("the album folder cannot be listed ({}); the album is left out",
                                        listing.error()));
     } else {
       report.warning(path, fmt::format("not an album folder ({}); the album list passes it over",
@@ -183,7 +184,7 @@ void checkAlbums(const std::string& rootDir, Report& report) {
   const base::Result<albums::TreeFolder, std::string> opened = albums::TreeFolder::open(folder);
   const albums::FolderListing listing = albums::listOpened(opened);
   if (!listing) {
-    report.problem(folder, fmt::format("the albums folder cannot be listed ({}); the album list is "
+    report.leftOut(folder, fmt::format("the albums folder cannot be listed ({}); the album list is "
                                        "empty",
                                        listing.error()));
     return;

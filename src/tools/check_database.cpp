@@ -33,10 +33,6 @@ bool isFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::vector<db::TableSchema> shopSchemas() {
-  return {db::productsTable().schema(), db::itemsTable().schema(), db::preOrdersTable().schema(),
-          db::molliePaymentsTable().schema(), db::confirmationMailsTable().schema()};
-}
 
 struct StoredColumn {
   std::string type;  // the declared type name, without constraints
@@ -161,7 +157,7 @@ void checkDatabase(const std::string& rootDir, Report& report) {
     if (isFolder(folder)) {
       report.note(path, "the database file does not exist yet; the server creates it at start");
     } else {
-      report.problem(folder, "the database folder is missing; the server could not create the database "
+      report.stop(folder, "the database folder is missing; the server could not create the database "
                              "and would not start");
     }
     return;
@@ -171,11 +167,11 @@ void checkDatabase(const std::string& rootDir, Report& report) {
     SQLite::Database database(path, SQLite::OPEN_READONLY, db::kBusyTimeoutMs);
     Catalogue catalogue(database);
     catalogue.count("SELECT count(*) FROM sqlite_master", {});
-    const std::vector<db::TableSchema> tables = shopSchemas();
+    const std::vector<db::TableSchema> tables = db::shopSchemas();
     for (const db::TableSchema& table : tables) checkTable(path, table, catalogue, report);
     if (catalogue.hasTable(tables.front().name)) checkProductForSale(path, catalogue, report);
   } catch (const SQLite::Exception& e) {
-    report.problem(path, fmt::format("the database cannot be read ({}); the server would not start",
+    report.stop(path, fmt::format("the database cannot be read ({}); the server would not start",
                                      e.what()));
   }
 }

@@ -22,7 +22,7 @@ void checkProductImage(const std::string& rootDir, const std::optional<db::Produ
   const std::string database = base::joinPath(rootDir, db::kDatabaseFile);
   if (image.starts_with("https://") || image.starts_with("http://")) return;
   if (!image.starts_with(kStaticPrefix)) {
-    report.problem(database, fmt::format("the product's image \"{}\" is not an address under {}, where "
+    report.leftOut(database, fmt::format("the product's image \"{}\" is not an address under {}, where "
                                          "the site's pictures are served",
                                          image, kStaticPrefix));
     return;
@@ -32,7 +32,7 @@ void checkProductImage(const std::string& rootDir, const std::optional<db::Produ
   const std::string file = base::joinPath(rootDir, relative);
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(file, ignored)) {
-    report.problem(database, fmt::format("the product's image \"{}\" names no file: {} is missing; the "
+    report.leftOut(database, fmt::format("the product's image \"{}\" names no file: {} is missing; the "
                                          "pre-order page would show a broken picture",
                                          image, file));
   }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <string_view>
 
 #include "app/content_views.hpp"
 #include "app/page_functions.hpp"
@@ -76,6 +78,27 @@ Samples makeSamples(const RootContent& content) {
 
 tmpl::Value mapOf(tmpl::Map map) { return tmpl::Value(std::move(map)); }
 
+// Template text that reached the page as text: an action whose brace was lost
+// ("{template "head"}}") is not an action but prints itself, and the page loses
+// what it meant to include. A lone "}}" is left alone: style sheets close
+// nested rules with it.
+constexpr std::string_view kTemplateMarks[] = {"{{", "\"}}", "{template ", "{define ", "{block ", "{end}",
+                                                "{else}", "{range ", "{with ", "{if "};
+constexpr std::size_t kShownAround = 40;
+
+// The line of `page` around the first template mark in it; empty when there is none.
+std::string_view templateTextIn(std::string_view page) {
+  std::size_t first = std::string_view::npos;
+  for (std::string_view mark : kTemplateMarks) first = std::min(first, page.find(mark));
+  if (first == std::string_view::npos) return {};
+  const std::size_t lineStart = page.rfind('\n', first) + 1;  // npos + 1 is 0
+  const std::size_t start = std::max(lineStart, first > kShownAround / 2 ? first - kShownAround / 2 : 0);
+  const std::size_t lineEnd = std::min(page.find('\n', first), page.size());
+  std::string_view shown = page.substr(start, std::min(lineEnd - start, kShownAround));
+  const std::size_t text = shown.find_first_not_of(" \t");
+  return text == std::string_view::npos ? shown : shown.substr(text);
+}
+
 void addContentPages(const Samples& s, const RootContent& content, std::vector<Render>& renders) {
   renders.push_back({"index.html", "the home page",
                      mapOf({{"events", tmpl::borrowList(s.coming)}, {"nowYear", s.nowYear}})});
@@ -93,6 +116,7 @@ void addContentPages(const Samples& s, const RootContent& content, std::vector<R
     }
   }
   renders.push_back({"404.html", "the not-found page", mapOf({})});
+  renders.push_back({"500.html", "the page shown when a page fails", mapOf({})});
 }
 
 void addShopPages(const Samples& s, std::vector<Render>& renders) {
@@ -128,19 +152,28 @@ void renderEach(const tmpl::Set& set, const std::string& folder, const std::vect
     std::size_t pages = 0;
   };
   std::vector<Failure> failures;
+  std::set<std::string> leaking;  // templates already reported for template text
   for (const Render& render : renders) {
     if (!set.has(render.templateName)) continue;
     std::string out;
-    const auto rendered = set.execute(render.templateName, render.data, out);
-    if (rendered) continue;
-    const std::string& message = rendered.error().message;
-    auto same = std::find_if(failures.begin(), failures.end(), [&](const Failure& f) {
-      return f.templateName == render.templateName && f.message == message;
-    });
-    if (same == failures.end()) {
-      failures.push_back({render.templateName, message, render.page, 1});
-    } else {
-      ++same->pages;
+    if (const auto rendered = set.execute(render.templateName, render.data, out); !rendered) {
+      const std::string& message = rendered.error().message;
+      auto same = std::find_if(failures.begin(), failures.end(), [&](const Failure& f) {
+        return f.templateName == render.templateName && f.message == message;
+      });
+      if (same == failures.end()) {
+        failures.push_back({render.templateName, message, render.page, 1});
+      } else {
+        ++same->pages;
+      }
+      continue;
+    }
+    const std::string_view leaked = templateTextIn(out);
+    if (!leaked.empty() && leaking.insert(render.templateName).second) {
+      report.warning(base::joinPath(folder, render.templateName),
+                     fmt::format("{} shows template text as text: \"{}\"; is a brace of an action "
+                                 "missing?",
+                                 render.page, leaked));
     }
   }
   for (const Failure& f : failures) {
@@ -150,20 +183,32 @@ void renderEach(const tmpl::Set& set, const std::string& folder, const std::vect
   }
 }
 
+// Each mail to a buyer rendered alone with a sample order, as it is sent.
 void checkMailRender(const std::string& rootDir, const Samples& s, Report& report) {
-  const std::string path = base::joinPath(rootDir, preorder::kMailTemplate);
-  std::shared_ptr<const tmpl::Set> mail;
-  try {
-    mail = tmpl::Set::parseFile(path);
-  } catch (const tmpl::ParseError&) {
-    return;  // reported by checkMailTemplate
-  }
-  std::string out;
-  const auto rendered = mail->execute(mail->names().front(), mapOf({{"preOrder", tmpl::borrow(s.order)}}), out);
-  if (!rendered) {
-    report.problem(path, fmt::format("rendering fails: {}; every confirmation mail would be cut short "
-                                     "there",
-                                     rendered.error().message));
+  struct Mail {
+    const char* file;
+    const char* what;
+    tmpl::Map data;
+  };
+  Mail mails[] = {
+      {preorder::kMailTemplate, "every confirmation mail", {}},
+      {preorder::kShippedMailTemplate, "every mail telling a buyer the order was shipped",
+       {{"trackCode", std::string("3SVOORBEELD")}, {"shippedAt", std::string("2035-03-05 09:30:00")}}},
+  };
+  for (Mail& mail : mails) {
+    const std::string path = base::joinPath(rootDir, mail.file);
+    std::shared_ptr<const tmpl::Set> set;
+    try {
+      set = tmpl::Set::parseFile(path);
+    } catch (const tmpl::ParseError&) {
+      continue;  // reported by checkMailTemplate
+    }
+    mail.data.emplace("preOrder", tmpl::borrow(s.order));
+    std::string out;
+    if (const auto rendered = set->execute(set->names().front(), tmpl::Value(std::move(mail.data)), out); !rendered) {
+      report.problem(path, fmt::format("rendering fails: {}; {} would be cut short there", rendered.error().message,
+                                       mail.what));
+    }
   }
 }
 

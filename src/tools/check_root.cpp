@@ -27,7 +27,8 @@ constexpr char kUsage[] =
     "usage: mirel-check [ROOT]\n"
     "Checks the settings, templates, albums, tour file and database under ROOT\n"
     "(default /var/www/mirelnew) with the server's own rules, writing nothing.\n"
-    "Exit status: 0 the server would start and serve every page, 1 it would not, 2 bad usage.\n";
+    "Exit status: 0 the server would start and serve every page (content it would leave out is\n"
+    "a warning), 1 it would not start or a page, mail or payment would fail, 2 bad usage.\n";
 
 }  // namespace
 
@@ -36,7 +37,7 @@ Report checkRoot(const std::string& rootDir) {
   // Without the folder every check below would report its own missing file.
   std::error_code ignored;
   if (!std::filesystem::is_directory(rootDir, ignored)) {
-    report.problem(rootDir, "no application root folder here; give the root folder as the argument "
+    report.stop(rootDir, "no application root folder here; give the root folder as the argument "
                             "(mirel-check ROOT)");
     return report;
   }

@@ -16,7 +16,8 @@ Report checkRoot(const std::string& rootDir);
 
 // The command line of mirel-check: [ROOT] or --help. Prints the findings and the
 // summary line to standard output. Returns 0 when the server would start and
-// serve every page, 1 when it would not, 2 for bad usage.
+// serve every page (leaving out content counts as a warning), 1 when it would
+// not start or a page, mail or payment would fail, 2 for bad usage.
 int runCheckCommand(int argc, char** argv);
 
 }  // namespace tools

@@ -31,13 +31,13 @@ void checkSettings(const std::string& rootDir, Report& report) {
   const std::string path = base::joinPath(rootDir, kSettingsFile);
   std::string text;
   if (const base::Status<base::FileError> read = base::readWholeFile(path, text); !read) {
-    report.problem(path, fmt::format("the settings file cannot be read ({}); the server would not start",
+    report.stop(path, fmt::format("the settings file cannot be read ({}); the server would not start",
                                      read.error().text(path)));
     return;
   }
   const base::Result<app::Config, std::string> parsed = app::parseConfig(text);
   if (!parsed) {
-    report.problem(path, fmt::format("the settings do not parse: {}; the server would not start",
+    report.stop(path, fmt::format("the settings do not parse: {}; the server would not start",
                                      parsed.error()));
     return;
   }
@@ -48,10 +48,10 @@ void checkSocketPath(const std::string& rootDir, Report& report) {
   const std::string folder = base::joinPath(rootDir, kSocketFolder);
   const std::string socket = base::joinPath(rootDir, kSocketFile);
   if (!isFolder(folder)) {
-    report.problem(folder, "the folder for the socket is missing; the server would not start");
+    report.stop(folder, "the folder for the socket is missing; the server would not start");
   }
   if (socket.size() > kMaxSocketPath) {
-    report.problem(socket, fmt::format("the socket path is {} bytes, longer than the {} a socket address "
+    report.stop(socket, fmt::format("the socket path is {} bytes, longer than the {} a socket address "
                                        "holds; the server would not start",
                                        socket.size(), kMaxSocketPath));
   }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "app/page_functions.hpp"
 #include "base/path.hpp"
@@ -15,7 +16,11 @@ namespace {
 
 constexpr char kTemplatesFolder[] = "templates";
 constexpr char kPagePattern[] = "templates/*.html";
-constexpr char kMailTemplate[] = "templates/preorder.email";
+// The mails to buyers, with what fails when one does not load.
+constexpr std::pair<std::string_view, std::string_view> kMailTemplates[] = {
+    {"templates/preorder.email", "every confirmation mail would fail"},
+    {"templates/shipped.email", "every mail telling a buyer the order was shipped would fail"},
+};
 
 // The templates the handlers render, with the page that needs each.
 struct PageTemplate {
@@ -41,7 +46,7 @@ void checkPageTemplates(const std::string& rootDir, Report& report) {
   try {
     pages = tmpl::Set::parseGlob(base::joinPath(rootDir, kPagePattern), app::pageFunctions());
   } catch (const tmpl::ParseError& e) {
-    report.problem(folder, fmt::format("the page templates do not load: {}; the server would not start",
+    report.stop(folder, fmt::format("the page templates do not load: {}; the server would not start",
                                        e.what()));
     return;
   }
@@ -54,13 +59,13 @@ void checkPageTemplates(const std::string& rootDir, Report& report) {
 }
 
 void checkMailTemplate(const std::string& rootDir, Report& report) {
-  const std::string path = base::joinPath(rootDir, kMailTemplate);
-  try {
-    tmpl::Set::parseFile(path);
-  } catch (const tmpl::ParseError& e) {
-    report.problem(path, fmt::format("the mail template does not load: {}; every confirmation mail "
-                                     "would fail",
-                                     e.what()));
+  for (const auto& [file, fails] : kMailTemplates) {
+    const std::string path = base::joinPath(rootDir, file);
+    try {
+      tmpl::Set::parseFile(path);
+    } catch (const tmpl::ParseError& e) {
+      report.problem(path, fmt::format("the mail template does not load: {}; {}", e.what(), fails));
+    }
   }
 }
 

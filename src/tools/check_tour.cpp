@@ -16,7 +16,6 @@ namespace {
 // The tour the home page shows.
 constexpr char kTourFile[] = "data/solamira_tour.csv";
 constexpr std::string_view kHeaderMark = "date";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kEventFields = 5;  // date; town; venue; link; flags
 constexpr std::size_t kFlagsField = 4;
 
@@ -25,10 +24,7 @@ bool checkDate(const std::string& path, std::size_t line, const std::string& fie
   events::MyTime date;
   const base::Status<events::DateError> parsed = date.ParseDate(field);
   if (parsed) return true;
-  std::string hint = field.starts_with(kByteOrderMark)
-                         ? " (the file starts with a byte-order mark; save it without one)"
-                         : "";
-  report.warning(path, fmt::format("{}{}; the show is left out", parsed.error().text, hint), line);
+  report.leftOut(path, fmt::format("{}; the show is left out", parsed.error().text), line);
   return false;
 }
 
@@ -54,20 +50,21 @@ void checkFlags(const std::string& path, std::size_t line, std::string_view flag
 
 }  // namespace
 
-void checkTourText(const std::string& path, std::string_view text, Report& report) {
+void checkTourText(const std::string& path, std::string_view bytes, Report& report) {
+  const std::string text = decodedAsTheSiteReads(path, bytes, report);
   events::CsvReader reader(text);
   std::vector<std::string> fields;
   for (;;) {
-    const events::CsvStatus status = reader.read(fields);
-    if (status == events::CsvStatus::kEnd) return;
-    if (status == events::CsvStatus::kError) {
-      const events::CsvError& error = *reader.error();
+    const events::CsvRead read = reader.read(fields);
+    if (!read) {
+      const events::CsvError& error = read.error();
       const std::string where = error.column > 0 ? fmt::format("column {}: ", error.column) : "";
-      report.problem(path, fmt::format("{}{}; the home page leaves this record out", where,
+      report.leftOut(path, fmt::format("{}{}; the home page leaves this record out", where,
                                        error.cause),
                      error.line);
       continue;
     }
+    if (!read.value()) return;
     const std::size_t line = reader.recordLine();
     if (fields[0] == kHeaderMark) continue;
     if (!checkDate(path, line, fields[0], report)) continue;
@@ -85,7 +82,7 @@ void checkTour(const std::string& rootDir, Report& report) {
   const std::string path = base::joinPath(rootDir, kTourFile);
   std::string text;
   if (const base::Status<base::FileError> read = base::readWholeFile(path, text); !read) {
-    report.problem(path, fmt::format("the tour file cannot be read ({}); the home page shows no "
+    report.leftOut(path, fmt::format("the tour file cannot be read ({}); the home page shows no "
                                      "shows",
                                      read.error().text(path)));
     return;

@@ -20,10 +20,10 @@ std::string csvField(std::string_view text) {
   return out;
 }
 
-std::string csvRecord(const std::vector<std::string>& fields) {
+std::string csvRecord(const std::vector<std::string>& fields, char separator) {
   std::string out;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += ',';
+    if (i > 0) out += separator;
     out += csvField(fields[i]);
   }
   out += "\r\n";

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <source_location>
 
 #include "db/confirmations.hpp"
 #include "db/connection_pool.hpp"
@@ -14,6 +16,7 @@
 #include "db/session.hpp"
 #include "db/shop.hpp"
 #include "db/store.hpp"
+#include "db/shipments.hpp"
 #include "db/tables.hpp"
 
 namespace tools {
@@ -23,11 +26,25 @@ namespace {
 // gives creation order even for rows whose times were written with another offset.
 const db::Condition kInsertionOrder{"", {}, "rowid"};
 
-std::unique_ptr<db::Store> openReadOnly(const std::string& path) {
-  auto connection = db::ConnectionPool::open(path, SQLite::OPEN_READONLY);
+std::unique_ptr<db::Store> openQuiet(const std::string& path, int flags) {
+  auto connection = db::ConnectionPool::open(path, flags);
   db::StoreOptions quiet;
   quiet.statementSink = nullptr;  // the listing is this tool's only output
   return std::make_unique<db::Store>(path, std::move(connection), quiet);
+}
+
+bool wanted(const OrderRow& row, OrderFilter filter) {
+  switch (filter) {
+    case OrderFilter::kAll:
+      return true;
+    case OrderFilter::kPaid:
+      return row.state == kPaidStatus;
+    case OrderFilter::kShipped:
+      return row.shippedAt.has_value();
+    case OrderFilter::kUnshipped:
+      return row.state == kPaidStatus && !row.shippedAt;
+  }
+  return true;
 }
 
 db::Status loadOrdersWithItems(db::Store& store, std::vector<db::PreOrder>& orders) {
@@ -86,17 +103,46 @@ template <class Listing, class List>
 Listing listFrom(const std::string& path, List list) {
   if (!exists(path)) return base::fail("no database file there");
   try {
-    std::unique_ptr<db::Store> store = openReadOnly(path);
+    std::unique_ptr<db::Store> store = openQuiet(path, SQLite::OPEN_READONLY);
     return list(*store);
   } catch (const SQLite::Exception& e) {
     return base::fail(std::string(e.what()));
   }
 }
 
+// Every shipment by order id; none when the file predates them.
+base::Result<std::map<std::string, db::Shipment>, std::string> shipmentsByOrder(db::Store& store) {
+  std::map<std::string, db::Shipment> byOrder;
+  db::Result<bool> kept = hasTable(store, db::shipmentsTable().name);
+  if (!kept) return base::fail(kept.error().message());
+  if (!kept.value()) return byOrder;
+  auto shipments = db::loadShipments(store);
+  if (!shipments) return base::fail(shipments.error().message());
+  for (db::Shipment& shipment : shipments.value()) byOrder.emplace(shipment.PreOrderID.text(), std::move(shipment));
+  return byOrder;
+}
+
 }  // namespace
 
-OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
-  return listFrom<OrderListing>(databasePath, [paidOnly](db::Store& store) -> OrderListing {
+std::unique_ptr<db::Store> openForWriting(const std::string& databasePath, std::string& error) {
+  if (!exists(databasePath)) {
+    error = "no database file there";
+    return nullptr;
+  }
+  try {
+    std::unique_ptr<db::Store> store = openQuiet(databasePath, SQLite::OPEN_READWRITE);
+    db::migrateShopTables(*store, std::source_location::current());
+    return store;
+  } catch (const SQLite::Exception& e) {
+    error = e.what();
+    return nullptr;
+  }
+}
+
+OrderListing listOrders(const std::string& databasePath, OrderFilter filter) {
+  return listFrom<OrderListing>(databasePath, [filter](db::Store& store) -> OrderListing {
+    auto shipments = shipmentsByOrder(store);
+    if (!shipments) return base::fail(shipments.error());
     std::vector<db::PreOrder> orders;
     if (db::Status loaded = loadOrdersWithItems(store, orders); !loaded) {
       return base::fail(loaded.error().message());
@@ -114,7 +160,11 @@ OrderListing listOrders(const std::string& databasePath, bool paidOnly) {
         row.state = payments.value().front().Status;
         row.amountCents = payments.value().front().Amount;
       }
-      if (!paidOnly || row.state == kPaidStatus) rows.push_back(std::move(row));
+      if (auto shipped = shipments.value().find(row.orderId); shipped != shipments.value().end()) {
+        row.shippedAt = shipped->second.CreatedAt;
+        row.trackCode = shipped->second.TrackCode;
+      }
+      if (wanted(row, filter)) rows.push_back(std::move(row));
     }
     return rows;
   });

@@ -13,6 +13,10 @@ namespace {
 constexpr std::string_view kColumnGap = "  ";
 constexpr char kNoPayment[] = "-";
 constexpr char kGivenUp[] = "given up";
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+// A longer cell (a name typed at length) is cut, so that one row cannot widen
+// the columns of every other.
+constexpr std::size_t kWidestCell = 40;
 
 enum class Align { kLeft, kRight };
 
@@ -24,7 +28,7 @@ struct ColumnDef {
 
 using Cells = std::vector<std::string>;
 
-constexpr std::array<ColumnDef, 10> kOrderColumns{{
+constexpr std::array<ColumnDef, 12> kOrderColumns{{
     {"Created", "created", Align::kLeft},
     {"State", "state", Align::kLeft},
     {"Copies", "copies", Align::kRight},
@@ -35,6 +39,8 @@ constexpr std::array<ColumnDef, 10> kOrderColumns{{
     {"Postcode", "postcode", Align::kLeft},
     {"City", "city", Align::kLeft},
     {"Order", "order_id", Align::kLeft},
+    {"Shipped", "shipped", Align::kLeft},
+    {"Track", "track", Align::kLeft},
 }};
 
 constexpr std::array<ColumnDef, 8> kUnsentColumns{{
@@ -48,18 +54,28 @@ constexpr std::array<ColumnDef, 8> kUnsentColumns{{
     {"Order", "order_id", Align::kLeft},
 }};
 
-// The row's cells in column order; `missing` stands for state and amount without payment.
-Cells cellsOf(const OrderRow& row, const std::string& missing) {
+// "47.50", or "47,50" where the spreadsheet reads a decimal comma.
+std::string amountText(std::int64_t cents, const CsvStyle& style) {
+  std::string text = mollie::formatAmountValue(cents);
+  if (style.decimalComma) std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
+
+// The row's cells in column order; `missing` stands for state, amount and
+// shipping time where there are none.
+Cells cellsOf(const OrderRow& row, const std::string& missing, const CsvStyle& style) {
   return {row.createdAt.logText(),
           row.hasPayment ? row.state : missing,
           std::to_string(row.copies),
-          row.hasPayment ? mollie::formatAmountValue(row.amountCents) : missing,
+          row.hasPayment ? amountText(row.amountCents, style) : missing,
           row.name,
           row.email,
           row.address,
           row.postcode,
           row.city,
-          row.orderId};
+          row.orderId,
+          row.shippedAt ? row.shippedAt->logText() : missing,
+          row.trackCode};
 }
 
 Cells cellsOf(const UnsentRow& row) {
@@ -88,13 +104,14 @@ std::string tableLine(const std::array<ColumnDef, N>& columns, const Cells& cell
   return line + "\n";
 }
 
-// A header row and the rows, made terminal-safe and padded to the widest cell.
+// A header row and the rows, made terminal-safe, cut to kWidestCell and padded
+// to the widest cell.
 template <std::size_t N>
 std::string table(const std::array<ColumnDef, N>& columns, std::vector<Cells> rows) {
   Cells header;
   for (const ColumnDef& column : columns) header.emplace_back(column.tableHeader);
   for (Cells& cells : rows) {
-    for (std::string& cell : cells) cell = terminalSafe(cell);
+    for (std::string& cell : cells) cell = cutToWidth(terminalSafe(cell), kWidestCell);
   }
   rows.insert(rows.begin(), std::move(header));
   std::array<std::size_t, N> widths{};
@@ -107,11 +124,12 @@ std::string table(const std::array<ColumnDef, N>& columns, std::vector<Cells> ro
 }
 
 template <std::size_t N>
-std::string csv(const std::array<ColumnDef, N>& columns, const std::vector<Cells>& rows) {
+std::string csv(const std::array<ColumnDef, N>& columns, const std::vector<Cells>& rows, const CsvStyle& style) {
   Cells header;
   for (const ColumnDef& column : columns) header.emplace_back(column.csvHeader);
-  std::string out = csvRecord(header);
-  for (const Cells& cells : rows) out += csvRecord(cells);
+  std::string out = style.byteOrderMark ? std::string(kUtf8ByteOrderMark) : std::string();
+  out += csvRecord(header, style.separator);
+  for (const Cells& cells : rows) out += csvRecord(cells, style.separator);
   return out;
 }
 
@@ -125,19 +143,19 @@ std::vector<Cells> allCells(const std::vector<Row>& rows, CellsOf cellsOfRow) {
 }  // namespace
 
 std::string ordersTable(const std::vector<OrderRow>& rows) {
-  return table(kOrderColumns, allCells(rows, [](const OrderRow& r) { return cellsOf(r, kNoPayment); }));
+  return table(kOrderColumns, allCells(rows, [](const OrderRow& r) { return cellsOf(r, kNoPayment, CsvStyle{}); }));
 }
 
-std::string ordersCsv(const std::vector<OrderRow>& rows) {
-  return csv(kOrderColumns, allCells(rows, [](const OrderRow& r) { return cellsOf(r, ""); }));
+std::string ordersCsv(const std::vector<OrderRow>& rows, const CsvStyle& style) {
+  return csv(kOrderColumns, allCells(rows, [&](const OrderRow& r) { return cellsOf(r, "", style); }), style);
 }
 
 std::string unsentTable(const std::vector<UnsentRow>& rows) {
   return table(kUnsentColumns, allCells(rows, [](const UnsentRow& r) { return cellsOf(r); }));
 }
 
-std::string unsentCsv(const std::vector<UnsentRow>& rows) {
-  return csv(kUnsentColumns, allCells(rows, [](const UnsentRow& r) { return cellsOf(r); }));
+std::string unsentCsv(const std::vector<UnsentRow>& rows, const CsvStyle& style) {
+  return csv(kUnsentColumns, allCells(rows, [](const UnsentRow& r) { return cellsOf(r); }), style);
 }
 
 }  // namespace tools

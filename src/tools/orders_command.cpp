@@ -1,13 +1,17 @@
 #include "tools/orders_command.hpp"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/output.hpp"
 #include "base/path.hpp"
+#include "base/time_format.hpp"
 #include "db/store.hpp"
 #include "tools/check_root.hpp"
+#include "tools/internal/order_actions.hpp"
 #include "tools/internal/order_list.hpp"
 #include "tools/internal/order_output.hpp"
 
@@ -19,43 +23,107 @@ constexpr int kUnreadable = 1;
 constexpr int kBadUsage = 2;
 
 constexpr char kUsage[] =
-    "usage: mirel-orders [ROOT] [--paid | --unsent] [--csv]\n"
+    "usage: mirel-orders [ROOT] [--paid | --unsent | --shipped | --unshipped] [--csv [--sep ';' | --excel]]\n"
+    "       mirel-orders [ROOT] --ship ORDER [--track CODE]\n"
+    "       mirel-orders [ROOT] (--forget EMAIL | --forget-older-than DAYS) [--yes]\n"
     "Lists the pre-orders in ROOT/data/db/data.db (default root /var/www/mirelnew)\n"
-    "with the state of their newest payment, read-only.\n"
-    "  --paid    only the orders whose newest payment is paid\n"
-    "  --unsent  instead, the paid orders whose confirmation mail is not sent yet,\n"
-    "            with the attempts so far, the next one and the last error\n"
-    "  --csv     CSV (RFC 4180, UTF-8, CRLF) instead of a table\n";
+    "with the state of their newest payment and their shipping, read-only.\n"
+    "  --paid       only the orders whose newest payment is paid\n"
+    "  --unshipped  only the paid orders not shipped yet: the CDs still to send\n"
+    "  --shipped    only the orders shipped\n"
+    "  --unsent     instead, the paid orders whose confirmation mail is not sent yet,\n"
+    "               with the attempts so far, the next one and the last error\n"
+    "  --csv        CSV (RFC 4180, UTF-8, CRLF) instead of a table\n"
+    "  --sep ';'    CSV separated by semicolons, amounts with a decimal comma and a\n"
+    "               byte-order mark: what a spreadsheet in a Dutch locale opens as is\n"
+    "  --excel      the same as --sep ';'\n"
+    "  --ship ORDER records that the order was shipped now and mails the buyer\n"
+    "               (templates/shipped.email); --track CODE adds the track-and-trace code\n"
+    "  --forget EMAIL  erases name, address and e-mail from that buyer's orders,\n"
+    "               keeping amounts and dates; asks first unless --yes is given\n"
+    "  --forget-older-than DAYS  the same for every order shipped more than DAYS ago\n";
+
+enum class Action { kList, kUnsent, kShip, kForget };
 
 struct Options {
   std::string root = base::kDefaultRoot;
-  bool paidOnly = false;
-  bool unsent = false;
+  Action action = Action::kList;
+  OrderFilter filter = OrderFilter::kAll;
   bool csv = false;
+  CsvStyle style;
+  std::string order;
+  std::string trackCode;
+  ForgetRequest forget;
   bool help = false;
 };
 
-// False for an unknown option or a second root.
+// The value after option argv[i], or nullopt when none follows.
+std::optional<std::string_view> valueAfter(int argc, char** argv, int& i) {
+  if (i + 1 >= argc) return std::nullopt;
+  return std::string_view(argv[++i]);
+}
+
+std::optional<int> days(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+// Sets one listing filter or action; false when another was set already.
+bool choose(Options& options, Action action, OrderFilter filter = OrderFilter::kAll) {
+  if (options.action != Action::kList || options.filter != OrderFilter::kAll) return false;
+  options.action = action;
+  options.filter = filter;
+  return true;
+}
+
+bool useSemicolons(Options& options) {
+  options.style = CsvStyle{';', true, true};
+  return true;
+}
+
+// One option at argv[i] (with its value); false when it is unknown or misused.
+bool parseOption(int argc, char** argv, int& i, Options& options) {
+  const std::string_view arg = argv[i];
+  if (arg == "--paid") return choose(options, Action::kList, OrderFilter::kPaid);
+  if (arg == "--shipped") return choose(options, Action::kList, OrderFilter::kShipped);
+  if (arg == "--unshipped") return choose(options, Action::kList, OrderFilter::kUnshipped);
+  if (arg == "--unsent") return choose(options, Action::kUnsent);
+  if (arg == "--csv") return options.csv = true;
+  if (arg == "--excel") return useSemicolons(options);
+  if (arg == "--yes") return options.forget.confirmed = true;
+  if (arg == "--help") return options.help = true;
+  const std::optional<std::string_view> value = valueAfter(argc, argv, i);
+  if (!value) return false;
+  if (arg == "--sep") return (*value == ";" && useSemicolons(options)) || *value == ",";
+  if (arg == "--track") return !(options.trackCode = *value).empty();
+  if (arg == "--ship") return !(options.order = *value).empty() && choose(options, Action::kShip);
+  if (arg == "--forget") return !(options.forget.email = *value).empty() && choose(options, Action::kForget);
+  if (arg == "--forget-older-than") {
+    options.forget.olderThanDays = days(*value);
+    return options.forget.olderThanDays && choose(options, Action::kForget);
+  }
+  return false;
+}
+
+// False for an unknown option, a second root or options that do not go together.
 bool parseOptions(int argc, char** argv, Options& options) {
   bool rootGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--paid") {
-      options.paidOnly = true;
-    } else if (arg == "--unsent") {
-      options.unsent = true;
-    } else if (arg == "--csv") {
-      options.csv = true;
-    } else if (arg == "--help") {
-      options.help = true;
-    } else if (arg.starts_with('-') || rootGiven) {
+    if (arg.starts_with('-')) {
+      if (!parseOption(argc, argv, i, options)) return false;
+    } else if (rootGiven) {
       return false;
     } else {
       options.root = arg;
       rootGiven = true;
     }
   }
-  return !(options.paidOnly && options.unsent);
+  if (!options.trackCode.empty() && options.action != Action::kShip) return false;
+  if (options.forget.confirmed && options.action != Action::kForget) return false;
+  return options.style.separator == ',' || options.csv;
 }
 
 // Prints the listing of the database at `path`; returns the exit status. Every
@@ -83,8 +151,21 @@ int runOrdersCommand(int argc, char** argv) {
     return kListed;
   }
   const std::string path = base::joinPath(options.root, db::kDatabaseFile);
-  if (options.unsent) return print(path, listUnsent(path), options.csv ? unsentCsv : unsentTable);
-  return print(path, listOrders(path, options.paidOnly), options.csv ? ordersCsv : ordersTable);
+  const CsvStyle& style = options.style;
+  switch (options.action) {
+    case Action::kShip:
+      return shipOrder(options.root, options.order, options.trackCode, base::systemClock());
+    case Action::kForget:
+      return forgetBuyers(options.root, options.forget, base::systemClock());
+    case Action::kUnsent:
+      if (options.csv) return print(path, listUnsent(path), [&](const auto& rows) { return unsentCsv(rows, style); });
+      return print(path, listUnsent(path), unsentTable);
+    case Action::kList:
+      break;
+  }
+  const OrderListing listing = listOrders(path, options.filter);
+  if (options.csv) return print(path, listing, [&](const auto& rows) { return ordersCsv(rows, style); });
+  return print(path, listing, ordersTable);
 }
 
 }  // namespace tools

@@ -91,6 +91,24 @@ std::size_t displayWidth(std::string_view text) {
   return columns;
 }
 
+std::string cutToWidth(std::string_view text, std::size_t maxColumns) {
+  if (displayWidth(text) <= maxColumns) return std::string(text);
+  const Utf8Widths widths;
+  constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // "…", one column
+  std::string out;
+  std::size_t columns = 0;
+  while (!text.empty()) {
+    const Decoded next = decodeOne(text);
+    const std::size_t length = next.length == 0 ? 1 : next.length;
+    const std::size_t width = next.length == 0 ? 1 : widths.of(next.codePoint);
+    if (columns + width + 1 > maxColumns) break;
+    out += text.substr(0, length);
+    columns += width;
+    text.remove_prefix(length);
+  }
+  return out + std::string(kEllipsis);
+}
+
 std::string terminalSafe(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -26,6 +26,8 @@ std::string_view currentHttpDate() {
 
 namespace {
 
+constexpr int kNotModified = 304;
+
 void appendNumber(std::string& out, std::size_t number) {
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
@@ -54,6 +56,7 @@ void appendAnswerHead(const Response& response, bool keepAlive, bool http10, std
     head += value;
     head += "\r\n";
   }
+  head += response.everyAnswer;
   const std::string_view body = response.bytes();
   if (!hasType && !body.empty()) {
     head += "Content-Type: ";
@@ -62,9 +65,13 @@ void appendAnswerHead(const Response& response, bool keepAlive, bool http10, std
   }
   head += "Date: ";
   head += currentHttpDate();
-  head += "\r\nContent-Length: ";
-  appendNumber(head, body.size());
   head += "\r\n";
+  // A 304 has no body; a length would claim that of the page it stands for.
+  if (response.status != kNotModified) {
+    head += "Content-Length: ";
+    appendNumber(head, body.size());
+    head += "\r\n";
+  }
   if (!keepAlive) {
     head += "Connection: close\r\n";
   } else if (http10) {
@@ -73,11 +80,11 @@ void appendAnswerHead(const Response& response, bool keepAlive, bool http10, std
   head += "\r\n";
 }
 
-std::string serverOwnAnswer(int status) {
+std::string serverOwnAnswer(int status, std::string_view everyAnswer) {
   std::string body = fmt::format("{} {}", status, statusText(status));
   return fmt::format(
-      "HTTP/1.1 {}\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
-      body, body.size(), body);
+      "HTTP/1.1 {}\r\nContent-Type: text/plain; charset=utf-8\r\n{}Content-Length: {}\r\nConnection: close\r\n\r\n{}",
+      body, everyAnswer, body.size(), body);
 }
 
 }  // namespace web

@@ -20,7 +20,9 @@
 
 #include "base/log_value.hpp"
 #include "base/output.hpp"
+#include "web/abandon.hpp"
 #include "web/answer_bytes.hpp"
+#include "web/page_renderer.hpp"
 #include "web/internal/answer_queue.hpp"
 #include "web/internal/connection_watch.hpp"
 #include "web/internal/head_memory.hpp"
@@ -68,6 +70,38 @@ void logAbandoned(std::exception_ptr failure, std::string_view requestLine) {
   // Fixed output: the operator's log watchers match "http: panic serving" as it stands.
   base::logf("http: panic serving {}: {}\n{} while serving \"{}\"\n", kUnixPeer, base::loggable(what), type,
              base::loggable(requestLine));
+}
+
+bool isPageFailure(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const PageFailed&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+bool describesBody(std::string_view header) {
+  for (std::string_view name : {"Content-Type", "Content-Length", "ETag", "Last-Modified", "Cache-Control"}) {
+    if (beast::iequals(header, name)) return true;
+  }
+  return false;
+}
+
+// The answer to a request whose page failed: the site's failure page with 500,
+// keeping the headers set before the page was rendered except those that
+// described it. Never kept by a cache: the fault may be mended any moment.
+Response pageFailureAnswer(Response response, const PageRenderer* renderer) {
+  std::erase_if(response.headers, [](const Header& h) { return describesBody(h.first); });
+  response.status = 500;
+  response.shared.reset();
+  response.body.clear();
+  response.headers.emplace_back("Cache-Control", "no-store");
+  if (renderer != nullptr && renderer->renderFailurePage(response.body)) {
+    response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+  }
+  return response;
 }
 
 // The server's own answer to a request that cannot be read, or none when the
@@ -208,6 +242,7 @@ asio::awaitable<void> serveConnection(Socket socket, ConnectionShared shared, st
   const auto& [router, workers, requests, heads, limits] = shared;
   beast::flat_buffer buffer;
   AnswerQueue answers;
+  const std::string& everyAnswer = router.answerSettings().everyAnswerHeaders;
   ConnectionWatch watch(socket, limits);
   HeadMemory::Account headShare(heads);
   Connection connection{socket, buffer, answers, watch, headShare};
@@ -219,19 +254,19 @@ asio::awaitable<void> serveConnection(Socket socket, ConnectionShared shared, st
     beast::error_code ec = co_await readRequest(connection, parser);
     if (ec) {
       const int status = parser.framingStatus != 0 ? parser.framingStatus : statusForReadFailure(ec);
-      if (status != 0) answers.addBytes(serverOwnAnswer(status));
+      if (status != 0) answers.addBytes(serverOwnAnswer(status, everyAnswer));
       co_await sendAndClose(socket, answers);
       co_return;
     }
     InFlight::Guard counted(requests, loopSlot);
     if (!counted.admitted()) {
-      answers.addBytes(serverOwnAnswer(kNoWorkerStatus));
+      answers.addBytes(serverOwnAnswer(kNoWorkerStatus, everyAnswer));
       co_await sendAndClose(socket, answers);
       co_return;
     }
     const unsigned version = parser.version;
     if (version != 10 && version != 11) {
-      answers.addBytes(serverOwnAnswer(505));
+      answers.addBytes(serverOwnAnswer(505, everyAnswer));
       co_await sendAndClose(socket, answers);
       co_return;
     }
@@ -240,7 +275,7 @@ asio::awaitable<void> serveConnection(Socket socket, ConnectionShared shared, st
     const bool head = parser.verb == http::verb::head;
     base::Result<RequestTarget, std::string> target = splitTarget(parser.target);
     if (!target) {
-      answers.addBytes(serverOwnAnswer(400));
+      answers.addBytes(serverOwnAnswer(400, everyAnswer));
       co_await sendAndClose(socket, answers);
       co_return;
     }
@@ -250,16 +285,24 @@ asio::awaitable<void> serveConnection(Socket socket, ConnectionShared shared, st
     Context context(std::move(request), router.answerSettings());
     std::exception_ptr failure = co_await answer(router, workers, context, connection);
     watch.waiting();
+    Response response;
     if (failure) {
       logAbandoned(failure, describeRequest(context, version));
-      // What was answered before goes out; this request gets nothing.
-      if (!answers.empty()) co_await answers.flush(socket);
-      beast::error_code ignored;
-      socket.close(ignored);
-      co_return;
+      if (!isPageFailure(failure)) {
+        // What was answered before goes out; this request gets nothing.
+        if (!answers.empty()) co_await answers.flush(socket);
+        beast::error_code ignored;
+        socket.close(ignored);
+        co_return;
+      }
+      // Nothing of this answer has been sent: the visitor reads that this page
+      // cannot be shown, not that the site is down.
+      response = pageFailureAnswer(context.takeResponse(), router.answerSettings().renderer);
+    } else {
+      response = context.takeResponse();
     }
     const bool keepOpen = keepAlive && !requests.stopping();
-    answers.add(context.takeResponse(), keepOpen, http10, !head);
+    answers.add(std::move(response), keepOpen, http10, !head);
     if (!keepOpen) {
       co_await sendAndClose(socket, answers);
       co_return;

@@ -7,6 +7,7 @@
 #include "base/ascii.hpp"
 #include "base/output.hpp"
 #include "web/abandon.hpp"
+#include "web/entity_tag.hpp"
 #include "web/page_renderer.hpp"
 #include "web/internal/redirect_target.hpp"
 #include "web/internal/status_text.hpp"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr std::string_view kDebugPrefix = "[MIREL-debug] ";
 constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
+constexpr int kNotModified = 304;
 
 }  // namespace
 
@@ -28,7 +30,9 @@ void debugLine(std::string_view text) {
 }
 
 Context::Context(Request request, const AnswerSettings& settings)
-    : request_(std::move(request)), settings_(&settings) {}
+    : request_(std::move(request)), settings_(&settings) {
+  response_.everyAnswer = settings.everyAnswerHeaders;
+}
 
 std::string_view Context::header(std::string_view name) const {
   for (const auto& [key, value] : request_.headers) {
@@ -75,6 +79,10 @@ void Context::setStatus(int status) {
 
 void Context::setHeader(std::string_view name, std::string value) {
   if (committed_) return;
+  replaceHeader(name, std::move(value));
+}
+
+void Context::replaceHeader(std::string_view name, std::string value) {
   for (auto& entry : response_.headers) {
     if (base::equalsIgnoringAsciiCase(entry.first, name)) {
       entry.second = std::move(value);
@@ -133,11 +141,32 @@ void Context::sharedPage(int status, std::shared_ptr<const std::string> bytes) {
   committed_ = true;
 }
 
+void Context::keptPage(int status, std::shared_ptr<const std::string> bytes, std::string_view tag,
+                       std::string_view cacheControl) {
+  response_.body.clear();
+  response_.shared.reset();
+  // The answer is still in memory: headers set with the rendering can change.
+  replaceHeader("ETag", std::string(tag));
+  replaceHeader("Cache-Control", std::string(cacheControl));
+  if (noneMatchNames(header("If-None-Match"), tag)) {
+    response_.status = kNotModified;
+    std::erase_if(response_.headers,
+                  [](const Header& h) { return base::equalsIgnoringAsciiCase(h.first, "Content-Type"); });
+    committed_ = true;
+    return;
+  }
+  response_.status = status;
+  if (responseHeader("Content-Type").empty()) replaceHeader("Content-Type", std::string(kHtmlType));
+  response_.shared = std::move(bytes);
+  committed_ = true;
+}
+
 void Context::redirect(int status, std::string_view target) {
   std::string location = resolveRedirectTarget(target, request_.path);
   setHeader("Location", escapeNonPrintable(location));
   setStatus(status);
-  if (request_.method == "GET") {
+  // HEAD gets the head of GET's answer, Content-Length included.
+  if (request_.method == "GET" || request_.method == "HEAD") {
     setHeader("Content-Type", std::string(kHtmlType));
     write(fmt::format("<a href=\"{}\">{}</a>.\n\n", htmlEscape(location), statusText(status)));
   }

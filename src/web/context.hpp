@@ -45,6 +45,9 @@ struct Response {
   std::string body;             // the bytes written, unless `shared` is set
   // A body rendered once and kept elsewhere; sent instead of `body` without a copy.
   std::shared_ptr<const std::string> shared;
+  // Header lines ("Name: value\r\n") every answer of the router carries, written
+  // after `headers`; owned by the router's settings.
+  std::string_view everyAnswer;
 
   // The body that goes out.
   std::string_view bytes() const { return shared ? std::string_view(*shared) : std::string_view(body); }
@@ -54,6 +57,7 @@ struct Response {
 struct AnswerSettings {
   Mode mode = Mode::Release;
   const PageRenderer* renderer = nullptr;
+  std::string everyAnswerHeaders = {};  // header lines added to every answer
 };
 
 class Context {
@@ -106,7 +110,16 @@ class Context {
   // output is `bytes`, which the answer shares instead of copying. Later writes
   // append to a copy.
   void sharedPage(int status, std::shared_ptr<const std::string> bytes);
+  // Page answer with kept bytes and their entity tag `tag`: as sharedPage(), and
+  // ETag and Cache-Control (`cacheControl`) are set. When the request's
+  // If-None-Match names the tag, the answer is 304 with neither body nor type.
+  // Replaces the status, those headers and the body of a page answer written
+  // before (the rendering the bytes were kept from).
+  void keptPage(int status, std::shared_ptr<const std::string> bytes, std::string_view tag,
+                std::string_view cacheControl);
   const Response& response() const { return response_; }
+  // The body written so far, moved out (to be kept and sent through keptPage()).
+  std::string takeBody() { return std::exchange(response_.body, std::string()); }
   // The answer, moved out to be sent; the context is done with it afterwards.
   Response takeResponse() { return std::move(response_); }
 
@@ -142,6 +155,7 @@ class Context {
   std::vector<std::pair<std::string, std::any>> values_;
   void declareHtml();
   std::string& ownBody();
+  void replaceHeader(std::string_view name, std::string value);
 
   Response response_;
   bool committed_ = false;

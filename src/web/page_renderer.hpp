@@ -16,9 +16,16 @@ class PageRenderer {
  public:
   virtual ~PageRenderer() = default;
   // Appends the output of template `name` executed with `data` to `out`. Throws
-  // (preferably web::AbandonRequest) when the template is missing or fails; the
-  // request is then abandoned.
+  // web::PageFailed when the template is missing or fails; the request then gets
+  // the failure page instead.
   virtual void render(std::string_view name, const tmpl::Value& data, std::string& out) const = 0;
+  // Appends the site's own page for a request whose page failed ("this page
+  // cannot be shown now"). False, with `out` unchanged, when the site has none
+  // or it fails too: the answer is then a bare 500.
+  virtual bool renderFailurePage(std::string& out) const {
+    (void)out;
+    return false;
+  }
 };
 
 }  // namespace web

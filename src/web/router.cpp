@@ -14,6 +14,9 @@ constexpr int kPresetNoRouteStatus = 404;
 constexpr int kRedirectForGet = 301;
 constexpr int kRedirectOtherwise = 307;  // keeps the method and body of the request
 
+// HEAD is answered by the GET routes.
+std::string_view routedAs(std::string_view method) { return method == "HEAD" ? "GET" : method; }
+
 }  // namespace
 
 Router::Router(Mode mode) {
@@ -68,6 +71,12 @@ void Router::setNoRoute(Handler handler, Execution execution) {
   noRoute_ = {chainWith(noRouteHandler_), execution};
 }
 
+void Router::setEveryAnswerHeaders(const std::vector<Header>& headers) {
+  std::string lines;
+  for (const auto& [name, value] : headers) lines += fmt::format("{}: {}\r\n", name, value);
+  settings_.everyAnswerHeaders = std::move(lines);
+}
+
 void Router::printLoadedTemplates(const std::vector<std::string>& names) const {
   if (settings_.mode != Mode::Debug) return;
   std::string list;
@@ -85,7 +94,7 @@ const Router::MethodTree* Router::treeOf(std::string_view method) const {
 Execution Router::prepare(Context& context) const {
   const std::string& path = context.path();
   RouteTree::Match match;
-  if (const MethodTree* tree = treeOf(context.method())) {
+  if (const MethodTree* tree = treeOf(routedAs(context.method()))) {
     Params params;
     match = tree->tree.find(path, params);
     if (match.route) {
@@ -106,7 +115,7 @@ Execution Router::prepare(Context& context) const {
 }
 
 std::size_t Router::bodyLimit(std::string_view method, std::string_view path) const {
-  const MethodTree* tree = treeOf(method);
+  const MethodTree* tree = treeOf(routedAs(method));
   if (tree == nullptr) return 0;
   Params params;
   RouteTree::Match match = tree->tree.find(path, params);
@@ -127,7 +136,8 @@ void Router::redirectTrailingSlash(Context& context) const {
     location += '?';
     location += context.rawQuery();
   }
-  const int status = context.method() == "GET" ? kRedirectForGet : kRedirectOtherwise;
+  const bool get = context.method() == "GET" || context.method() == "HEAD";
+  const int status = get ? kRedirectForGet : kRedirectOtherwise;
   if (settings_.mode == Mode::Debug) {
     debugLine(fmt::format("redirecting request {}: {} --> {}", status, path, location));
   }

@@ -36,6 +36,9 @@ class Router {
   // `renderer` must outlive the router; nullptr makes every page answer fail.
   void setRenderer(const PageRenderer* renderer) { settings_.renderer = renderer; }
   const AnswerSettings& answerSettings() const { return settings_; }
+  // Headers every answer carries, the server's own ones included (the site's
+  // security policy). Set before serving.
+  void setEveryAnswerHeaders(const std::vector<Header>& headers);
 
   // The middleware runs first in every route's chain and in the no-route chain.
   // Installed before any route and the no-route handler, so that none can miss
@@ -59,8 +62,9 @@ class Router {
   void printLoadedTemplates(const std::vector<std::string>& names) const;
 
   // Finds what answers the request: fills the path parameters and the chain, or
-  // answers a trailing-slash redirect at once (leaving nothing to run). Returns
-  // where run() must be called.
+  // answers a trailing-slash redirect at once (leaving nothing to run). HEAD is
+  // answered as GET (the server leaves the body out). Returns where run() must
+  // be called.
   Execution prepare(Context& context) const;
   // Runs the prepared chain; commits the current status when nothing did. Lets
   // every exception of a handler through: it abandons the request.

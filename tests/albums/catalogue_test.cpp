@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <latch>
 #include <thread>
@@ -138,6 +139,45 @@ TEST(Catalogue, ConcurrentFirstCallsLoadOnce) {
     EXPECT_EQ(sizes[i], 4u) << "thread " << i;
   }
   EXPECT_EQ(folderOrder(*seen[0]), (std::vector<std::string>{"2017_D", "2016_C", "2015_B", "2014_A"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Catalogue, HandEditedFilesReadAsMeantAndOtherEncodingsAreLogged) {
+  struct Case {
+    const char* name;
+    std::string lyric;
+    std::vector<std::string> stanzas;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"UTF-8", "Caf\xC3\xA9\n\nb", {"Caf\xC3\xA9", "b"}, false},
+      {"Latin-1", "Caf\xE9 op de hoek\n\nb", {"Caf\xC3\xA9 op de hoek", "b"}, true},
+      {"byte-order mark", "\xEF\xBB\xBF" "a\n\nb", {"a", "b"}, false},
+      {"Windows line ends", "a\r\nb\r\n\r\nc\r\n", {"a\nb", "c\n"}, false},
+      {"old Mac line ends", "a\r\rb", {"a", "b"}, false},
+  };
+  for (const Case& c : cases) {
+    AlbumTree tree;
+    tree.addAlbum("2016_A", {}, "{\"Name\": \"Caf\xE9\"}");
+    tree.root.write("data/albums/2016_A/01_Een.lyric", c.lyric);
+    std::vector<std::string> lines;
+    const albums::AlbumList list =
+        albums::loadAlbumTree(tree.root.path, [&](const std::string& line) { lines.push_back(line); });
+    ASSERT_EQ(list.size(), 1u) << c.name;
+    EXPECT_EQ(list[0]->Name, "Caf\xC3\xA9") << c.name << ": info.json in Latin-1";
+    ASSERT_EQ(list[0]->Songs.size(), 1u) << c.name;
+    EXPECT_EQ(list[0]->Songs[0].Lyrics, c.stanzas) << c.name;
+    const bool songLogged = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("01_Een.lyric: not UTF-8; read as Windows-1252") != std::string::npos;
+    });
+    EXPECT_EQ(songLogged, c.logged) << c.name;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("info.json: not UTF-8") != std::string::npos;
+    })) << c.name;
+  }
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ TEST(ParseConfig, EmptyNullMissingAndScalarForms) {
   EXPECT_EQ(c.MailUser, "true");
   EXPECT_EQ(c.MailPort, -25);
   EXPECT_EQ(parsed("mail_port: 0x1F\n").MailPort, 31);
+  EXPECT_EQ(parsed("").PageMaxAge, 60) << "the default lifetime";
+  EXPECT_EQ(parsed("page_max_age: 0\n").PageMaxAge, 0);
+  EXPECT_EQ(parsed("page_max_age: 300\n").PageMaxAge, 300);
 }
 
 TEST(ParseConfig, RefusesWrongKindsAndBadYaml) {
@@ -58,6 +61,8 @@ TEST(ParseConfig, RefusesWrongKindsAndBadYaml) {
       "- a list\n- at the top\n",
       "just text\n",
       "mail_port: [\n",
+      "page_max_age: -1\n",
+      "page_max_age: a minute\n",
   };
   for (const char* text : refused) {
     EXPECT_FALSE(app::parseConfig(text).ok()) << text;
@@ -88,7 +93,8 @@ TEST(ConfigKeys, EachKeyFillsItsField) {
     const bool filled = c.MollieToken == "1" || c.MollieTesting || c.MollieWebhook == "1" ||
                         c.MollieRedirectURL == "1" || c.MailServer == "1" || c.MailPort == 1 ||
                         c.MailUser == "1" || c.MailPass == "1" || c.FromAddr == "1" || c.BCC == "1" ||
-                        c.RequestHeadTimeout == 1 || c.IdleTimeout == 1 || c.RequestHeadMemory == 1;
+                        c.RequestHeadTimeout == 1 || c.IdleTimeout == 1 || c.RequestHeadMemory == 1 ||
+                        c.PageMaxAge == 1;
     EXPECT_TRUE(filled) << key;
   }
 }

@@ -16,6 +16,7 @@
 #include "app/internal/public_page_cache.hpp"
 #include "support/temp_root.hpp"
 #include "web/context.hpp"
+#include "web/entity_tag.hpp"
 
 namespace {
 
@@ -58,12 +59,14 @@ class PublicPagesTest : public ::testing::Test {
   struct Answer {
     int status;
     std::string body;
+    std::string tag = {};
+    std::string cacheControl = {};
   };
 
   Answer get(const app::PublicPages& pages, const app::PageSet& templates, std::string_view path,
-             web::Mode mode = web::Mode::Release) {
+             web::Mode mode = web::Mode::Release, std::vector<web::Header> headers = {}) {
     web::AnswerSettings settings{mode, &templates};
-    web::Context context({"GET", std::string(path), "", {}, {}}, settings);
+    web::Context context({"GET", std::string(path), "", std::move(headers), {}}, settings);
     if (path == "/") {
       pages.index(context);
     } else if (path == "/albums") {
@@ -76,7 +79,8 @@ class PublicPagesTest : public ::testing::Test {
     } else {
       pages.handle404(context);
     }
-    return {context.status(), std::string(context.response().bytes())};
+    return {context.status(), std::string(context.response().bytes()), std::string(context.responseHeader("ETag")),
+            std::string(context.responseHeader("Cache-Control"))};
   }
 
   app::PageSet templates(bool reparse) const { return app::PageSet(root_.file("templates/*.html"), {}, reparse); }
@@ -114,6 +118,77 @@ TEST_F(PublicPagesTest, KeptPagesAreTheBytesARenderGives) {
   // The case variant of a song address is rendered each time, never stored.
   ASSERT_NE(kept.cache(), nullptr);
   EXPECT_EQ(kept.cache()->entryCount(), 4u) << "home, albums, one song page, not-found page";
+}
+
+// A page answered with 200 carries the tag of its bytes, kept or fresh, and a
+// lifetime; a request naming the tag gets 304 without the bytes. Pages under
+// another status carry neither.
+TEST_F(PublicPagesTest, PagesCarryTheirTagAndAnswer304ForIt) {
+  const app::PageSet loaded = templates(false);
+  const app::PublicPages kept(root_.path, clock_, true, 300);
+  const app::PublicPages fresh(root_.path, clock_, false);
+  for (const char* path : {"/", "/albums", "/albums/rood-licht/zonder-jou", "/albums/Rood-Licht/zonder-jou"}) {
+    const Answer first = get(kept, loaded, path);
+    EXPECT_EQ(first.tag, web::strongEntityTag(first.body)) << path;
+    EXPECT_EQ(first.cacheControl, "public, max-age=300") << path;
+    EXPECT_EQ(get(kept, loaded, path).tag, first.tag) << path << ": the kept page has the tag it had";
+    const Answer unchanged = get(kept, loaded, path, web::Mode::Release, {{"If-None-Match", first.tag}});
+    EXPECT_EQ(unchanged.status, 304) << path;
+    EXPECT_EQ(unchanged.body, "") << path;
+    EXPECT_EQ(unchanged.tag, first.tag) << path;
+    EXPECT_EQ(get(kept, loaded, path, web::Mode::Release, {{"If-None-Match", "\"old\""}}).status, 200) << path;
+    // Debug mode renders anew and has every request ask again: the tag is the same.
+    const Answer debug = get(fresh, loaded, path, web::Mode::Debug);
+    EXPECT_EQ(debug.tag, first.tag) << path;
+    EXPECT_EQ(debug.cacheControl, "no-cache") << path;
+    EXPECT_EQ(get(fresh, loaded, path, web::Mode::Debug, {{"If-None-Match", first.tag}}).status, 304) << path;
+  }
+  const Answer missing = get(kept, loaded, "/albums/rood-licht/nee");
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.tag, "");
+  EXPECT_EQ(missing.cacheControl, "");
+}
+
+// A tour edit changes the home page, so its tag changes and the old one is no
+// longer answered with 304.
+TEST_F(PublicPagesTest, AnEditedPageGetsANewTag) {
+  const app::PageSet loaded = templates(false);
+  const app::PublicPages pages(root_.path, clock_, true);
+  const Answer before = get(pages, loaded, "/");
+  writeTour("date;city;venue;link;flags\n2030-06-10;Edam;Zaal;;\n", 1);
+  const Answer after = get(pages, loaded, "/", web::Mode::Release, {{"If-None-Match", before.tag}});
+  EXPECT_EQ(after.status, 200);
+  EXPECT_EQ(after.body, "[Edam] 2030");
+  EXPECT_NE(after.tag, before.tag);
+}
+
+// In debug mode an album added or edited while the site runs shows on the next
+// request; released pages keep the catalogue read at first.
+TEST_F(PublicPagesTest, DebugModeShowsAlbumEditsAtOnceAndReleaseKeepsTheFirstReading) {
+  const app::PageSet loaded = templates(false);
+  const app::PublicPages kept(root_.path, clock_, true);
+  const app::PublicPages debug(root_.path, clock_, false);
+  EXPECT_EQ(get(kept, loaded, "/albums").body, "rood-licht; 2030");
+  EXPECT_EQ(get(debug, loaded, "/albums").body, "rood-licht; 2030");
+  root_.write("data/albums/2019_Zout/info.json", "{}");
+  root_.write("data/albums/2019_Zout/01_Nieuw.lyric", "la\n");
+  struct Case {
+    const char* path;
+    Answer debug;
+    Answer kept;
+  };
+  const Case cases[] = {
+      {"/albums", {200, "zout;rood-licht; 2030"}, {200, "rood-licht; 2030"}},
+      {"/albums/zout/nieuw", {200, "zout/Nieuw 2030"}, {404, "niet gevonden"}},
+  };
+  for (const Case& c : cases) {
+    const Answer fromDebug = get(debug, loaded, c.path);
+    EXPECT_EQ(fromDebug.status, c.debug.status) << c.path;
+    EXPECT_EQ(fromDebug.body, c.debug.body) << c.path;
+    const Answer fromKept = get(kept, loaded, c.path);
+    EXPECT_EQ(fromKept.status, c.kept.status) << c.path;
+    EXPECT_EQ(fromKept.body, c.kept.body) << c.path;
+  }
 }
 
 TEST_F(PublicPagesTest, TourFileEditShowsOnTheNextRequest) {

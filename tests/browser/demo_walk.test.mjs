@@ -1,7 +1,10 @@
 // Walks the demo set-up in headless Chromium as a visitor would: the public
-// pages, then the whole purchase road through nginx, the stand-in checkout and
-// the caught confirmation mail. Screenshots of every page land in the artefact
-// folder. Every process started here is stopped by its pid, every wait is bounded.
+// pages, then the whole purchase road through nginx over https, the stand-in
+// checkout and the caught confirmation mail. The browser trusts the demo's CA
+// and nothing else, and every page the site sends is held to its content
+// security policy: a reported violation fails the walk. Screenshots of every
+// page land in the artefact folder. Every process started here is stopped by
+// its pid, every wait is bounded.
 //
 // Environment (set by CTest):
 //   MIREL_SOURCE_DIR         the source tree (scripts/run-demo, site/)
@@ -10,7 +13,7 @@
 //   MIREL_BROWSER_ARTIFACTS  folder for the screenshots
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { accessSync, chmodSync, constants, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -107,9 +110,37 @@ function killDemoHard() {
   }
 }
 
+// Chromium on Linux trusts the certificate authorities of the NSS database in
+// $HOME/.pki/nssdb: a home of its own holds the demo's CA alone.
+function homeTrustingDemoCa() {
+  const home = mkdtempSync(path.join(work, 'browser-home-'));
+  const nssdb = `sql:${path.join(home, '.pki', 'nssdb')}`;
+  mkdirSync(path.join(home, '.pki', 'nssdb'), { recursive: true });
+  const certutil = findOnPath('certutil');
+  execFileSync(certutil, ['-d', nssdb, '-N', '--empty-password']);
+  execFileSync(certutil, ['-d', nssdb, '-A', '-t', 'C,,', '-n', 'mirel-demo-ca', '-i', ready.ca]);
+  return home;
+}
+
+// Content security policy violations of the current walk, from the page's own
+// reports and from the browser's console (a refused form target shows there).
+let policyViolations = [];
+
+async function watchPolicy(context) {
+  await context.exposeBinding('mirelReportViolation', ({ page }, text) => {
+    policyViolations.push(`${page.url()}: ${text}`);
+  });
+  await context.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      window.mirelReportViolation(`${e.effectiveDirective} blocked ${e.blockedURI || 'inline'}`);
+    });
+  });
+}
+
 async function startBrowser() {
   const isRoot = process.getuid?.() === 0;
   browser = await chromium.launchPersistentContext(mkdtempSync(path.join(work, 'chromium-profile-')), {
+    env: { ...process.env, HOME: homeTrustingDemoCa() },
     executablePath: findOnPath('chromium'),
     headless: true,
     chromiumSandbox: !isRoot,  // without it Playwright passes --no-sandbox, which only root needs
@@ -121,6 +152,7 @@ async function startBrowser() {
   });
   browser.setDefaultTimeout(kActionMs);
   browser.setDefaultNavigationTimeout(kNavigationMs);
+  await watchPolicy(browser);
 }
 
 before(async () => {
@@ -157,8 +189,13 @@ async function shoot(page, name) {
 // the demo's output to the message.
 async function walk(name, body) {
   const page = await browser.newPage();
+  policyViolations = [];
+  page.on('console', (message) => {
+    if (/Content Security Policy/i.test(message.text())) policyViolations.push(`${page.url()}: ${message.text()}`);
+  });
   try {
     await body(page);
+    assert.deepEqual(policyViolations, [], 'content security policy violations');
   } catch (error) {
     const shot = await shoot(page, `FAILED-${name}`).catch(() => '(no screenshot)');
     error.message += `\n  page: ${page.url()}\n  screenshot: ${shot}\n  demo output (last lines):\n${demoOutput.split('\n').slice(-40).join('\n')}`;
@@ -179,6 +216,35 @@ const texts = (locator) => locator.evaluateAll((nodes) => nodes.map((n) => n.tex
 
 // ---------------------------------------------------------------------------
 // The public pages.
+
+test('the site is served over https and its policy lets a JSON-LD data block be', { timeout: 60_000 }, () => walk('policy', async (page) => {
+  assert.match(ready.site, /^https:\/\//);
+  const response = await visit(page, '/');
+  assert.equal(new URL(response.url()).protocol, 'https:');
+  const policy = response.headers()['content-security-policy'];
+  assert.match(policy, /script-src 'self'/);
+  assert.doesNotMatch(policy, /script-src[^;]*'unsafe-inline'/);
+  // A page of the site's own origin under the site's own headers, with a data
+  // block as structured data is written (the policy must let it be) and an
+  // inline script (the policy must keep it from running, and say so).
+  const probe = site('/policy-probe');
+  await page.route(probe, async (route) => {
+    await route.fulfill({
+      status: 200,
+      headers: { 'content-security-policy': policy, 'content-type': 'text/html; charset=utf-8' },
+      body: '<!DOCTYPE html><title>probe</title><script type="application/ld+json">{"@context":"https://schema.org","@type":"MusicEvent","name":"Sola Mira!"}</script>'
+        + '<script>document.title = "ran";</script>',
+    });
+  });
+  await page.goto(probe);
+  const data = await page.locator('script[type="application/ld+json"]').textContent();
+  assert.equal(JSON.parse(data).name, 'Sola Mira!');
+  assert.equal(await page.title(), 'probe', 'an inline script ran');
+  for (let waited = 0; policyViolations.length === 0 && waited < kActionMs; waited += 100) await sleep(100);
+  assert.ok(policyViolations.length > 0 && policyViolations.every((v) => /script-src/.test(v)),
+    `violations reported: ${JSON.stringify(policyViolations)}`);
+  policyViolations = [];
+}));
 
 test('home page lists the coming shows grouped by month', { timeout: 60_000 }, () => walk('home', async (page) => {
   await visit(page, '/');

@@ -32,8 +32,11 @@ const std::vector<std::string> kFreshSchema = {
     "CREATE INDEX idx_mollie_payments_deleted_at ON \"mollie_payments\"(deleted_at)",
     "CREATE TABLE \"confirmation_mails\" (\"id\" integer primary key autoincrement,\"created_at\" "
     "datetime,\"updated_at\" datetime,\"deleted_at\" datetime,\"payment_id\" integer,\"due_at\" "
-    "datetime,\"sent_at\" datetime,\"attempts\" integer,\"last_error\" varchar(255))",
+    "datetime,\"sent_at\" datetime,\"attempts\" integer,\"last_error\" varchar(255),\"kind\" varchar(255))",
     "CREATE INDEX idx_confirmation_mails_deleted_at ON \"confirmation_mails\"(deleted_at)",
+    "CREATE TABLE \"shipments\" (\"id\" integer primary key autoincrement,\"created_at\" datetime,"
+    "\"updated_at\" datetime,\"deleted_at\" datetime,\"pre_order_id\" blob,\"track_code\" varchar(255))",
+    "CREATE INDEX idx_shipments_deleted_at ON \"shipments\"(deleted_at)",
     "CREATE TABLE order_tokens (token text PRIMARY KEY, pre_order_id text, created_at datetime)",
 };
 
@@ -105,6 +108,24 @@ TEST_F(StoreTest, FileWithTheOrderTablesOnlyGetsTheMailTableAndNothingElse) {
   auto connection = raw();
   EXPECT_EQ(storedSchema(connection), kFreshSchema);
   EXPECT_EQ(text("SELECT count(*) FROM confirmation_mails"), "0") << "no mail is owed for old rows";
+}
+
+// A file from before shipments were kept: its owed mails gain their kind (an
+// empty kind is a confirmation) and the shipments table is added.
+TEST_F(StoreTest, FileFromBeforeShipmentsGetsTheMailKindAndTheShipmentsTable) {
+  for (const std::string& sql : kOrderTablesOnly) exec(sql);
+  exec("CREATE TABLE \"confirmation_mails\" (\"id\" integer primary key autoincrement,\"created_at\" "
+       "datetime,\"updated_at\" datetime,\"deleted_at\" datetime,\"payment_id\" integer,\"due_at\" "
+       "datetime,\"sent_at\" datetime,\"attempts\" integer,\"last_error\" varchar(255))");
+  exec(kFreshSchema[9]);
+  exec("INSERT INTO confirmation_mails (payment_id, attempts) VALUES (1, 2)");
+  open();
+  const std::vector<std::string> log = statements();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0], "ALTER TABLE \"confirmation_mails\" ADD \"kind\" varchar(255)");
+  EXPECT_EQ(log[1], kFreshSchema[10]);
+  EXPECT_EQ(log[2], kFreshSchema[11]);
+  EXPECT_EQ(text("SELECT kind IS NULL FROM confirmation_mails"), "1") << "read as a confirmation";
 }
 
 TEST_F(StoreTest, MissingColumnIsAddedWithNullInOldRows) {

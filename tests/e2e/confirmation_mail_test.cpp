@@ -21,16 +21,7 @@ using namespace std::chrono_literals;
 const std::map<standins::SmtpStep, std::string> kRefusing{
     {standins::SmtpStep::kRcptTo, "451 try again later"}};
 
-// Waits (bounded) until `done` holds; the site's threads do the work meanwhile.
-template <class Done>
-bool eventually(Done done, std::chrono::milliseconds limit = 20s) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+using testsupport::eventually;
 
 std::string confirmationState(ShopSite& shop) {
   Rows rows = shop.query(

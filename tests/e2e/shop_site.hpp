@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/site.hpp"
@@ -19,6 +20,17 @@
 #include "support/temp_root.hpp"
 
 namespace testsupport {
+
+// Waits (bounded) until `done` holds; the site's threads do the work meanwhile.
+template <class Done>
+bool eventually(Done done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 inline constexpr std::int64_t kCdPrice = 1500;
 inline constexpr char kBuyerEmail[] = "zoe@example.nl";

@@ -34,12 +34,12 @@ ReadResult readAll(std::string_view input) {
   ReadResult result;
   std::vector<std::string> fields;
   for (;;) {
-    const events::CsvStatus status = reader.read(fields);
-    if (status == events::CsvStatus::kEnd) break;
-    if (status == events::CsvStatus::kError) {
-      result.error = reader.error()->text();
+    const events::CsvRead read = reader.read(fields);
+    if (!read) {
+      result.error = read.error().text();
       break;
     }
+    if (!read.value()) break;
     result.records.push_back(fields);
   }
   return result;
@@ -92,6 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
     Invalid, CsvFaults,
     testing::Values(
         ErrorCase{"a;b;c\nd;e\n", "line 2: wrong number of fields (3 expected, 2 found)"},
+        ErrorCase{"a;b;c\nd,e;f\n",
+                  "line 2: wrong number of fields (3 expected, 2 found); a comma where a semicolon belongs?"},
+        ErrorCase{"a;b\nc,d;e;f\n", "line 2: wrong number of fields (2 expected, 3 found)"},
         ErrorCase{"a;b\n\nc;d;e\n", "line 3: wrong number of fields (2 expected, 3 found)"},
         ErrorCase{"a;b;c;d;e\n \n", "line 2: wrong number of fields (5 expected, 1 found)"},
         ErrorCase{"a;b\nx;y\"z\n", "line 2, column 4: bare quote in unquoted field"},
@@ -112,10 +115,11 @@ TEST(CsvReader, GoesOnAfterAFaultyRecord) {
   std::vector<std::pair<std::size_t, std::vector<std::string>>> records;
   std::vector<std::string> faults;
   for (;;) {
-    const events::CsvStatus status = reader.read(fields);
-    if (status == events::CsvStatus::kEnd) break;
-    if (status == events::CsvStatus::kError) {
-      faults.push_back(reader.error()->text());
+    const events::CsvRead read = reader.read(fields);
+    if (!read) {
+      faults.push_back(read.error().text());
+    } else if (!read.value()) {
+      break;
     } else {
       records.emplace_back(reader.recordLine(), fields);
     }

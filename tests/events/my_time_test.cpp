@@ -145,3 +145,35 @@ TEST(MyTime, DisplayUsesTheValuesOwnOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+// A date written in another common form is still refused, and the refusal
+// says how the tour file wants it written.
+TEST(MyTime, RefusedDateInAnotherFormNamesTheFormToWrite) {
+  struct Case {
+    const char* text;
+    const char* hint;  // nullptr: no rewrite is offered
+  };
+  const Case cases[] = {
+      {"08-11-2035", "write it as 2035-11-08"},    {"8/11/2035", "write it as 2035-11-08"},
+      {"8.11.2035", "write it as 2035-11-08"},     {"14 december 2035", "write it as 2035-12-14"},
+      {"14 Mrt 2035", "write it as 2035-03-14"},   {"2035/11/8", "write it as 2035-11-08"},
+      {"2035-9-1", "write it as 2035-09-01"},      {"31-02-2035", nullptr},
+      {"14 brumaire 2035", nullptr},               {"08-11-35", nullptr},
+      {"2035-11-08T20:00", nullptr},               {"Date", nullptr},
+  };
+  for (const Case& c : cases) {
+    MyTime date;
+    const auto parsed = date.ParseDate(c.text);
+    ASSERT_FALSE(parsed) << c.text;
+    EXPECT_NE(parsed.error().text.find("not written as YYYY-MM-DD"), std::string::npos) << parsed.error().text;
+    const bool hinted = parsed.error().text.find("write it as") != std::string::npos;
+    EXPECT_EQ(hinted, c.hint != nullptr) << parsed.error().text;
+    if (c.hint != nullptr) {
+      EXPECT_NE(parsed.error().text.find(c.hint), std::string::npos) << parsed.error().text;
+    }
+  }
+}
+
+}  // namespace

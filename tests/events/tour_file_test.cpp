@@ -83,6 +83,13 @@ TEST(TourFile, FollowsEditsKeepsTheLastGoodTourAndLogsEachFaultOnce) {
        false},
       {"emptied on purpose", std::string(), {}, {}, true},
       {"a header only", std::string(kHeader), {}, {}, true},
+      {"commas for semicolons", std::string(kHeader) + "2030-01-01,Ede,Zaal,,\n2030-02-01;Epe;Kerk;;\n",
+       {"Epe"},
+       {{"line 2: wrong number of fields (5 expected, 1 found); a comma where a semicolon belongs?"}},
+       true},
+      {"saved by an editor on Windows in Latin-1",
+       "\xEF\xBB\xBF" "date;city;venue;link;flags\r\n2030-01-01;Caf\xE9;Zaal;;\r\n", {"Caf\xC3\xA9"},
+       {{"solamira_tour.csv: not UTF-8; read as Windows-1252"}}, true},
   };
   const testsupport::TempRoot root;
   const std::string path = root.file("data/solamira_tour.csv");

@@ -89,7 +89,16 @@ TEST(Tour, DropsHeadersPastShowsAndUnparsableDates) {
                            "date;Again;x;;\n"
                            "2022-3-5;Short;x;;\n"
                            "2022-12-24;Kept;x;;\n";
-  const events::EventGroups groups = readOk(text, at(2022, 11, 1));
+  const events::TourParse parse = events::parseTour(text);
+  std::vector<std::string> faults;
+  for (const events::CsvError& fault : parse.faults) faults.push_back(fault.text());
+  EXPECT_EQ(faults, (std::vector<std::string>{
+                        "line 3: date \"Date\": not written as YYYY-MM-DD",
+                        "line 4: date \" 2022-12-01\": not written as YYYY-MM-DD; write it as 2022-12-01",
+                        "line 5: date \"\xEF\xBB\xBF" "date\": not written as YYYY-MM-DD",
+                        "line 7: date \"2022-3-5\": not written as YYYY-MM-DD; write it as 2022-03-05"}))
+      << "a show left out for its date is named, not dropped in silence";
+  const events::EventGroups groups = events::comingShows(parse.shows, at(2022, 11, 1));
   ASSERT_EQ(groups.size(), 1u);
   ASSERT_EQ(groups[0].size(), 1u);
   EXPECT_EQ(groups[0][0].City, "Kept");

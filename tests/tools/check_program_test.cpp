@@ -58,28 +58,48 @@ struct Breakage {
 const Breakage kBreakages[] = {
     {"missing info.json",
      [](const std::string& root) { fs::remove(root + "/data/albums/2016_Rood_Licht/info.json"); },
-     "data/albums/2016_Rood_Licht/info.json: problem", "no such file"},
+     "data/albums/2016_Rood_Licht/info.json: warning", "no such file", 0},
     {"lyric entry is a folder",
      [](const std::string& root) { fs::create_directory(root + "/data/albums/2019_Zout_En_Zoet/09_Map.lyric"); },
-     "data/albums/2019_Zout_En_Zoet/09_Map.lyric: problem", "cannot be read"},
+     "data/albums/2019_Zout_En_Zoet/09_Map.lyric: warning", "cannot be read", 0},
     {"lyric file that is a link to the settings",
      [](const std::string& root) {
        fs::create_symlink(root + "/data/config/config.yaml", root + "/data/albums/2016_Rood_Licht/09_Geheim.lyric");
      },
-     "data/albums/2016_Rood_Licht/09_Geheim.lyric: problem", "symbolic link is never followed"},
+     "data/albums/2016_Rood_Licht/09_Geheim.lyric: warning", "symbolic link is never followed", 0},
     {"album folder that is a link",
      [](const std::string& root) { fs::create_directory_symlink("/etc", root + "/data/albums/2020_Etc"); },
-     "data/albums/2020_Etc: problem", "symbolic link is never followed"},
+     "data/albums/2020_Etc: warning", "symbolic link is never followed", 0},
     {"tour record with a wrong field count",
      [](const std::string& root) {
        write(root, "data/solamira_tour.csv", "date;city;venue;link;flags\n2035-09-14;Hoorn;Zaal;;\n \n");
      },
-     "data/solamira_tour.csv:3: problem", "wrong number of fields"},
+     "data/solamira_tour.csv:3: warning", "wrong number of fields", 0},
     {"tour record with a bare quote",
      [](const std::string& root) {
        write(root, "data/solamira_tour.csv", "date;city;venue;link;flags\n2035-09-14;Hoorn;De \"Zaal;;\n");
      },
-     "data/solamira_tour.csv:2: problem", "column 21: bare quote"},
+     "data/solamira_tour.csv:2: warning", "column 21: bare quote", 0},
+    {"tour record with commas for semicolons",
+     [](const std::string& root) {
+       write(root, "data/solamira_tour.csv", "date;city;venue;link;flags\n2035-09-14,Hoorn,Zaal,,\n");
+     },
+     "data/solamira_tour.csv:2: warning", "1 found); a comma where a semicolon belongs?", 0},
+    {"tour date written out",
+     [](const std::string& root) {
+       write(root, "data/solamira_tour.csv", "date;city;venue;link;flags\n14 december 2035;Hoorn;Zaal;;\n");
+     },
+     "data/solamira_tour.csv:2: warning", "not written as YYYY-MM-DD; write it as 2035-12-14", 0},
+    {"lyric file saved in Latin-1",
+     [](const std::string& root) { write(root, "data/albums/2016_Rood_Licht/08_Caf\xC3\xA9.lyric", "Caf\xE9 op de hoek"); },
+     "data/albums/2016_Rood_Licht/08_Caf\xC3\xA9.lyric: warning", "not UTF-8; read as Windows-1252", 0},
+    {"lost brace of a template call",
+     [](const std::string& root) {
+       std::string page = testsupport::readFile(root + "/templates/index.html");
+       page.replace(page.find("{{template \"head\"}}"), 2, "{");
+       write(root, "templates/index.html", page);
+     },
+     "templates/index.html: warning", "the home page shows template text as text: \"{template \"head\"}}", 0},
     {"page template that does not parse",
      [](const std::string& root) { write(root, "templates/albums.html", "{{if .albums}}open"); },
      "templates: problem", "albums.html"},
@@ -101,9 +121,16 @@ const Breakage kBreakages[] = {
     {"mail template naming a field orders lack",
      [](const std::string& root) { write(root, "templates/preorder.email", "Beste {{.preOrder.Nmae}},"); },
      "templates/preorder.email: problem", "PreOrder has no field Nmae"},
+    {"shipping mail template naming a field orders lack",
+     [](const std::string& root) { write(root, "templates/shipped.email", "Beste {{.preOrder.Nmae}},"); },
+     "templates/shipped.email: problem", "PreOrder has no field Nmae; every mail telling a buyer the order was "
+                                         "shipped would be cut short there"},
+    {"shipping mail template missing",
+     [](const std::string& root) { fs::remove(root + "/templates/shipped.email"); },
+     "templates/shipped.email: problem", "every mail telling a buyer the order was shipped would fail"},
     {"product image missing under static",
      [](const std::string& root) { toolstest::execSql(root, "UPDATE products SET image = '/static/cd.jpg'"); },
-     "data/db/data.db: problem", "static/cd.jpg is missing"},
+     "data/db/data.db: warning", "static/cd.jpg is missing", 0},
     {"misspelt payments token key",
      [](const std::string& root) { replaceSetting(root, "mollie_token", "mollie_tokn: test_x"); },
      "data/config/config.yaml: problem", "did you mean mollie_token?"},
@@ -156,8 +183,13 @@ TEST_P(CheckProgramBroken, ReportsTheFaultWithItsPathAndExitStatus) {
   const std::string expectedPlace = root + "/" + breakage.reportedPath;
   EXPECT_THAT(run.out, HasSubstr(expectedPlace));
   EXPECT_THAT(run.out, HasSubstr(breakage.cause));
-  EXPECT_THAT(run.out, HasSubstr(breakage.exitCode == 0 ? "the server would start and serve every page"
-                                                        : "the server would not start or not serve every page"));
+  if (breakage.exitCode == 0) {
+    EXPECT_THAT(run.out, HasSubstr(": the server would start and serve every page"));
+  } else {
+    EXPECT_THAT(run.out, ::testing::AnyOf(HasSubstr(": the server would not start\n"),
+                                          HasSubstr(": the server would start, but a page, mail or payment "
+                                                    "would fail")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBreakage, CheckProgramBroken, ::testing::ValuesIn(kBreakages),
@@ -181,14 +213,15 @@ TEST(CheckProgram, ReportsEveryFaultWhenSeveralAreBrokenAtOnce) {
   const toolstest::ToolRun run = toolstest::runTool("mirel-check", {root});
   EXPECT_EQ(run.exitCode, 1);
   for (const char* path :
-       {"data/albums/2016_Rood_Licht/info.json: problem",
-        "data/albums/2019_Zout_En_Zoet/09_Map.lyric: problem", "data/solamira_tour.csv:2: problem",
-        "templates: problem", "templates/preorder.email: problem",
-        "data/config/config.yaml: problem", "data/albums/2016_Rood_Licht/09_Geheim.lyric: problem",
-        "data/albums/2020_Etc: problem"}) {
+       {"data/albums/2016_Rood_Licht/info.json: warning",
+        "data/albums/2019_Zout_En_Zoet/09_Map.lyric: warning", "data/solamira_tour.csv:2: warning",
+        "templates: problem", "templates/preorder.email: problem", "templates/shipped.email: problem",
+        "data/config/config.yaml: problem", "data/albums/2016_Rood_Licht/09_Geheim.lyric: warning",
+        "data/albums/2020_Etc: warning"}) {
     EXPECT_THAT(run.out, HasSubstr(root + "/" + path)) << run.out;
   }
-  EXPECT_THAT(run.out, HasSubstr("8 problems"));
+  EXPECT_THAT(run.out, HasSubstr("4 problems"));
+  EXPECT_THAT(run.out, HasSubstr(": the server would not start\n"));
 }
 
 TEST(CheckProgram, MissingDatabaseIsANoteAndStaysMissing) {
@@ -232,7 +265,8 @@ TEST(CheckProgram, SilentSlipsAreWarningsWithTheirLineAndExitZero) {
   EXPECT_THAT(run.out, HasSubstr(root + "/data/solamira_tour.csv:2: warning: date \""));
   EXPECT_THAT(run.out, HasSubstr(root + "/data/solamira_tour.csv:3: warning: unknown flag \" sold out\""));
   EXPECT_THAT(run.out, HasSubstr(root + "/data/albums/notes.txt: warning: not an album folder"));
-  EXPECT_THAT(run.out, HasSubstr("0 problems, 6 warnings"));
+  EXPECT_THAT(run.out, HasSubstr("0 problems, 6 warnings, 0 notes: the server would start and serve every page "
+                                 "but would leave content out (1 warning)\n"));
 }
 
 TEST(CheckProgram, NoRootFolderIsOneProblem) {
@@ -243,8 +277,7 @@ TEST(CheckProgram, NoRootFolderIsOneProblem) {
   EXPECT_EQ(run.exitCode, 1) << run.out;
   EXPECT_EQ(run.out, missing + ": problem: no application root folder here; give the root folder as the "
                                "argument (mirel-check ROOT)\n"
-                               "1 problem, 0 warnings, 0 notes: the server would not start or not serve "
-                               "every page\n");
+                               "1 problem, 0 warnings, 0 notes: the server would not start\n");
 }
 
 TEST(CheckProgram, ConfirmationMailsUnsentForOverAnHourAreAWarning) {

@@ -100,10 +100,15 @@ std::vector<std::vector<std::string>> readCsv(const std::string& text) {
   std::vector<std::vector<std::string>> records;
   events::CsvReader reader(text, ',');
   std::vector<std::string> fields;
-  events::CsvStatus status;
-  while ((status = reader.read(fields)) == events::CsvStatus::kRecord) records.push_back(fields);
-  EXPECT_EQ(status, events::CsvStatus::kEnd) << (reader.error() ? reader.error()->text() : "");
-  return records;
+  for (;;) {
+    const events::CsvRead read = reader.read(fields);
+    if (!read) {
+      ADD_FAILURE() << read.error().text();
+      continue;
+    }
+    if (!read.value()) return records;
+    records.push_back(fields);
+  }
 }
 
 // Column 1 (state), 4 (name) of each CSV record after the header.
@@ -133,9 +138,9 @@ TEST(OrdersProgram, ListsOrdersInCreationOrderWithTheNewestPaymentState) {
   auto records = readCsv(run.out);
   ASSERT_EQ(records.size(), 4u);
   EXPECT_THAT(records[0], ElementsAre("created", "state", "copies", "amount", "name", "email", "address",
-                                      "postcode", "city", "order_id"));
+                                      "postcode", "city", "order_id", "shipped", "track"));
   EXPECT_THAT(records[1], ElementsAre("2035-03-01 00:00:01", "paid", "2", "42.48", "Anna", "koper@example.org",
-                                      "Kade 1", "1234 AB", "Hoorn", anna));
+                                      "Kade 1", "1234 AB", "Hoorn", anna, "", ""));
   EXPECT_EQ(records[3][3], "");
 }
 
@@ -169,7 +174,8 @@ TEST(OrdersProgram, CsvRoundTripsAwkwardNamesAndAddresses) {
   const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {shop.root(), "--csv"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.out.ends_with("\r\n"));
-  EXPECT_TRUE(run.out.starts_with("created,state,copies,amount,name,email,address,postcode,city,order_id\r\n"));
+  EXPECT_TRUE(run.out.starts_with(
+      "created,state,copies,amount,name,email,address,postcode,city,order_id,shipped,track\r\n"));
   auto records = readCsv(run.out);
   ASSERT_EQ(records.size(), buyers.size() + 1);
   for (std::size_t i = 0; i < buyers.size(); ++i) {
@@ -263,6 +269,7 @@ TEST(OrdersProgram, UnsentListsPaidOrdersWaitingForTheirMail) {
   ASSERT_EQ(records.size(), 3u) << csv.out;
   EXPECT_THAT(records[0], ElementsAre("paid", "attempts", "next_attempt", "last_error", "state", "name",
                                       "email", "order_id"));
+  // (a shipping mail owed is listed the same way; see ShipRecordsTheShipmentAndOwesTheBuyerAMail)
   EXPECT_THAT(records[1], ElementsAre("2035-03-01 00:00:05", "1", "2035-03-01 00:02:06",
                                       "mail number 1 could not be sent: 451 try later", "paid", "Anna",
                                       "koper@example.org", anna));
@@ -284,10 +291,152 @@ TEST(OrdersProgram, UnsentOnAFileWithoutTheMailTableListsNothing) {
   EXPECT_EQ(readCsv(run.out).size(), 1u) << run.out;
 }
 
+TEST(OrdersProgram, SemicolonCsvOpensInADutchSpreadsheet) {
+  Shop shop;
+  const std::string anna = shop.order({"Zo\xC3\xAB; de Vries"}, 2);
+  shop.changeStatus(shop.pay(anna, "open", 4750), "paid");
+  for (const char* form : {"--excel", "--sep"}) {
+    std::vector<std::string> args = {shop.root(), "--csv", form};
+    if (std::string_view(form) == "--sep") args.push_back(";");
+    const toolstest::ToolRun run = toolstest::runTool("mirel-orders", args);
+    ASSERT_EQ(run.exitCode, 0) << form << run.err;
+    ASSERT_TRUE(run.out.starts_with("\xEF\xBB\xBF" "created;state;copies;amount;")) << form << run.out;
+    events::CsvReader reader(std::string_view(run.out).substr(3), ';');
+    std::vector<std::string> fields;
+    ASSERT_TRUE(reader.read(fields).valueOr(false)) << form;
+    ASSERT_TRUE(reader.read(fields).valueOr(false)) << form;
+    EXPECT_EQ(fields[3], "47,50") << form;
+    EXPECT_EQ(fields[4], "Zo\xC3\xAB; de Vries") << form;
+  }
+}
+
+TEST(OrdersProgram, TableCutsLongValuesSoOneRowCannotWidenTheRest) {
+  Shop shop;
+  shop.order({std::string(300, 'N')}, 1);
+  shop.order({"Anna"}, 1);
+  const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {shop.root()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr(std::string(39, 'N') + "\xE2\x80\xA6  "));
+  EXPECT_EQ(run.out.find(std::string(40, 'N')), std::string::npos);
+  for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LT(tools::displayWidth(run.out.substr(start, end - start)), 260u) << run.out;
+  }
+}
+
+// Shipping an order without a reachable mail server: the shipment is recorded,
+// the mail to the buyer stays owed (for the server's retry loop), and the
+// listings say who still waits for a CD.
+TEST(OrdersProgram, ShipRecordsTheShipmentAndOwesTheBuyerAMail) {
+  Shop shop;
+  const std::string anna = shop.order({"Anna"}, 1);
+  const std::string bram = shop.order({"Bram"}, 1);
+  const std::string cees = shop.order({"Cees"}, 1);
+  shop.changeStatus(shop.pay(anna, "open", 2249), "paid");
+  shop.changeStatus(shop.pay(bram, "open", 2249), "paid");
+  shop.pay(cees, "open", 2249);
+
+  const toolstest::ToolRun shipped = toolstest::runTool("mirel-orders", {shop.root(), "--ship", anna, "--track", "3SXYZ1"});
+  ASSERT_EQ(shipped.exitCode, 0) << shipped.err;
+  EXPECT_THAT(shipped.out, HasSubstr("order " + anna + " shipped at "));
+  EXPECT_THAT(shipped.out, HasSubstr("with track code 3SXYZ1; the mail to the buyer is owed"));
+
+  struct Refusal {
+    std::vector<std::string> args;
+    const char* why;
+  };
+  const Refusal refusals[] = {
+      {{shop.root(), "--ship", anna}, "was shipped at"},
+      {{shop.root(), "--ship", cees}, "the order is not paid"},
+      {{shop.root(), "--ship", "00000000-0000-4000-8000-000000000000"}, "no such order"},
+      {{shop.root(), "--ship", "nonsense"}, "\"nonsense\" is not an order id"},
+  };
+  for (const Refusal& r : refusals) {
+    const toolstest::ToolRun run = toolstest::runTool("mirel-orders", r.args);
+    EXPECT_EQ(run.exitCode, 1) << r.why;
+    EXPECT_THAT(run.err, HasSubstr(r.why));
+  }
+
+  struct Listing {
+    const char* flag;
+    std::vector<std::string> names;
+  };
+  for (const Listing& l : {Listing{"--shipped", {"Anna"}}, Listing{"--unshipped", {"Bram"}}}) {
+    const toolstest::ToolRun run = toolstest::runTool("mirel-orders", {shop.root(), l.flag, "--csv"});
+    ASSERT_EQ(run.exitCode, 0) << l.flag << run.err;
+    auto records = readCsv(run.out);
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i < records.size(); ++i) names.push_back(records[i][4]);
+    EXPECT_EQ(names, l.names) << l.flag;
+    if (std::string_view(l.flag) == "--shipped") {
+      ASSERT_EQ(records.size(), 2u);
+      EXPECT_FALSE(records[1][10].empty()) << "the shipping time";
+      EXPECT_EQ(records[1][11], "3SXYZ1");
+    }
+  }
+  const toolstest::ToolRun unsent = toolstest::runTool("mirel-orders", {shop.root(), "--unsent", "--csv"});
+  ASSERT_EQ(unsent.exitCode, 0) << unsent.err;
+  auto owed = readCsv(unsent.out);
+  ASSERT_GE(owed.size(), 2u) << unsent.out;
+  EXPECT_EQ(owed.back()[7], anna) << "the shipping mail is owed like a confirmation";
+}
+
+// A buyer is forgotten only after a yes; amounts and dates stay for the books.
+TEST(OrdersProgram, ForgetErasesTheBuyerAfterConfirmationAndKeepsTheBooks) {
+  Shop shop;
+  const std::string anna = shop.order({"Anna", "Anna@Example.org"}, 1);
+  shop.order({"Bram", "bram@example.org"}, 1);
+  shop.changeStatus(shop.pay(anna, "open", 2249), "paid");
+
+  const toolstest::ToolRun asked = toolstest::runTool("mirel-orders", {shop.root(), "--forget", "anna@example.org"});
+  EXPECT_EQ(asked.exitCode, 1) << "no yes on standard input";
+  EXPECT_THAT(asked.out, HasSubstr("Erase name, address and e-mail from 1 order(s) of anna@example.org?"));
+  EXPECT_THAT(asked.out, HasSubstr("nothing erased"));
+
+  const toolstest::ToolRun erased =
+      toolstest::runTool("mirel-orders", {shop.root(), "--forget", "anna@example.org", "--yes"});
+  ASSERT_EQ(erased.exitCode, 0) << erased.err;
+  EXPECT_THAT(erased.out, HasSubstr("erased the buyer's data from 1 order(s)"));
+  const toolstest::ToolRun list = toolstest::runTool("mirel-orders", {shop.root(), "--csv"});
+  auto records = readCsv(list.out);
+  ASSERT_EQ(records.size(), 3u) << list.out;
+  EXPECT_THAT(records[1], ElementsAre("2035-03-01 00:00:01", "paid", "1", "22.49", "", "", "", "", "", anna, "", ""));
+  EXPECT_EQ(records[2][4], "Bram");
+
+  const toolstest::ToolRun again =
+      toolstest::runTool("mirel-orders", {shop.root(), "--forget", "anna@example.org", "--yes"});
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_THAT(again.out, HasSubstr("no order of anna@example.org keeps"));
+}
+
+TEST(OrdersProgram, ForgetOlderThanErasesOnlyOrdersShippedBeforeTheRetention) {
+  Shop shop;
+  const std::string anna = shop.order({"Anna"}, 1);
+  const std::string bram = shop.order({"Bram", "bram@example.org"}, 1);
+  shop.changeStatus(shop.pay(anna, "open", 2249), "paid");
+  shop.changeStatus(shop.pay(bram, "open", 2249), "paid");
+  ASSERT_EQ(toolstest::runTool("mirel-orders", {shop.root(), "--ship", anna}).exitCode, 0);
+  struct Case {
+    const char* days;
+    std::vector<std::string> names;  // left after the run
+  };
+  for (const Case& c : {Case{"1", {"Anna", "Bram"}}, Case{"0", {"", "Bram"}}}) {
+    const toolstest::ToolRun run =
+        toolstest::runTool("mirel-orders", {shop.root(), "--forget-older-than", c.days, "--yes"});
+    ASSERT_EQ(run.exitCode, 0) << c.days << run.err;
+    auto records = readCsv(toolstest::runTool("mirel-orders", {shop.root(), "--csv"}).out);
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i < records.size(); ++i) names.push_back(records[i][4]);
+    EXPECT_EQ(names, c.names) << c.days;
+  }
+}
+
 TEST(OrdersProgram, BadUsageExitsTwo) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--all"}, std::vector<std::string>{"/a", "/b"},
-        std::vector<std::string>{"--paid", "--unsent"}}) {
+        std::vector<std::string>{"--paid", "--unsent"}, std::vector<std::string>{"--track", "X"},
+        std::vector<std::string>{"--ship"}, std::vector<std::string>{"--sep", ";"},
+        std::vector<std::string>{"--csv", "--sep", "|"}, std::vector<std::string>{"--forget-older-than", "x"},
+        std::vector<std::string>{"--paid", "--yes"}}) {
     const toolstest::ToolRun run = toolstest::runTool("mirel-orders", args);
     EXPECT_EQ(run.exitCode, 2) << args.front();
     EXPECT_THAT(run.err, HasSubstr("usage: mirel-orders"));

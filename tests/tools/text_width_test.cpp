@@ -39,3 +39,27 @@ TEST(TerminalSafe, ReplacesControlsAndBrokenBytesAndKeepsText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CutToWidth, CutsLongTextWithAnEllipsisWithinItsColumns) {
+  struct Case {
+    std::string text;
+    std::size_t columns;
+    std::string cut;
+  };
+  const Case cases[] = {
+      {"Anna", 4, "Anna"},
+      {"Annabel", 4, "Ann\xE2\x80\xA6"},
+      {"Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m", 6, "Zo\xC3\xAB \xC3\x85\xE2\x80\xA6"},
+      {"\xE6\x9D\x8E\xE5\xB0\x8F\xE9\xBE\x99", 4, "\xE6\x9D\x8E\xE2\x80\xA6"},  // a wide character is never split
+      {std::string(300, 'x'), 40, std::string(39, 'x') + "\xE2\x80\xA6"},
+  };
+  for (const Case& c : cases) {
+    const std::string cut = tools::cutToWidth(c.text, c.columns);
+    EXPECT_EQ(cut, c.cut) << c.text;
+    EXPECT_LE(tools::displayWidth(cut), c.columns) << c.text;
+  }
+}
+
+}  // namespace

@@ -42,9 +42,56 @@ TEST_F(AnswerTest, SharedPageIsSentAsIsAndNeverWrittenInto) {
   EXPECT_EQ(*kept, "<!DOCTYPE html><p>kept</p>\n");
 }
 
+TEST_F(AnswerTest, KeptPageCarriesItsTagAndAnswers304WhenNamed) {
+  const auto kept = std::make_shared<const std::string>("<!DOCTYPE html><p>kept</p>\n");
+  const struct {
+    const char* ifNoneMatch;
+    int status;
+  } cases[] = {{nullptr, 200}, {"\"other\"", 200}, {"\"t-1\"", 304}, {"W/\"t-1\"", 304}, {"*", 304}};
+  for (const auto& c : cases) {
+    std::vector<web::Header> headers;
+    if (c.ifNoneMatch) headers.emplace_back("If-None-Match", c.ifNoneMatch);
+    web::Context context({"GET", "/albums", "", headers, {}}, settings_);
+    // What a rendering left: it is replaced by the kept bytes.
+    context.page(200, "albums.html", tmpl::Value{});
+    static_cast<void>(context.takeBody());
+    context.keptPage(200, kept, "\"t-1\"", "public, max-age=60");
+    const std::string name = c.ifNoneMatch ? c.ifNoneMatch : "(none)";
+    EXPECT_EQ(context.status(), c.status) << name;
+    EXPECT_EQ(context.responseHeader("ETag"), "\"t-1\"") << name;
+    EXPECT_EQ(context.responseHeader("Cache-Control"), "public, max-age=60") << name;
+    const std::string head = web::answerHead(context.response(), true, false);
+    if (c.status == 200) {
+      EXPECT_EQ(context.response().bytes().data(), kept->data()) << "shared, not copied";
+      EXPECT_NE(head.find("Content-Length: 27\r\n"), std::string::npos) << head;
+    } else {
+      EXPECT_TRUE(context.response().bytes().empty()) << name;
+      EXPECT_EQ(head.find("Content-Length"), std::string::npos) << "a 304 claims no length: " << head;
+      EXPECT_EQ(head.find("Content-Type"), std::string::npos) << head;
+    }
+  }
+}
+
+TEST_F(AnswerTest, EveryAnswerCarriesTheSettingsHeaderLines) {
+  web::AnswerSettings withLines{web::Mode::Release, &renderer_, "X-Frame-Options: DENY\r\n"};
+  web::Context page({"GET", "/", "", {}, {}}, withLines);
+  page.page(200, "index.html", tmpl::Value{});
+  web::Context failed({"POST", "/preorder", "", {}, {}}, withLines);
+  failed.error(500);
+  web::Context moved({"GET", "/albums/", "", {}, {}}, withLines);
+  moved.redirect(301, "/albums");
+  for (const web::Context* answered : {&page, &failed, &moved}) {
+    const std::string head = web::answerHead(answered->response(), true, false);
+    EXPECT_NE(head.find("\r\nX-Frame-Options: DENY\r\n"), std::string::npos) << head;
+  }
+  const std::string own = web::serverOwnAnswer(431, withLines.everyAnswerHeaders);
+  EXPECT_NE(own.find("\r\nX-Frame-Options: DENY\r\n"), std::string::npos) << own;
+  EXPECT_NE(own.find("\r\n\r\n431 Request Header Fields Too Large"), std::string::npos) << own;
+}
+
 TEST_F(AnswerTest, PageRenderFailureEscapes) {
   web::Context c = make("GET");
-  EXPECT_THROW(c.page(200, "missing.html", tmpl::Value{}), web::AbandonRequest);
+  EXPECT_THROW(c.page(200, "missing.html", tmpl::Value{}), web::PageFailed);
   const web::AnswerSettings withoutRenderer{};
   web::Context noRenderer({"GET", "/", "", {}, {}}, withoutRenderer);
   EXPECT_THROW(noRenderer.page(200, "index.html", tmpl::Value{}), web::AbandonRequest);

@@ -86,8 +86,6 @@ TEST_F(SiteRouterTest, OtherPathsGetTheRouteOrTheNoRoutePage) {
       {"GET", "/preorder/webhook", "404.html"},
       {"POST", "/", "404.html"},
       {"POST", "//", "404.html"},
-      {"HEAD", "/", "404.html"},
-      {"HEAD", "/albums/", "404.html"},
       {"PUT", "/preorder", "404.html"},
       {"CONNECT", "/albums/", "404.html"},
       {"GET", "/sola-mira//", "404.html"},
@@ -101,6 +99,21 @@ TEST_F(SiteRouterTest, OtherPathsGetTheRouteOrTheNoRoutePage) {
     EXPECT_EQ(context.responseHeader("Location"), "") << method << " " << path;
     ASSERT_NE(context.getAs<std::string>("db"), nullptr) << "the middleware runs first: " << path;
   }
+}
+
+// HEAD is answered by the GET routes (the server then leaves the body out), so
+// its headers, length included, are those GET gets.
+TEST_F(SiteRouterTest, HeadIsAnsweredAsGet) {
+  for (const char* path : {"/", "/albums", "/albums/a/b", "/preorder/bedankt", "/albums/", "/nothing"}) {
+    web::Context get = serve("GET", path);
+    web::Context head = serve("HEAD", path);
+    EXPECT_EQ(head.status(), get.status()) << path;
+    EXPECT_EQ(head.responseHeader("Location"), get.responseHeader("Location")) << path;
+    EXPECT_EQ(head.response().body, get.response().body) << path;
+  }
+  EXPECT_EQ(serve("HEAD", "/albums/").status(), 301);
+  EXPECT_NE(serve("HEAD", "/preorder/webhook").response().body.find("404.html"), std::string::npos)
+      << "POST routes are not HEAD's";
 }
 
 TEST_F(SiteRouterTest, RedirectKeepsQueryAndHonoursForwardedPrefix) {

@@ -56,7 +56,7 @@ TEST_F(ServerTest, NoRoutePageExactBytesAndHead) {
   EXPECT_EQ(get->rawWithoutDate(),
             "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nDate: <date>\r\nContent-Length: 31\r\n\r\n" +
                 page("404.html"));
-  auto head = client.request("HEAD", "/");
+  auto head = client.request("HEAD", "/nothing");
   ASSERT_TRUE(head);
   EXPECT_EQ(head->rawWithoutDate(),
             "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nDate: <date>\r\nContent-Length: 31\r\n\r\n");
@@ -89,13 +89,11 @@ TEST_F(ServerTest, PercentEscapesAreResolvedBeforeMatching) {
 TEST_F(ServerTest, AbandonedRequestSendsNothingAndClosesOnlyThatConnection) {
   testsupport::HttpClient idle(socketPath_);
   ASSERT_TRUE(idle.request("GET", "/albums"));
-  for (const char* target : {"/broken", "/throws"}) {
-    testsupport::HttpClient client(socketPath_);
-    ASSERT_TRUE(client.send("GET", target));
-    std::string received = "unset";
-    ASSERT_TRUE(client.waitForClose(&received)) << target;
-    EXPECT_EQ(received, "") << target;
-  }
+  testsupport::HttpClient client(socketPath_);
+  ASSERT_TRUE(client.send("GET", "/throws"));
+  std::string received = "unset";
+  ASSERT_TRUE(client.waitForClose(&received));
+  EXPECT_EQ(received, "");
   testsupport::HttpClient fresh(socketPath_);
   auto answer = fresh.request("GET", "/albums");
   ASSERT_TRUE(answer);
@@ -105,16 +103,37 @@ TEST_F(ServerTest, AbandonedRequestSendsNothingAndClosesOnlyThatConnection) {
   EXPECT_EQ(again->body, "solaMira");
 }
 
+TEST_F(ServerTest, FailedPageAnswersTheFailurePageWith500AndKeepsTheConnection) {
+  struct Case {
+    bool failurePage;
+    const char* body;
+    const char* type;
+  };
+  for (const Case& c : {Case{true, "<!DOCTYPE html><p>500.html</p>\n", "text/html; charset=utf-8"},
+                        Case{false, "", ""}}) {
+    renderer_.failurePage = c.failurePage;
+    testsupport::HttpClient client(socketPath_);
+    auto failed = client.request("GET", "/broken");
+    ASSERT_TRUE(failed) << c.failurePage;
+    EXPECT_EQ(failed->status, 500) << c.failurePage;
+    EXPECT_EQ(failed->body, c.body) << c.failurePage;
+    EXPECT_EQ(failed->header("Content-Type").value_or(""), c.type) << c.failurePage;
+    EXPECT_EQ(failed->header("Cache-Control").value_or(""), "no-store") << c.failurePage;
+    auto after = client.request("GET", "/sola-mira");
+    ASSERT_TRUE(after) << "the connection stays usable: " << c.failurePage;
+    EXPECT_EQ(after->body, "solaMira");
+  }
+}
+
 TEST_F(ServerTest, AbandonedRequestIsLogged) {
   testsupport::LogCapture capture;
   {
     testsupport::HttpClient client(socketPath_);
-    ASSERT_TRUE(client.send("GET", "/broken?a=1"));
-    ASSERT_TRUE(client.waitForClose());
+    ASSERT_TRUE(client.request("GET", "/broken?a=1"));
   }
   std::string log = capture.text();
   EXPECT_NE(log.find("http: panic serving @: test pages: no template \"missing.html\"\n"
-                     "web::AbandonRequest while serving \"GET /broken?a=1 HTTP/1.1\"\n"),
+                     "web::PageFailed while serving \"GET /broken?a=1 HTTP/1.1\"\n"),
             std::string::npos)
       << log;
 }

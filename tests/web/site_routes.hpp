@@ -11,14 +11,20 @@
 
 namespace webtest {
 
-// Renders "<!DOCTYPE html><p>name</p>\n"; "missing.html" fails like an unknown template.
+// Renders "<!DOCTYPE html><p>name</p>\n"; "missing.html" fails like an unknown
+// template. The failure page is "<p>500.html</p>" unless `failurePage` is off.
 class FakeRenderer : public web::PageRenderer {
  public:
   void render(std::string_view name, const tmpl::Value&, std::string& out) const override;
+  bool renderFailurePage(std::string& out) const override {
+    if (failurePage) render("500.html", tmpl::Value{}, out);
+    return failurePage;
+  }
+  bool failurePage = true;
 };
 
 inline void FakeRenderer::render(std::string_view name, const tmpl::Value&, std::string& out) const {
-  if (name == "missing.html") throw web::AbandonRequest("test pages: no template \"missing.html\"");
+  if (name == "missing.html") throw web::PageFailed("test pages: no template \"missing.html\"");
   out += "<!DOCTYPE html><p>";
   out += name;
   out += "</p>\n";

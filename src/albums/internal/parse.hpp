@@ -1,7 +1,9 @@
 #pragma once
 // Building albums and songs from the folder tree. The tree is edited by hand,
 // so an entry that cannot be read is passed over with one line to `skipped`
-// (path and cause) and the rest of the catalogue still loads.
+// (path and cause) and the rest of the catalogue still loads. Lyric and
+// info.json files are read as base::decodeEditedText reads them; one that was
+// not UTF-8 gets a line to `skipped` too.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,7 +15,8 @@
 
 namespace albums {
 
-// Receives one line per entry the loader passes over: the path and the cause.
+// Receives one line per entry the loader passes over or reads as other than
+// UTF-8: the path and the cause.
 using SkipLog = std::function<void(const std::string&)>;
 
 // The album of the folder `entryName` in `albumsFolder`: Release, Name and Path

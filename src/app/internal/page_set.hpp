@@ -2,6 +2,7 @@
 // The page template set behind every page answer.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "tmpl/funcs.hpp"
 #include "web/page_renderer.hpp"
@@ -24,8 +25,14 @@ class PageSet final : public web::PageRenderer {
 
   const tmpl::Set& loaded() const { return *loaded_; }
   void render(std::string_view name, const tmpl::Value& data, std::string& out) const override;
+  bool renderFailurePage(std::string& out) const override;
+
+  static constexpr std::string_view kFailurePage = "500.html";
 
  private:
+  // The set to render from: the loaded one, or in debug mode the files read anew.
+  std::shared_ptr<const tmpl::Set> current() const;
+
   std::string pattern_;
   tmpl::FuncMap funcs_;
   bool reparseEachRender_;

@@ -4,11 +4,20 @@
 //
 // In release and test modes each page is rendered once for the data it shows and
 // then served from memory (see public_page_cache.hpp); the home page looks at the
-// tour file (one stat) on every request and shows an edit at once. In debug mode
-// every request renders anew.
+// tour file (one stat) on every request and shows an edit at once; the album
+// tree is read once, so an added or edited album shows after a restart. In
+// debug mode every request renders anew, and the album pages read the album
+// tree anew, so such edits show at once there too.
+//
+// Every page answered with 200 carries the strong ETag of its bytes and a
+// Cache-Control lifetime (none in debug mode, so that edits show), and a request
+// naming that tag in If-None-Match gets 304 without a body.
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "albums/album.hpp"
+#include "app/config.hpp"
 #include "base/time_format.hpp"
 #include "events/tour_file.hpp"
 #include "web/context.hpp"
@@ -19,11 +28,15 @@ namespace app {
 inline constexpr std::string_view kHomeTour = "solamira";
 
 struct PublicPageCache;
+template <class Key>
+class CachedPage;
 
 class PublicPages {
  public:
-  // `clock` must outlive the pages. `renderOnce` keeps rendered pages.
-  PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce);
+  // `clock` must outlive the pages. `renderOnce` keeps rendered pages, which a
+  // browser or cache may then reuse for `maxAgeSeconds`.
+  PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce,
+              std::int64_t maxAgeSeconds = kDefaultPageMaxAge);
   ~PublicPages();
 
   // GET "/": "index.html" with the coming shows of the tour "solamira" by month.
@@ -42,11 +55,17 @@ class PublicPages {
 
  private:
   void notFound(web::Context& context, int status) const;
+  // The kept catalogue, or in debug mode the tree read now into `readNow`.
+  const albums::AlbumList& catalogue(albums::AlbumList& readNow) const;
+  template <class Key, class Fits, class MakeKey, class Render>
+  void servePage(web::Context& context, CachedPage<Key>* slot, int status, Fits fits, MakeKey key,
+                 Render render) const;
 
   std::string rootDir_;
   const base::Clock* clock_;
   events::TourFile tour_;
   std::unique_ptr<PublicPageCache> cache_;
+  std::string cacheControl_;  // of the pages answered with 200
 };
 
 }  // namespace app

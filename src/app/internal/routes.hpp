@@ -1,5 +1,6 @@
 #pragma once
 // The route table.
+#include <cstdint>
 #include <string>
 
 #include "base/time_format.hpp"
@@ -18,10 +19,12 @@ struct RouteContext {
   const base::Clock* clock;
   db::Store* db;               // put into every request under "db"; owned by the site
   const preorder::Shop* shop;  // must outlive the router
+  std::int64_t pageMaxAge;     // seconds a public page may be reused
 };
 
 // Installs the database middleware, then the routes in table order, then the
-// no-route handler.
+// no-route handler. The shop's answers are never stored by a browser or cache:
+// they show the buyer's data.
 void registerRoutes(web::Router& router, const RouteContext& context);
 
 }  // namespace app

@@ -7,12 +7,9 @@
 
 #include "db/store.hpp"
 #include "db/table.hpp"
+#include "db/tables.hpp"
 
 namespace db {
-
-// Migrates products, items, pre_orders, mollie_payments and confirmation_mails in
-// that order.
-void migrateShopTables(Store& store, std::source_location where);
 
 // Migrates the given tables in order on one connection.
 void migrateTables(Store& store, const std::vector<TableSchema>& tables,

@@ -5,6 +5,7 @@
 // or SQLite::Exception) when it cannot write; files are replaced whole.
 #include <string>
 
+#include "standins/certificates.hpp"
 #include "standins/world.hpp"
 
 namespace demo {
@@ -15,7 +16,10 @@ void writeSettings(const std::string& root, const std::string& publicUrl, unsign
 // Adds the CD as product 2 to the root's database, unless it is there already.
 void addTheCd(const std::string& root);
 
-// Writes the stand-ins' addresses to `path` as one line of JSON.
-void writeReadyFile(const std::string& path, const standins::Addresses& addresses);
+// Writes the stand-ins' addresses and the certificate files (their CA, and a
+// server certificate for 127.0.0.1 that a proxy in front of the site may use)
+// to `path` as one line of JSON.
+void writeReadyFile(const std::string& path, const standins::Addresses& addresses,
+                    const standins::Certificates& certs);
 
 }  // namespace demo

@@ -11,8 +11,9 @@ namespace tools {
 // template the handlers render that the set lacks (that page would fail).
 void checkPageTemplates(const std::string& rootDir, Report& report);
 
-// rootDir/templates/preorder.email alone, without page functions: a problem when
-// it is missing or does not parse (every confirmation mail would fail).
+// rootDir/templates/preorder.email and shipped.email, each alone, without page
+// functions: a problem when one is missing or does not parse (every mail of
+// its kind would fail).
 void checkMailTemplate(const std::string& rootDir, Report& report);
 
 }  // namespace tools

@@ -11,7 +11,8 @@ namespace tools {
 // One field as it stands in a record, quoted when it needs to be.
 std::string csvField(std::string_view text);
 
-// The fields joined by "," and ended by "\r\n".
-std::string csvRecord(const std::vector<std::string>& fields);
+// The fields joined by `separator` (',' or ';', both of which are quoted in a
+// field) and ended by "\r\n".
+std::string csvRecord(const std::vector<std::string>& fields, char separator = ',');
 
 }  // namespace tools

@@ -3,12 +3,14 @@
 // writing to it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/result.hpp"
 #include "db/date_time.hpp"
+#include "db/store.hpp"
 
 namespace tools {
 
@@ -28,6 +30,16 @@ struct OrderRow {
   bool hasPayment = false;
   std::string state;             // status of the payment row created last; empty without one
   std::int64_t amountCents = 0;  // amount of that payment row; 0 without one
+  std::optional<db::DateTime> shippedAt;  // absent until mirel-orders --ship
+  std::string trackCode;                  // the shipment's track-and-trace code; may be empty
+};
+
+// Which orders a listing shows.
+enum class OrderFilter {
+  kAll,
+  kPaid,       // the newest payment is paid
+  kShipped,    // shipped, in any payment state
+  kUnshipped,  // paid and not shipped yet: the CDs still to send
 };
 
 // Every row in creation order, or why the file cannot be listed.
@@ -51,8 +63,14 @@ using UnsentListing = base::Result<std::vector<UnsentRow>, std::string>;
 // The orders of the database file at `databasePath`, opened read-only (a missing
 // file is an error, never created). Rows marked deleted are left out, as the
 // server leaves them out. The newest payment is the first row of the pending
-// page's own load. With `paidOnly`, only orders whose newest payment is "paid".
-OrderListing listOrders(const std::string& databasePath, bool paidOnly);
+// page's own load. `filter` says which orders are listed. A file written before
+// shipments were recorded has none shipped.
+OrderListing listOrders(const std::string& databasePath, OrderFilter filter);
+
+// The database file at `databasePath`, opened for writing without a statement
+// log and brought up to the shop's tables as the server does at start; nullptr
+// with `error` set when it is missing (never created here) or cannot be opened.
+std::unique_ptr<db::Store> openForWriting(const std::string& databasePath, std::string& error);
 
 // The confirmation mails of the database file at `databasePath` not yet sent,
 // read as listOrders reads. A file written before mails were recorded has none.

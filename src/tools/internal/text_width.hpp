@@ -12,6 +12,11 @@ namespace tools {
 // does a control character. Safe for concurrent use.
 std::size_t displayWidth(std::string_view text);
 
+// The text as it stands when it takes at most `maxColumns` columns; else its
+// longest start that leaves room for "…", followed by "…" (at least one
+// column). Characters are never split.
+std::string cutToWidth(std::string_view text, std::size_t maxColumns);
+
 // The text with every control character (C0, DEL, C1: line breaks, tabs and
 // terminal escape sequences included) replaced by a blank and every byte that is
 // not valid UTF-8 by U+FFFD, so that data typed by buyers cannot move the cursor
