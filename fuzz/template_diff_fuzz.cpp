@@ -2,9 +2,9 @@
 // and with map data holding the same fields, each twice on the same set (the
 // second render meets the member caches the first filled). Properties: a warm
 // render writes the same bytes and fails the same way as a cold one; where
-// the records render, the maps render too, with the same bytes (unless a
-// whole record is printed, which reads "{...}" for a record and "map[...]"
-// for a map).
+// the records render, the maps render too, with the same bytes, unless a
+// whole record is printed: a record prints as "{...}" and a map as
+// "map[...]", which a URL attribute may also refuse as a scheme.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -111,6 +111,15 @@ Outcome renderTwice(const tmpl::Set& set, const tmpl::Value& page) {
   return cold;
 }
 
+// Whether the outputs may show a whole record or map printed as text: a
+// brace (as it stands or percent-encoded) from a record, "map" or a refused
+// URL from a map.
+bool printsWholeRecord(std::string_view fromRecords, std::string_view fromMaps) {
+  const auto holds = [](std::string_view text, std::string_view part) { return text.find(part) != text.npos; };
+  return holds(fromRecords, "{") || holds(fromRecords, "%7B") || holds(fromMaps, "map") ||
+         holds(fromMaps, "about:invalid");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -123,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const Outcome fromMaps = renderTwice(*set, maps);
   if (!fromRecords.ok) return 0;
   fuzz::require(fromMaps.ok, "maps fail where records render", fromMaps.error);
-  if (fromMaps.out.find("map") == std::string::npos && text.find("map") == std::string_view::npos) {
+  if (!printsWholeRecord(fromRecords.out, fromMaps.out) && text.find("map") == std::string_view::npos) {
     fuzz::require(fromMaps.out == fromRecords.out, "records and maps render differently",
                   fromRecords.out + "\n" + fromMaps.out);
   }
