@@ -27,7 +27,8 @@
 # Environment: BUILD (default build), ROUNDS (3), DURATION seconds per
 # measurement (2), WARMUP_MS (200), SERVER_CPUS, LOADGEN_CPUS, NICE, ALBUMS (8),
 # SONGS (14), SHOWS (60), SITE_BIN, LOADGEN, ULOADGEN_SRC; for a quick look
-# SITES (example large), PAGES (the four public pages of each site), CONNS (1 16 256).
+# SITES (example large), PAGES (the four public pages, the calendar feed and the
+# sitemap of each site), CONNS (1 16 256).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -289,9 +290,9 @@ pages_of() {  # label -> the public pages of that root
   if [[ -n ${PAGES:-} ]]; then
     echo "$PAGES"
   elif [[ $1 == example ]]; then
-    echo / /albums /albums/rood-licht/zonder-jou /nothing
+    echo / /albums /albums/rood-licht/zonder-jou /nothing /agenda.ics /sitemap.xml
   else
-    echo / /albums /albums/album-nummer-3/lied-nummer-7 /nothing
+    echo / /albums /albums/album-nummer-3/lied-nummer-7 /nothing /agenda.ics /sitemap.xml
   fi
 }
 

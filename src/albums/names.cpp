@@ -22,4 +22,8 @@ std::string slugOf(std::string_view words) {
   return base::toLowerUtf8(dashed);
 }
 
+std::string songSlug(const NameParts& parts) {
+  return slugOf(parts.words.empty() ? parts.number : parts.words);
+}
+
 }  // namespace albums

@@ -16,4 +16,10 @@ NameParts parseAlbumName(std::string_view name);
 // The URL form of a title: every blank becomes "-", then Unicode simple lower case.
 std::string slugOf(std::string_view words);
 
+// The slug of a song read from its file name: that of its words, or, for a name
+// without words ("13 Met Spaties.lyric"), that of its number part
+// ("13-met-spaties"): an empty slug would end the song's address where the
+// router needs a song, and no address could reach it.
+std::string songSlug(const NameParts& parts);
+
 }  // namespace albums

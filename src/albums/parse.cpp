@@ -33,7 +33,7 @@ std::optional<Song> ParseSong(std::string_view entryName, const TreeFolder& fold
   Song song;
   song.NR = parts.number;
   song.Title = parts.words;
-  song.Path = slugOf(song.Title);
+  song.Path = songSlug(parts);
   song.Lyrics = splitStanzas(lyrics.text);
   return song;
 }

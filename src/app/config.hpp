@@ -22,6 +22,9 @@ struct Config {
   std::string MailPass;           // "mail_pass": SMTP password, used for authentication only
   std::string FromAddr;           // "from_addr": sender of the confirmation mail
   std::string BCC;                // "bcc": receives a blind copy of every confirmation mail
+  std::string SiteURL;            // "site_url": the public https address, no trailing "/"; for absolute links
+  std::string ArtistName;         // "artist_name": shown in the calendar feed
+  std::string TourTitle;          // "tour_title": the title of the tour the home page lists
   // The server's limits; 0 or less keeps the default (docs/operating.md lists them).
   std::int64_t RequestHeadTimeout = 0;  // "request_head_timeout": seconds for a request head to arrive whole
   std::int64_t IdleTimeout = 0;         // "idle_timeout": seconds a connection may wait for its client

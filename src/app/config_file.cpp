@@ -127,6 +127,7 @@ const std::vector<std::string_view>& configKeys() {
   static const std::vector<std::string_view> keys = {
       "mollie_token", "mollie_testing", "mollie_webhook", "mollie_redirect_url", "mail_server",
       "mail_port",    "mail_user",      "mail_pass",      "from_addr",           "bcc",
+      "site_url",     "artist_name",    "tour_title",
       "request_head_timeout", "idle_timeout", "request_head_memory", "page_max_age"};
   return keys;
 }
@@ -147,6 +148,9 @@ base::Result<Config, std::string> parseConfig(std::string_view yamlText) {
     fill(top, "mail_pass", config.MailPass, readText);
     fill(top, "from_addr", config.FromAddr, readText);
     fill(top, "bcc", config.BCC, readText);
+    fill(top, "site_url", config.SiteURL, readText);
+    fill(top, "artist_name", config.ArtistName, readText);
+    fill(top, "tour_title", config.TourTitle, readText);
     fill(top, "request_head_timeout", config.RequestHeadTimeout, readInteger);
     fill(top, "idle_timeout", config.IdleTimeout, readInteger);
     fill(top, "request_head_memory", config.RequestHeadMemory, readInteger);

@@ -59,6 +59,7 @@ struct tmpl::Reflect<events::Event> {
         .field("Venue", &events::Event::Venue)
         .field("City", &events::Event::City)
         .field("Link", &events::Event::Link)
-        .field("Flags", &events::Event::Flags);
+        .field("Flags", &events::Event::Flags)
+        .field("Slug", &events::Event::Slug);
   }
 };

@@ -38,6 +38,12 @@ preorder::ShopOptions shopOptions(const Config& config, const MailOptions& seam)
           .mail = confirmationMailOptions(config, seam)};
 }
 
+SiteIdentity siteIdentity(const Config& config) {
+  SiteIdentity site{config.SiteURL, config.ArtistName, config.TourTitle};
+  while (site.url.ends_with('/')) site.url.pop_back();
+  return site;
+}
+
 web::ConnectionLimits connectionLimits(const Config& config) {
   web::ConnectionLimits limits;
   using std::chrono::milliseconds;

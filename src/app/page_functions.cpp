@@ -2,25 +2,106 @@
 
 #include <charconv>
 
-namespace app {
+#include "app/content_views.hpp"
 
-void appendMoney(std::int64_t cents, std::string& out) {
-  constexpr std::int64_t kCentsPerEuro = 100;
-  out += "€";
-  // Whole numbers throughout: exact for every amount, where a division in
-  // floating point would round the largest ones.
+namespace app {
+namespace {
+
+constexpr std::int64_t kCentsPerEuro = 100;
+constexpr std::string_view kNoBreakSpace = "\u00A0";
+
+// The magnitude of `cents` with a "-" for a negative amount appended to `out`:
+// exact for every amount, where a division in floating point would round the largest.
+std::uint64_t signAndMagnitude(std::int64_t cents, std::string& out) {
   std::uint64_t magnitude = static_cast<std::uint64_t>(cents);
   if (cents < 0) {
     out += '-';
     magnitude = 0 - magnitude;
   }
+  return magnitude;
+}
+
+void appendCents(unsigned rest, std::string& out) {
+  out += static_cast<char>('0' + rest / 10);
+  out += static_cast<char>('0' + rest % 10);
+}
+
+using Args = std::span<const tmpl::Value>;
+using Outcome = tmpl::Func::Outcome;
+
+// The date a date function is given, or null when it is given anything else.
+const events::MyTime* dateArgument(Args args) {
+  if (args.size() != 1 || args[0].kind() != tmpl::Value::Kind::Record ||
+      &args[0].recordType() != &tmpl::recordTypeOf<events::MyTime>()) {
+    return nullptr;
+  }
+  return static_cast<const events::MyTime*>(args[0].object());
+}
+
+template <void (events::MyTime::*Append)(std::string&) const>
+tmpl::Func dateWriter(const char* name) {
+  return tmpl::Func::writer([name](Args args, std::string& out) -> Outcome {
+    const events::MyTime* date = dateArgument(args);
+    if (date == nullptr) return base::fail(std::string(name) + " takes one date, such as a show's .Date");
+    (date->*Append)(out);
+    return {};
+  });
+}
+
+// A writer of an amount given as one integer of cents.
+template <void (*Append)(std::int64_t, std::string&)>
+tmpl::Func moneyWriter(const char* name) {
+  return tmpl::Func::writer([name](Args args, std::string& out) -> Outcome {
+    if (args.size() != 1 || args[0].kind() != tmpl::Value::Kind::Int) {
+      return base::fail(std::string(name) + " takes one integer amount of cents");
+    }
+    Append(args[0].integer(), out);
+    return {};
+  });
+}
+
+tmpl::Func textWriter(std::string text, const char* name) {
+  return tmpl::Func::writer([text = std::move(text), name](Args args, std::string& out) -> Outcome {
+    if (!args.empty()) return base::fail(std::string(name) + " takes no arguments");
+    out += text;
+    return {};
+  });
+}
+
+}  // namespace
+
+std::string SiteIdentity::host() const {
+  std::string_view rest = url;
+  const std::size_t scheme = rest.find("://");
+  if (scheme == std::string_view::npos) return "localhost";
+  rest.remove_prefix(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of("/:?#"));
+  return rest.empty() ? "localhost" : std::string(rest);
+}
+
+void appendMoney(std::int64_t cents, std::string& out) {
+  out += "€";
+  const std::uint64_t magnitude = signAndMagnitude(cents, out);
   char euros[24];
   const auto end = std::to_chars(euros, euros + sizeof euros, magnitude / kCentsPerEuro).ptr;
   out.append(euros, end);
-  const auto rest = static_cast<unsigned>(magnitude % kCentsPerEuro);
   out += '.';
-  out += static_cast<char>('0' + rest / 10);
-  out += static_cast<char>('0' + rest % 10);
+  appendCents(static_cast<unsigned>(magnitude % kCentsPerEuro), out);
+}
+
+void appendDutchMoney(std::int64_t cents, std::string& out) {
+  out += "€";
+  out += kNoBreakSpace;
+  const std::uint64_t magnitude = signAndMagnitude(cents, out);
+  char euros[24];
+  const auto end = std::to_chars(euros, euros + sizeof euros, magnitude / kCentsPerEuro).ptr;
+  const std::size_t digits = static_cast<std::size_t>(end - euros);
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) out += '.';
+    out += euros[i];
+  }
+  out += ',';
+  appendCents(static_cast<unsigned>(magnitude % kCentsPerEuro), out);
 }
 
 std::string formatMoney(std::int64_t cents) {
@@ -29,21 +110,21 @@ std::string formatMoney(std::int64_t cents) {
   return text;
 }
 
-tmpl::FuncMap pageFunctions(const base::Clock& clock) {
+tmpl::FuncMap pageFunctions(const base::Clock& clock, const SiteIdentity& site) {
   tmpl::FuncMap funcs;
-  using Args = std::span<const tmpl::Value>;
-  funcs["formatMoney"] = tmpl::Func::writer([](Args args, std::string& out) -> tmpl::Func::Outcome {
-    if (args.size() != 1 || args[0].kind() != tmpl::Value::Kind::Int) {
-      return base::fail(std::string("formatMoney takes one integer amount of cents"));
-    }
-    appendMoney(args[0].integer(), out);
-    return {};
-  });
-  funcs["currentYear"] = tmpl::Func::writer([&clock](Args args, std::string& out) -> tmpl::Func::Outcome {
+  funcs["formatMoney"] = moneyWriter<appendMoney>("formatMoney");
+  funcs["euro"] = moneyWriter<appendDutchMoney>("euro");
+  funcs["dutchDate"] = dateWriter<&events::MyTime::appendDutchDate>("dutchDate");
+  funcs["dutchMonth"] = dateWriter<&events::MyTime::appendDutchMonth>("dutchMonth");
+  funcs["isoDate"] = dateWriter<&events::MyTime::appendIsoDate>("isoDate");
+  funcs["currentYear"] = tmpl::Func::writer([&clock](Args args, std::string& out) -> Outcome {
     if (!args.empty()) return base::fail(std::string("currentYear takes no arguments"));
     out += base::localYear(clock.now());
     return {};
   });
+  funcs["siteURL"] = textWriter(site.url, "siteURL");
+  funcs["artistName"] = textWriter(site.artist, "artistName");
+  funcs["tourTitle"] = textWriter(site.tour, "tourTitle");
   return funcs;
 }
 

@@ -2,20 +2,41 @@
 // The functions that page templates may call beyond the built-in ones.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/time_format.hpp"
 #include "tmpl/funcs.hpp"
 
 namespace app {
 
+// Who and where the site is, from the settings: for absolute links, link
+// previews, structured data and the calendar feed.
+struct SiteIdentity {
+  std::string url;     // "https://www.mireldassveld.nl", never ending in "/"; "" when not set
+  std::string artist;  // "Mirel Dassveld"
+  std::string tour;    // "Sola Mira!"
+
+  // The host part of `url` ("www.mireldassveld.nl"), or "localhost" without one.
+  std::string host() const;
+};
+
 // "€" and the euros with two decimals, from cents: 1999 -> "€19.99", -250 -> "€-2.50".
 std::string formatMoney(std::int64_t cents);
 // The same text appended to `out`.
 void appendMoney(std::int64_t cents, std::string& out);
+// The Dutch form of an amount: "€", a no-break space, the euros with "." between
+// thousands and "," before the cents: 150000 -> "€ 1.500,00", -250 -> "€ -2,50".
+void appendDutchMoney(std::int64_t cents, std::string& out);
 
-// The page set's functions, both writing straight into the page: "formatMoney"
-// and "currentYear" (the four-digit local year of `clock`, for the footer of
-// every page, whatever its data).
-tmpl::FuncMap pageFunctions(const base::Clock& clock = base::systemClock());
+// The page set's functions, all writing straight into the page:
+//   formatMoney cents        "€15.00"
+//   euro cents               "€ 15,00" (appendDutchMoney)
+//   dutchDate date           "4 okt. 2035"
+//   dutchMonth date          "juli 2036"
+//   isoDate date             "2035-10-04", for datetime attributes and structured data
+//   currentYear              the four-digit local year of `clock`, for the footer of
+//                            every page, whatever its data
+//   siteURL, artistName, tourTitle   the fields of `site`
+tmpl::FuncMap pageFunctions(const base::Clock& clock = base::systemClock(), const SiteIdentity& site = {});
 
 }  // namespace app

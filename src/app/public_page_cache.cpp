@@ -20,7 +20,8 @@ std::size_t SongPages::storedCount() const {
 }
 
 std::size_t PublicPageCache::entryCount() const {
-  return (albums.empty() ? 0 : 1) + (notFound.empty() ? 0 : 1) + (home.empty() ? 0 : 1) + songs.storedCount();
+  return (albums.empty() ? 0 : 1) + (notFound.empty() ? 0 : 1) + (home.empty() ? 0 : 1) + (agenda.empty() ? 0 : 1) +
+         (sitemap.empty() ? 0 : 1) + songs.storedCount();
 }
 
 }  // namespace app

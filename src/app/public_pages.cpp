@@ -1,12 +1,15 @@
 #include "app/internal/public_pages.hpp"
 
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include "albums/catalogue.hpp"
 #include "app/content_views.hpp"
 #include "app/internal/local_year.hpp"
 #include "app/internal/public_page_cache.hpp"
+#include "events/calendar.hpp"
 #include "events/tour.hpp"
+#include "tmpl/escape.hpp"
 
 namespace app {
 namespace {
@@ -17,6 +20,29 @@ const tmpl::Value& emptyMap() {
 }
 
 std::string yearText(int year) { return fmt::format("{:04}", year); }
+
+constexpr std::string_view kCalendarType = "text/calendar; charset=utf-8";
+constexpr std::string_view kCalendarSuffix = ".ics";
+
+// The shop's steps after its first page are one buyer's, not for an index.
+std::string robotsText(const SiteIdentity& site) {
+  std::string text = "User-agent: *\nDisallow: /preorder/\n";
+  if (!site.url.empty()) text += fmt::format("Sitemap: {}/sitemap.xml\n", site.url);
+  return text;
+}
+
+// W3C date-time in UTC, the form of a sitemap's lastmod.
+std::string w3cTime(base::TimePoint t) {
+  return fmt::format("{:%Y-%m-%dT%H:%M:%S}+00:00", std::chrono::floor<std::chrono::seconds>(t));
+}
+
+void appendSitemapEntry(std::string_view address, std::string_view lastmod, std::string& out) {
+  out += "<url><loc>";
+  tmpl::escapeHtml(address, out);
+  out += "</loc>";
+  if (!lastmod.empty()) out += fmt::format("<lastmod>{}</lastmod>", lastmod);
+  out += "</url>\n";
+}
 
 // The page in `slot` rendered for a key that `fits`; otherwise one rendered
 // with `render` and kept under `key()`. While another request renders it, the
@@ -38,10 +64,14 @@ KeptPage keptOrRendered(web::Context& context, CachedPage<Key>& slot, Fits fits,
 }  // namespace
 
 PublicPages::PublicPages(std::string rootDir, const base::Clock& clock, bool renderOnce,
-                         std::int64_t maxAgeSeconds)
+                         std::int64_t maxAgeSeconds, SiteIdentity site)
     : rootDir_(std::move(rootDir)),
       clock_(&clock),
       tour_(events::tourFilePath(rootDir_, kHomeTour)),
+      site_(std::move(site)),
+      host_(site_.host()),
+      robots_(std::make_shared<const std::string>(robotsText(site_))),
+      robotsTag_(web::strongEntityTag(*robots_)),
       cache_(renderOnce ? std::make_unique<PublicPageCache>() : nullptr),
       // Debug mode shows template edits at once: a browser asks every time.
       cacheControl_(renderOnce ? fmt::format("public, max-age={}", maxAgeSeconds) : "no-cache") {}
@@ -136,12 +166,96 @@ const albums::AlbumList& PublicPages::catalogue(albums::AlbumList& readNow) cons
 
 void PublicPages::solaMira(web::Context& context) { context.redirect(302, "/"); }
 
-void PublicPages::handle404(web::Context& context) const { notFound(context, 200); }
+void PublicPages::handle404(web::Context& context) const { notFound(context, 404); }
 
 void PublicPages::notFound(web::Context& context, int status) const {
   servePage(
       context, cache_ ? &cache_->notFound : nullptr, status, [](bool) { return true; }, [] { return true; },
       [&] { context.page(status, "404.html", emptyMap()); });
+}
+
+void PublicPages::agendaFeed(web::Context& context) const {
+  const base::TimePoint now = clock_->now();
+  const int year = localYearOf(now);
+  const std::shared_ptr<const events::TourSnapshot> tour = tour_.current();
+  context.setHeader("Content-Type", std::string(kCalendarType));
+  servePage(
+      context, cache_ ? &cache_->agenda : nullptr, 200,
+      [&](const HomeKey& key) { return key.fits(tour->version, year, now); },
+      [&] { return HomeKey{tour->version, year, now, events::comingShowsUnchangedUntil(tour->shows, now)}; },
+      [&] {
+        std::vector<const events::Event*> coming;
+        for (const events::Event& show : tour->shows) {
+          if (!events::isOver(show.Date, now)) coming.push_back(&show);
+        }
+        context.write(events::writeCalendar(coming, calendarNames(), tour->modified));
+      });
+}
+
+void PublicPages::showCalendar(web::Context& context) const {
+  std::string_view name = context.param("show");
+  const std::shared_ptr<const events::TourSnapshot> tour = tour_.current();
+  const events::Event* show =
+      name.ends_with(kCalendarSuffix)
+          ? events::findShow(tour->shows, name.substr(0, name.size() - kCalendarSuffix.size()))
+          : nullptr;
+  if (show == nullptr) {
+    notFound(context, 404);
+    return;
+  }
+  context.setHeader("Content-Type", std::string(kCalendarType));
+  auto bytes = std::make_shared<const std::string>(
+      events::writeCalendar(std::span(&show, 1), calendarNames(), tour->modified));
+  const std::string tag = web::strongEntityTag(*bytes);
+  context.keptPage(200, std::move(bytes), tag, cacheControl_);
+}
+
+void PublicPages::sitemap(web::Context& context) const {
+  if (site_.url.empty()) {
+    notFound(context, 404);
+    return;
+  }
+  const std::shared_ptr<const events::TourSnapshot> tour = tour_.current();
+  albums::AlbumList readNow;
+  const albums::AlbumList& list = catalogue(readNow);
+  context.setHeader("Content-Type", "application/xml; charset=utf-8");
+  // An empty catalogue is listed again on the next call, so only a loaded one is kept.
+  servePage(
+      context, cache_ && !list.empty() ? &cache_->sitemap : nullptr, 200,
+      [&](std::uint64_t key) { return key == tour->version; }, [&] { return tour->version; },
+      [&] { context.write(sitemapText(*tour, list)); });
+}
+
+void PublicPages::robots(web::Context& context) const {
+  context.setHeader("Content-Type", "text/plain; charset=utf-8");
+  context.keptPage(200, robots_, robotsTag_, cacheControl_);
+}
+
+events::CalendarNames PublicPages::calendarNames() const {
+  return {.artist = site_.artist, .tour = site_.tour, .uidHost = host_};
+}
+
+std::string PublicPages::sitemapText(const events::TourSnapshot& tour, const albums::AlbumList& list) const {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+  appendSitemapEntry(site_.url + "/", tour.version == 0 ? std::string() : w3cTime(tour.modified), out);
+  appendSitemapEntry(site_.url + "/albums", "", out);
+  std::string address;
+  for (const auto& album : list) {
+    for (const albums::Song& song : album->Songs) {
+      // An empty slug ends the address where the router wants a song: no page.
+      if (song.Path.empty()) continue;
+      address = site_.url + "/albums/";
+      tmpl::escapeUrlComponent(album->Path, address);
+      address += '/';
+      tmpl::escapeUrlComponent(song.Path, address);
+      appendSitemapEntry(address, "", out);
+    }
+  }
+  appendSitemapEntry(site_.url + "/preorder", "", out);
+  out += "</urlset>\n";
+  return out;
 }
 
 }  // namespace app

@@ -46,13 +46,18 @@ void registerRoutes(web::Router& router, const RouteContext& context) {
     c.next();
   });
   auto pages = std::make_shared<const PublicPages>(context.rootDir, *context.clock,
-                                                   router.mode() != web::Mode::Debug, context.pageMaxAge);
+                                                   router.mode() != web::Mode::Debug, context.pageMaxAge,
+                                                   context.site);
   const preorder::Shop* shop = context.shop;
   router.get("/", "app::index", [pages](web::Context& c) { pages->index(c); });
   router.get("/albums", "app::albumsHandler", [pages](web::Context& c) { pages->albumsHandler(c); });
   router.get("/albums/:album/:song", "app::songsHandler",
              [pages](web::Context& c) { pages->songsHandler(c); });
   router.get("/sola-mira", "app::solaMira", &PublicPages::solaMira);
+  router.get("/agenda.ics", "app::agendaFeed", [pages](web::Context& c) { pages->agendaFeed(c); });
+  router.get("/agenda/:show", "app::showCalendar", [pages](web::Context& c) { pages->showCalendar(c); });
+  router.get("/sitemap.xml", "app::sitemap", [pages](web::Context& c) { pages->sitemap(c); });
+  router.get("/robots.txt", "app::robots", [pages](web::Context& c) { pages->robots(c); });
   router.get("/preorder", "preorder::preorderIndex",
              shopHandler<&preorder::Shop::preorderIndex>(shop), Execution::Blocking);
   router.post("/preorder", "preorder::postCreateOrder",

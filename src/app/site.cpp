@@ -40,10 +40,12 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
   Parts& p = *parts_;
   p.rootDir = std::move(rootDir);
   p.router = std::make_unique<web::Router>(mode);
-  p.pageFuncs = pageFunctions(*options.clock);
   base::logf("Running from with app root dir: {}\n", p.rootDir);
   p.db = db::GetDB(p.rootDir, db::StoreOptions{.clock = options.clock});
   const Config config = loadConfig(base::joinPath(p.rootDir, "data/config/config.yaml"));
+  const SiteIdentity site = siteIdentity(config);
+  // The templates call the site's address and names, so the functions follow the settings.
+  p.pageFuncs = pageFunctions(*options.clock, site);
   p.mollieClient = mollie::initMollie(config.MollieToken, config.MollieTesting, options.payments);
   p.shop = std::make_unique<preorder::Shop>(shopOptions(config, options.mail), *p.mollieClient,
                                             p.rootDir, *options.clock);
@@ -56,7 +58,7 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
   p.router->setRenderer(p.pages.get());
   p.router->setEveryAnswerHeaders(securityHeaders(options.checkoutOrigin));
   registerRoutes(*p.router,
-                 RouteContext{p.rootDir, options.clock, p.db.get(), p.shop.get(), config.PageMaxAge});
+                 RouteContext{p.rootDir, options.clock, p.db.get(), p.shop.get(), config.PageMaxAge, site});
   int listenFd = createSocket(socketPath());
   web::ServerOptions serverOptions;
   serverOptions.limits = connectionLimits(config);

@@ -39,7 +39,10 @@ void writeSettings(const std::string& root, const std::string& publicUrl, unsign
             "mail_user: \"\"\n"
             "mail_pass: \"\"\n"
             "from_addr: Mirel Dassveld <bestellingen@example.org>\n"
-            "bcc: admin@example.org\n");
+            "bcc: admin@example.org\n"
+            "site_url: " + publicUrl + "\n"
+            "artist_name: Mirel Dassveld\n"
+            "tour_title: Sola Mira!\n");
 }
 
 void addTheCd(const std::string& root) {

@@ -26,6 +26,10 @@ struct Event {
   std::string City;
   std::string Link;  // as written in the file
   EventFlags Flags;
+  // The show's name in addresses and calendars: date and town, "2035-10-04-utrecht",
+  // with "-2", "-3" for later shows of the same date and town in the file. Edits
+  // of other records leave it as it is. Set by parseTour.
+  std::string Slug;
 
   // Sets the marks named in `flags`, words separated by ",": each word is
   // lower-cased and stripped of blanks and tabs, then matched against

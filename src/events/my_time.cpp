@@ -110,6 +110,31 @@ void MyTime::appendTitle(std::string& out) const {
   appendPadded(static_cast<int>(date.year()), 4, out);
 }
 
+void MyTime::appendDutchDate(std::string& out) const {
+  const year_month_day date = localDate(instant_, utcOffset_);
+  appendPadded(static_cast<int>(static_cast<unsigned>(date.day())), 1, out);
+  out += ' ';
+  out += monthName(kDutchShortMonthNames, date.month());
+  out += ' ';
+  appendPadded(static_cast<int>(date.year()), 4, out);
+}
+
+void MyTime::appendDutchMonth(std::string& out) const {
+  const year_month_day date = localDate(instant_, utcOffset_);
+  out += monthName(kDutchLongMonthNames, date.month());
+  out += ' ';
+  appendPadded(static_cast<int>(date.year()), 4, out);
+}
+
+void MyTime::appendIsoDate(std::string& out) const {
+  const year_month_day date = localDate(instant_, utcOffset_);
+  appendPadded(static_cast<int>(date.year()), 4, out);
+  out += '-';
+  appendPadded(static_cast<int>(static_cast<unsigned>(date.month())), 2, out);
+  out += '-';
+  appendPadded(static_cast<int>(static_cast<unsigned>(date.day())), 2, out);
+}
+
 MyTime ParseDate(std::string_view text) {
   MyTime date;
   // A refused text leaves the zero value, which is the answer.

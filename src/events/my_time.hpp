@@ -40,6 +40,13 @@ class MyTime {
   void appendFormat(std::string& out) const;
   // "Maart 2022": long month name and four-digit year.
   void appendTitle(std::string& out) const;
+  // The forms Dutch readers expect, for the page functions of the same names:
+  // "4 okt. 2035": day without a leading zero, abbreviated month, year;
+  void appendDutchDate(std::string& out) const;
+  // "juli 2036": the month in full, lower case, and the year;
+  void appendDutchMonth(std::string& out) const;
+  // "2035-10-04": the date as written in the tour file, for machines.
+  void appendIsoDate(std::string& out) const;
 
   friend auto operator<=>(const MyTime&, const MyTime&) = default;
 

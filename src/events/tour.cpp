@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 
 #include "base/path.hpp"
+#include "base/unicode.hpp"
 
 namespace events {
 namespace {
@@ -24,6 +26,27 @@ Event makeEvent(const MyTime& date, std::vector<std::string>& fields) {
   event.Link = std::move(fields[3]);
   event.SetFlags(fields[4]);
   return event;
+}
+
+bool isAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }
+
+// "2035-10-04-den-haag": the date, then the town lower-cased with every run of
+// other ASCII bytes as one "-". Letters beyond ASCII stay; addresses carry them
+// percent-encoded.
+std::string showSlug(const Event& event) {
+  std::string slug;
+  event.Date.appendIsoDate(slug);
+  bool dash = true;  // a dash stands before the town
+  for (char c : base::toLowerUtf8(event.City)) {
+    if (isAsciiAlnum(c) || static_cast<unsigned char>(c) >= 0x80) {
+      if (dash) slug += '-';
+      slug += c;
+      dash = false;
+    } else {
+      dash = true;
+    }
+  }
+  return slug;
 }
 
 unsigned utcMonth(const MyTime& date) {
@@ -52,6 +75,7 @@ bool isOver(const MyTime& date, base::TimePoint now) {
 
 TourParse parseTour(std::string_view text) {
   TourParse parse;
+  std::map<std::string, int, std::less<>> slugsSeen;
   CsvReader reader(text);
   std::vector<std::string> fields;
   for (;;) {
@@ -68,7 +92,9 @@ TourParse parseTour(std::string_view text) {
       parse.faults.push_back({reader.recordLine(), 0, parsed.error().text});
       continue;
     }
-    parse.shows.push_back(makeEvent(date, fields));
+    Event& show = parse.shows.emplace_back(makeEvent(date, fields));
+    show.Slug = showSlug(show);
+    if (const int seen = slugsSeen[show.Slug]++; seen > 0) show.Slug += fmt::format("-{}", seen + 1);
   }
   return parse;
 }
@@ -93,6 +119,13 @@ base::TimePoint comingShowsUnchangedUntil(const std::vector<Event>& shows, base:
   }
   if (until == lastRepresentable) return base::TimePoint::max();
   return base::TimePoint{until};
+}
+
+const Event* findShow(const std::vector<Event>& shows, std::string_view slug) {
+  for (const Event& show : shows) {
+    if (show.Slug == slug) return &show;
+  }
+  return nullptr;
 }
 
 std::string tourFilePath(std::string_view rootDir, std::string_view tour) {

@@ -31,8 +31,8 @@ struct TourParse {
   std::size_t goodRecords = 0;   // records read well, headers included
 };
 
-// Every show in the tour file's `text`. Records with fewer than five fields
-// read the missing ones as empty text.
+// Every show in the tour file's `text`, each with its Slug. Records with fewer
+// than five fields read the missing ones as empty text.
 TourParse parseTour(std::string_view text);
 
 // The shows among `shows` that are not over at `now`, grouped by month.
@@ -42,6 +42,9 @@ EventGroups comingShows(const std::vector<Event>& shows, base::TimePoint now);
 // it gives at `now`: the end of the first listed show to end. TimePoint::max()
 // when no listed show will end.
 base::TimePoint comingShowsUnchangedUntil(const std::vector<Event>& shows, base::TimePoint now);
+
+// The show among `shows` whose Slug is `slug`, or nullptr.
+const Event* findShow(const std::vector<Event>& shows, std::string_view slug);
 
 // rootDir/data/<tour>_tour.csv.
 std::string tourFilePath(std::string_view rootDir, std::string_view tour);

@@ -75,14 +75,14 @@ std::shared_ptr<const TourSnapshot> TourFile::reload() const {
     log_(fmt::format("tour file: {}; {}", error.text(path_), keptShows(*state->snapshot)));
     snapshot = state->snapshot;
   } else {
-    snapshot = readAnew(state->snapshot);
+    snapshot = readAnew(state->snapshot, seen);
   }
   state_.store(std::make_shared<const State>(State{seen, snapshot}), std::memory_order_release);
   return snapshot;
 }
 
 std::shared_ptr<const TourSnapshot> TourFile::readAnew(
-    const std::shared_ptr<const TourSnapshot>& lastGood) const {
+    const std::shared_ptr<const TourSnapshot>& lastGood, const Identity& seen) const {
   std::string text;
   if (const base::Status<base::FileError> read = base::readWholeFile(path_, text); !read) {
     log_(fmt::format("tour file: {}; {}", read.error().text(path_), keptShows(*lastGood)));
@@ -101,6 +101,8 @@ std::shared_ptr<const TourSnapshot> TourFile::readAnew(
   auto snapshot = std::make_shared<TourSnapshot>();
   snapshot->shows = std::move(parse.shows);
   snapshot->version = nextVersion_++;
+  snapshot->modified = base::TimePoint(std::chrono::duration_cast<base::TimePoint::duration>(
+      std::chrono::nanoseconds(seen.mtimeNs)));
   return snapshot;
 }
 

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/time_format.hpp"
 #include "events/event.hpp"
 
 namespace events {
@@ -36,6 +37,8 @@ struct TourSnapshot {
   // 0 before the first good read; a new, larger number with every reading that
   // replaced the shows. Equal versions of one TourFile mean equal shows.
   std::uint64_t version = 0;
+  // The file's modification time at this reading; the epoch before the first.
+  base::TimePoint modified;
 };
 
 class TourFile {
@@ -70,7 +73,7 @@ class TourFile {
   Identity look() const;
   std::shared_ptr<const TourSnapshot> reload() const;
   std::shared_ptr<const TourSnapshot> readAnew(
-      const std::shared_ptr<const TourSnapshot>& lastGood) const;
+      const std::shared_ptr<const TourSnapshot>& lastGood, const Identity& seen) const;
 
   std::string path_;
   LogSink log_;

@@ -49,7 +49,7 @@ std::optional<albums::Song> songFromFile(std::string_view entryName, const album
   albums::Song song;
   song.NR = parts.number;
   song.Title = parts.words;
-  song.Path = albums::slugOf(song.Title);
+  song.Path = albums::songSlug(parts);
   song.Lyrics = albums::splitStanzas(decodedAsTheSiteReads(path, text, report));
   return song;
 }

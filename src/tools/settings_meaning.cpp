@@ -151,6 +151,30 @@ void checkMail(const app::Config& config, ValueChecks& check) {
   }
 }
 
+// The public address the feeds, the sitemap and the link previews build on.
+void checkSite(const app::Config& config, ValueChecks& check) {
+  const std::string& url = config.SiteURL;
+  if (url.empty()) {
+    check.warning("site_url", "not set; the sitemap, link previews, structured data and calendar links "
+                              "leave out every absolute address");
+  } else if (!url.starts_with(kHttps) && !url.starts_with("http://")) {
+    check.problem("site_url", fmt::format("\"{}\" is not a web address such as https://www.example.org", url));
+  } else if (const std::string_view host = std::string_view(url).substr(url.find("://") + 3);
+             host.empty() || host.front() == '/' ||
+             url.find_first_of(" \t?#\"<>\\") != std::string::npos) {
+    check.problem("site_url", fmt::format("\"{}\" is not a web address such as https://www.example.org", url));
+  } else if (url.ends_with('/')) {
+    check.warning("site_url", fmt::format("\"{}\" ends in \"/\"; write the address without it", url));
+  } else if (!url.starts_with(kHttps)) {
+    check.warning("site_url", fmt::format("\"{}\" is not an https address; search engines and link "
+                                          "previews prefer the https one",
+                                          url));
+  }
+  if (config.ArtistName.empty()) {
+    check.warning("artist_name", "not set; the calendar's shows name no artist");
+  }
+}
+
 }  // namespace
 
 std::string_view nearestSettingsKey(std::string_view key) {
@@ -174,6 +198,7 @@ void checkSettingsMeaning(const std::string& path, std::string_view text, const 
   ValueChecks check(path, keys, report);
   checkPayments(config, check);
   checkMail(config, check);
+  checkSite(config, check);
 }
 
 }  // namespace tools

@@ -66,8 +66,9 @@ struct Server::Impl {
   std::vector<std::unique_ptr<asio::io_context>> loops;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   std::vector<std::thread> threads;
-  // Declared after the loops so that it is destroyed (joined) before them: its
-  // threads still hand results back to the loops while they finish.
+  // Finished in ~Impl before any loop goes: a worker runs a handler on a request
+  // that lives in a connection's coroutine frame, which a loop's end destroys,
+  // and hands its result back to that loop.
   WorkerPool workers;
   std::unique_ptr<Acceptor> acceptor;
   std::size_t nextLoop = 0;
@@ -81,6 +82,8 @@ struct Server::Impl {
         workers(options.workers, options.startWorker) {
     for (std::size_t i = 0; i < requests.slots(); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
   }
+
+  ~Impl() { workers.finish(); }
 
   // The index of the loop that serves the next connection, in turn.
   std::size_t takeNextLoop() {

@@ -12,13 +12,17 @@ std::thread startThread(std::function<void()> body) { return std::thread(std::mo
 WorkerPool::WorkerPool(WorkerLimits limits, ThreadStarter starter)
     : limits_(limits), starter_(std::move(starter)) {}
 
-WorkerPool::~WorkerPool() {
+WorkerPool::~WorkerPool() { finish(); }
+
+void WorkerPool::finish() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
 }
 
 bool WorkerPool::submit(std::function<void()> task) {

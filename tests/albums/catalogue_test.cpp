@@ -95,7 +95,9 @@ TEST(Catalogue, LookupsLowerCaseTheValue) {
   const albums::SongPlace unknownAlbum = albums::findSong(list, "onbekend", "");
   EXPECT_EQ(unknownAlbum.album, nullptr);
   EXPECT_EQ(unknownAlbum.song, nullptr);
-  const albums::SongPlace live = albums::findSong(list, "", "");
+  // A song named without "_" has no words: its address is its number part.
+  EXPECT_EQ(albums::findSong(list, "", "").song, nullptr);
+  const albums::SongPlace live = albums::findSong(list, "", "01");
   ASSERT_NE(live.album, nullptr);
   EXPECT_EQ(live.album->Release, "Live");
   EXPECT_NE(live.song, nullptr);

@@ -48,4 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"09_Ja!_Nee?_\xFF" "A", "09", "Ja! Nee? \xFF" "A", "ja!-nee?-\xFF" "a"},
                     NameCase{"10_Tab\there", "10", "Tab\there", "tab\there"}));
 
+TEST(SongSlug, NameWithoutWordsIsAddressedByItsNumberPart) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"03_Zonder_Jou.lyric", "zonder-jou"},
+      {"13 Met Spaties.lyric", "13-met-spaties"},
+      {"07_.lyric", "07"},
+      {"Intro.lyric", "intro"},
+      {".lyric", ""},
+  };
+  for (const auto& [name, slug] : cases) EXPECT_EQ(albums::songSlug(albums::parseAlbumName(name)), slug) << name;
+}
+
 }  // namespace

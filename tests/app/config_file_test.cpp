@@ -93,6 +93,7 @@ TEST(ConfigKeys, EachKeyFillsItsField) {
     const bool filled = c.MollieToken == "1" || c.MollieTesting || c.MollieWebhook == "1" ||
                         c.MollieRedirectURL == "1" || c.MailServer == "1" || c.MailPort == 1 ||
                         c.MailUser == "1" || c.MailPass == "1" || c.FromAddr == "1" || c.BCC == "1" ||
+                        c.SiteURL == "1" || c.ArtistName == "1" || c.TourTitle == "1" ||
                         c.RequestHeadTimeout == 1 || c.IdleTimeout == 1 || c.RequestHeadMemory == 1 ||
                         c.PageMaxAge == 1;
     EXPECT_TRUE(filled) << key;

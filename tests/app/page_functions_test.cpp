@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "app/content_views.hpp"
+#include "events/my_time.hpp"
+#include "tmpl/reflect.hpp"
 #include "tmpl/render.hpp"
 
 namespace {
@@ -42,6 +45,66 @@ TEST(FormatMoney, RefusesAnythingButOneInteger) {
               "amount of cents")
         << call;
   }
+}
+
+TEST(DutchForms, AmountsWithCommaAndNoBreakSpace) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {1500, "€\u00A015,00"},
+      {1750, "€\u00A017,50"},
+      {5, "€\u00A00,05"},
+      {-250, "€\u00A0-2,50"},
+      {150000, "€\u00A01.500,00"},
+      {123456789, "€\u00A01.234.567,89"},
+      {std::numeric_limits<std::int64_t>::min(), "€\u00A0-92.233.720.368.547.758,08"},
+  };
+  for (const auto& [cents, want] : cases) {
+    std::string out;
+    app::appendDutchMoney(cents, out);
+    EXPECT_EQ(out, want) << cents;
+  }
+}
+
+TEST(DutchForms, DatesInPages) {
+  const struct {
+    const char* date;
+    const char* shown;  // dutchDate | dutchMonth | isoDate
+  } cases[] = {
+      {"2035-10-04", "4 okt. 2035|oktober 2035|2035-10-04"},
+      {"2036-07-31", "31 jul. 2036|juli 2036|2036-07-31"},
+      {"2035-09-14", "14 sep. 2035|september 2035|2035-09-14"},
+      {"2035-05-01", "1 mei 2035|mei 2035|2035-05-01"},
+      {"2035-03-09", "9 mrt. 2035|maart 2035|2035-03-09"},
+  };
+  for (const auto& c : cases) {
+    const events::MyTime date = events::ParseDate(c.date);
+    const tmpl::Value data(tmpl::Map{{"d", tmpl::borrow(date)}});
+    EXPECT_EQ(tmpltest::render("{{dutchDate .d}}|{{dutchMonth .d}}|{{isoDate .d}}", data, app::pageFunctions()), c.shown);
+  }
+  // The forms of the date methods stay as they were.
+  const events::MyTime july = events::ParseDate("2036-07-09");
+  EXPECT_EQ(tmpltest::render("{{.d.Format}}|{{.d.Title}}", tmpl::Value(tmpl::Map{{"d", tmpl::borrow(july)}}),
+                             app::pageFunctions()),
+            "09 Jul 2036|July 2036");
+  const auto set = tmpltest::makeSet({{"t.html", "{{dutchDate .}}"}}, app::pageFunctions());
+  const std::string error = tmpltest::renderTwice(*set, "t.html", tmpl::Value("2035-10-04")).error;
+  EXPECT_NE(error.find("dutchDate failed: dutchDate takes one date"), std::string::npos) << error;
+}
+
+TEST(SiteFunctions, WriteTheSettings) {
+  const app::SiteIdentity site{"https://www.example.org", "Mirel Dassveld", "Sola Mira!"};
+  EXPECT_EQ(tmpltest::render("{{siteURL}}|{{artistName}}|{{tourTitle}}", tmpl::Value(),
+                             app::pageFunctions(base::systemClock(), site)),
+            "https://www.example.org|Mirel Dassveld|Sola Mira!");
+  const struct {
+    const char* url;
+    const char* host;
+  } hosts[] = {
+      {"https://www.example.org", "www.example.org"},
+      {"https://www.example.org:8443/site", "www.example.org"},
+      {"", "localhost"},
+      {"www.example.org", "localhost"},
+  };
+  for (const auto& h : hosts) EXPECT_EQ((app::SiteIdentity{h.url, "", ""}.host()), h.host) << h.url;
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ class PublicPagesTest : public ::testing::Test {
     web::Context context({"GET", std::string(path), "", std::move(headers), {}}, settings);
     if (path == "/") {
       pages.index(context);
+    } else if (path == "/agenda.ics") {
+      pages.agendaFeed(context);
     } else if (path == "/albums") {
       pages.albumsHandler(context);
     } else if (path.starts_with("/albums/")) {
@@ -105,7 +107,7 @@ TEST_F(PublicPagesTest, KeptPagesAreTheBytesARenderGives) {
       {"/albums/Rood-Licht/zonder-jou", 200, "Rood-Licht/Zonder Jou 2030"},
       {"/albums/rood-licht/nee", 404, "niet gevonden"},
       {"/albums/nee/zonder-jou", 404, "niet gevonden"},
-      {"/nothing", 200, "niet gevonden"},
+      {"/nothing", 404, "niet gevonden"},
   };
   for (int round = 0; round < 2; ++round) {
     for (const auto& c : cases) {
@@ -209,6 +211,11 @@ TEST_F(PublicPagesTest, TourFileEditShowsOnTheNextRequest) {
     writeTour(edit.tour, edit.mtime);
     EXPECT_EQ(get(pages, loaded, "/").body, edit.body) << edit.what;
     EXPECT_EQ(get(pages, loaded, "/").body, edit.body) << edit.what << ", served again";
+    // The calendar feed follows the same file on the same road.
+    const std::string feed = get(pages, loaded, "/agenda.ics").body;
+    const std::string town = std::string(edit.body).substr(1, std::string(edit.body).find(']') - 1);
+    EXPECT_EQ(feed.find("SUMMARY:"), edit.mtime == 2 ? std::string::npos : feed.find("SUMMARY:" + town)) << feed;
+    EXPECT_EQ(get(pages, loaded, "/agenda.ics").body, feed) << edit.what << ", served again";
   }
 }
 

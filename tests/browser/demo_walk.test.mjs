@@ -262,16 +262,28 @@ test('home page lists the coming shows grouped by month', { timeout: 60_000 }, (
 }));
 
 async function assertTicketLinks(page) {
-  const links = await page.locator('#sola-mira .show a').evaluateAll((as) => as.map((a) => a.href));
+  const links = await page.locator('#sola-mira .show a.btn').evaluateAll((as) => as.map((a) => a.href));
   assert.ok(links.length > 0, 'no ticket links');
   for (const link of links) assert.match(link, /^https:\/\//, `ticket link ${link}`);
   // A sold-out show offers no tickets, it says so.
   const soldOut = page.locator('#sola-mira .show.is-soldout');
   assert.ok(await soldOut.count() > 0, 'the example tour has sold-out shows');
   for (const show of await soldOut.all()) {
-    assert.equal(await show.locator('a').count(), 0, `tickets offered for a sold-out show: ${await show.innerText()}`);
-    assert.equal((await show.locator('.show-action').innerText()).trim(), 'Uitverkocht');
+    assert.equal(await show.locator('a.btn').count(), 0, `tickets offered for a sold-out show: ${await show.innerText()}`);
+    assert.equal((await show.locator('.soldout').innerText()).trim(), 'Uitverkocht');
   }
+  // Every show goes into a calendar from its own row.
+  const shows = await page.locator('#sola-mira .show').count();
+  const calendarLinks = page.locator('#sola-mira .show a', { hasText: 'In je agenda' });
+  assert.equal(await calendarLinks.count(), shows, 'a show without its "In je agenda" link');
+  // Fetched by the page itself, which trusts the demo's certificate.
+  const answer = await page.evaluate(async (href) => {
+    const response = await fetch(href);
+    return { status: response.status, type: response.headers.get('content-type'), text: await response.text() };
+  }, await calendarLinks.first().getAttribute('href'));
+  assert.equal(answer.status, 200);
+  assert.match(answer.type, /^text\/calendar/);
+  assert.match(answer.text, /^BEGIN:VCALENDAR\r\n/);
 }
 
 test('album list leads to a song page with its lyrics', { timeout: 60_000 }, () => walk('song', async (page) => {
@@ -289,10 +301,10 @@ test('album list leads to a song page with its lyrics', { timeout: 60_000 }, () 
   await shoot(page, 'song');
 }));
 
-// An address no route knows gets the not-found page under status 200 (the
-// router's documented answer); a song the album lacks gets it under 404.
+// An address no route knows and a song the album lacks both get the not-found
+// page under status 404.
 test('unknown addresses show the not-found page', { timeout: 60_000 }, () => walk('404', async (page) => {
-  for (const [route, status] of [['/bestaat-niet', 200], ['/albums/sola-mira/bestaat-niet', 404]]) {
+  for (const [route, status] of [['/bestaat-niet', 404], ['/albums/sola-mira/bestaat-niet', 404]]) {
     await visit(page, route, status);
     assert.equal((await page.locator('h1').textContent()).trim(), 'Pagina niet gevonden', `page for ${route}`);
     await page.locator('a[href="/"]').filter({ hasText: 'homepage' }).waitFor();
@@ -327,9 +339,9 @@ async function orderTwoCopies(page) {
   await Promise.all([page.waitForURL(site('/preorder/bestellen')), page.getByRole('button', { name: 'Bestellen' }).click()]);
   const summary = await page.locator('table.summary').innerText();
   assert.match(summary, /2 × Sola Mira! \(cd\)/);
-  assert.match(summary, /€30\.00/);
-  assert.match(summary, /€2\.50/);
-  assert.match(summary, /Totaal\s+€32\.50/);
+  assert.match(summary, /€\s30,00/);
+  assert.match(summary, /€\s2,50/);
+  assert.match(summary, /Totaal\s+€\s32,50/);
 }
 
 test('purchase road: summary, refusal, checkout, pending page, thank-you page and mail', { timeout: 120_000 }, () => walk('purchase', async (page) => {
@@ -362,7 +374,7 @@ test('purchase road: summary, refusal, checkout, pending page, thank-you page an
   await clickAndWaitFor(page, 'Annuleren', /\/preorder\/pending\/[0-9a-f-]{36}$/);
   const pendingUrl = page.url();
   assert.equal((await page.locator('.status').textContent()).trim(), 'Geannuleerd');
-  assert.match(await page.locator('main').innerText(), /€32\.50/);
+  assert.match(await page.locator('main').innerText(), /€\s32,50/);
   await shoot(page, 'pending');
 
   // The second attempt is paid: the buyer ends on the thank-you page.

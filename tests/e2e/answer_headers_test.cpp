@@ -20,7 +20,7 @@ TEST(AnswerHeaders, EveryAnswerCarriesTheSecurityHeaders) {
       {"GET", "/preorder", 200},
       {"POST", "/preorder", 200},  // refused form
       {"GET", "/preorder/pending/nee", 404},
-      {"PUT", "/preorder/webhook", 200},
+      {"PUT", "/preorder/webhook", 404},
   };
   for (const auto& c : cases) {
     std::optional<testsupport::HttpAnswer> answer = shop.request(c.method, c.target);

@@ -127,7 +127,7 @@ TEST(BuyerRoad, SummaryRefusesCountsOutsideOneToAHundredBeforeAskingTheAddress) 
   auto hundred = shop.request("POST", "/preorder/bestellen", "product%5B2%5D=100");
   ASSERT_TRUE(hundred);
   EXPECT_FALSE(marked(hundred->body, "aantal"));
-  EXPECT_NE(hundred->body.find("€1502.50"), std::string::npos);
+  EXPECT_NE(hundred->body.find("€\u00A01.502,50"), std::string::npos);
   EXPECT_NE(hundred->body.find("action=\"/preorder\""), std::string::npos);
 }
 

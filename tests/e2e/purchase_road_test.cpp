@@ -25,12 +25,12 @@ TEST(PurchaseRoad, FromLandingPageToThankYou) {
   ASSERT_TRUE(landing);
   EXPECT_EQ(landing->status, 200);
   EXPECT_NE(landing->body.find("Sola Mira! (cd)"), std::string::npos);
-  EXPECT_NE(landing->body.find("€15.00"), std::string::npos);
+  EXPECT_NE(landing->body.find("€\u00A015,00"), std::string::npos);
 
   auto summary = shop.request("POST", "/preorder/bestellen", "product%5B2%5D=2");
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->status, 200);
-  for (const char* amount : {"€30.00", "€2.50", "€32.50"}) {
+  for (const char* amount : {"€\u00A030,00", "€\u00A02,50", "€\u00A032,50"}) {
     EXPECT_NE(summary->body.find(amount), std::string::npos) << amount;
   }
 
@@ -140,7 +140,7 @@ TEST(PurchaseRoad, SoftDeletedProductIsNotForSale) {
   EXPECT_EQ(landing->body.find("Sola Mira! (cd)"), std::string::npos);
   auto summary = shop.request("POST", "/preorder/bestellen", "product%5B2%5D=3");
   ASSERT_TRUE(summary);
-  EXPECT_NE(summary->body.find("€2.50"), std::string::npos) << "price 0: shipping alone";
+  EXPECT_NE(summary->body.find("€\u00A02,50"), std::string::npos) << "price 0: shipping alone";
 }
 
 TEST(PurchaseRoad, ProductThatCannotBeReadClosesTheShopInsteadOfShowingNothingForSale) {

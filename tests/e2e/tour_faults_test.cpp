@@ -66,10 +66,11 @@ TEST(TourFaults, HomePageShowsWhatCouldBeReadAndFollowsTheFix) {
       EXPECT_EQ(home->status, 200) << fault.name;
       EXPECT_EQ(home->body, fault.shown) << fault.name;
     }
-    for (const char* other : {"/albums", "/sola-mira", "/nothing"}) {
+    const std::pair<const char*, int> others[] = {{"/albums", 200}, {"/sola-mira", 302}, {"/nothing", 404}};
+    for (const auto& [other, status] : others) {
       const auto answer = client.request("GET", other);
       ASSERT_TRUE(answer) << fault.name << ": " << other;
-      EXPECT_LT(answer->status, 400) << fault.name << ": " << other;
+      EXPECT_EQ(answer->status, status) << fault.name << ": " << other;
     }
     EXPECT_EQ(occurrences(server.err(), fault.logged), 1u) << fault.name << "\n" << server.err();
 

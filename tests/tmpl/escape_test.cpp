@@ -74,6 +74,11 @@ const Case kCases[] = {
     {"scriptMap", "<script>var m = {{.v}};</script>", Map{{"k<", "v"}}, "<script>var m = {\"k\\u003c\":\"v\"};</script>"},
     {"jsDoubleQuotedString", "<script>var s = \"{{.v}}\";</script>", kScript,
      "<script>var s = \"\\u003c\\u002fscript\\u003e\\u003cscript\\u003ealert(1)\\u003c\\u002fscript\\u003e\";</script>"},
+    // Structured data: every value stays JSON and the block stays closed.
+    {"ldJsonBlock", "<script type=\"application/ld+json\">{\"a\": {{.v}}, \"b\": \"{{.v}}\"}</script>",
+     "\"</script>\xE2\x80\xA8",
+     "<script type=\"application/ld+json\">{\"a\": \"\\u0022\\u003c\\u002fscript\\u003e\\u2028\", "
+     "\"b\": \"\\u0022\\u003c\\u002fscript\\u003e\\u2028\"}</script>"},
     {"jsSingleQuotedString", "<script>var s = '{{.v}}';</script>", "'; alert(1); '", "<script>var s = '\\u0027; alert(1); \\u0027';</script>"},
     {"jsStringLineSeparator", "<script>var s = '{{.v}}';</script>", kLineSep, "<script>var s = 'a\\u2028b';</script>"},
     {"jsStringBackslashNewline", "<script>var s = '{{.v}}';</script>", "\\\n", "<script>var s = '\\\\\\n';</script>"},

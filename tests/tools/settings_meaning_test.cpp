@@ -20,6 +20,8 @@ constexpr char kGood[] =
     "mollie_redirect_url: https://www.example.org/preorder/pending\n"
     "mail_server: smtp.example.org\n"
     "mail_port: 587\n"
+    "site_url: https://www.example.org\n"
+    "artist_name: Mirel Dassveld\n"
     "from_addr: Mirel Dassveld <bestellingen@example.org>\n"
     "bcc: admin@example.org\n";
 
@@ -57,15 +59,27 @@ TEST(SettingsMeaning, EachSlipIsNamedAtItsLine) {
        {"config.yaml:2: problem: mollie_webhook: \"http://www.example.org/preorder/webhook\" is not an https"}},
       {"/preorder/pending", "/preorder/pending/", {"config.yaml:3: problem: mollie_redirect_url: \"https://www.example.org/preorder/pending/\" ends in \"/\""}},
       {"bcc: admin@example.org", "bcc:admin@example.org",  // on the last line YAML still parses
-       {"config.yaml:7: problem: \"bcc:admin@example.org\" has no blank after the colon",
+       {"config.yaml:9: problem: \"bcc:admin@example.org\" has no blank after the colon",
         "config.yaml: problem: bcc: \"\" is not a bare address"}},
       {"from_addr: Mirel Dassveld <bestellingen@example.org>", "from_addr: Mirel Dassveld",
-       {"config.yaml:6: problem: from_addr: \"Mirel Dassveld\" is not an address"}},
+       {"config.yaml:8: problem: from_addr: \"Mirel Dassveld\" is not an address"}},
       {"bcc: admin@example.org", "bcc: Beheer <admin@example.org>",
-       {"config.yaml:7: problem: bcc: \"Beheer <admin@example.org>\" is not a bare address"}},
-      {"bcc: admin@example.org", "bcc:", {"config.yaml:7: problem: bcc: \"\" is not a bare address"}},
+       {"config.yaml:9: problem: bcc: \"Beheer <admin@example.org>\" is not a bare address"}},
+      {"bcc: admin@example.org", "bcc:", {"config.yaml:9: problem: bcc: \"\" is not a bare address"}},
       {"mail_server: smtp.example.org", "mail_server: ''", {"config.yaml:4: problem: mail_server: empty"}},
       {"mail_port: 587", "mail_port: 587\nshop_colour: red", {"config.yaml:6: warning: unknown setting shop_colour; the server ignores it"}},
+      {"site_url: https://www.example.org", "site_url: \"\"", {"config.yaml:6: warning: site_url: not set"}},
+      {"site_url: https://www.example.org", "site_url: www.example.org",
+       {"config.yaml:6: problem: site_url: \"www.example.org\" is not a web address"}},
+      {"site_url: https://www.example.org", "site_url: https://",
+       {"config.yaml:6: problem: site_url: \"https://\" is not a web address"}},
+      {"site_url: https://www.example.org", "site_url: https://www.example.org/#top",
+       {"config.yaml:6: problem: site_url: \"https://www.example.org/#top\" is not a web address"}},
+      {"site_url: https://www.example.org", "site_url: https://www.example.org/",
+       {"config.yaml:6: warning: site_url: \"https://www.example.org/\" ends in \"/\""}},
+      {"site_url: https://www.example.org", "site_url: http://www.example.org",
+       {"config.yaml:6: warning: site_url: \"http://www.example.org\" is not an https address"}},
+      {"artist_name: Mirel Dassveld", "artist_name:", {"config.yaml:7: warning: artist_name: not set"}},
   };
   for (const SettingsSlip& slip : slips) {
     const std::string text = replaced(kGood, slip.from, slip.to);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/config.hpp"
+#include "app/page_functions.hpp"
 #include "mail/smtp_settings.hpp"
 #include "preorder/shop.hpp"
 #include "web/server.hpp"
@@ -28,6 +29,9 @@ preorder::ConfirmationMailOptions confirmationMailOptions(const Config& config,
 
 // The payments' return and webhook addresses and the confirmation mail's options.
 preorder::ShopOptions shopOptions(const Config& config, const MailOptions& seam);
+
+// The site's address, artist and tour; a "/" that ends the address is dropped.
+SiteIdentity siteIdentity(const Config& config);
 
 // The server's connection limits: each setting above 0, else the default.
 web::ConnectionLimits connectionLimits(const Config& config);

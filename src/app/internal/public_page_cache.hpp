@@ -1,7 +1,8 @@
 #pragma once
 // The rendered public pages of release mode, each with the key of the data it
 // shows: the album list and each song page per year, the not-found page once,
-// the home page per reading of the tour file, year and set of shows to come.
+// the home page and the calendar feed per reading of the tour file, year and
+// set of shows to come, the sitemap per reading of the tour file.
 // At most one entry per route and song; no entry for any other address.
 // Safe for concurrent use.
 #include <cstddef>
@@ -50,6 +51,8 @@ struct PublicPageCache {
   CachedPage<int> albums;  // key: year
   CachedPage<bool> notFound;
   CachedPage<HomeKey> home;
+  CachedPage<HomeKey> agenda;
+  CachedPage<std::uint64_t> sitemap;  // key: the tour file's reading
   SongPages songs;
 
   // How many pages are held. Not to be called while pages are served.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/page_functions.hpp"
 #include "base/time_format.hpp"
 #include "preorder/shop.hpp"
 #include "web/router.hpp"
@@ -20,6 +21,7 @@ struct RouteContext {
   db::Store* db;               // put into every request under "db"; owned by the site
   const preorder::Shop* shop;  // must outlive the router
   std::int64_t pageMaxAge;     // seconds a public page may be reused
+  SiteIdentity site;           // the site's address, artist and tour
 };
 
 // Installs the database middleware, then the routes in table order, then the

@@ -20,6 +20,14 @@ inline constexpr std::array<std::string_view, 12> kLongMonthNames = {
     "Januari", "Februari", "Maart",     "April",   "Mei",      "Juni",
     "July",    "Augustus", "September", "Oktober", "November", "December"};
 
+// The names Dutch style guides write: abbreviations with a full stop ("mei"
+// needs none), everything in lower case.
+inline constexpr std::array<std::string_view, 12> kDutchShortMonthNames = {
+    "jan.", "feb.", "mrt.", "apr.", "mei", "jun.", "jul.", "aug.", "sep.", "okt.", "nov.", "dec."};
+inline constexpr std::array<std::string_view, 12> kDutchLongMonthNames = {
+    "januari", "februari", "maart",     "april",   "mei",      "juni",
+    "juli",    "augustus", "september", "oktober", "november", "december"};
+
 extern const MonthNames months;      // short names: "Jan" ... "Sept" ... "Dec"
 extern const MonthNames monthsLong;  // long names: "Januari" ... "July" ... "December"
 

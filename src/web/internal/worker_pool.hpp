@@ -44,7 +44,7 @@ std::thread startThread(std::function<void()> body);
 class WorkerPool {
  public:
   explicit WorkerPool(WorkerLimits limits = {}, ThreadStarter starter = startThread);
-  // Runs the tasks still queued, then joins every thread.
+  // finish().
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -53,6 +53,9 @@ class WorkerPool {
   // logged why) when the queue is full or a needed thread cannot be started.
   // The task must not throw.
   [[nodiscard]] bool submit(std::function<void()> task);
+  // Runs the tasks still queued, then joins every thread. Safe to call more
+  // than once; nothing may be submitted after it.
+  void finish();
 
  private:
   void work();
