@@ -24,6 +24,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "albums/catalogue.hpp"
@@ -315,7 +316,10 @@ int main(int argc, char** argv) {
   const char* only = option(argc, argv, "--only=");
   for (const Page& page : pages) {
     if (only && page.label.find(only) == std::string::npos) continue;
-    Pair p{&page, [&set, &page](std::string& out) { set->execute(page.templateName, page.data, out); }, 0, 1, 0, 0, {}, {}};
+    Pair p{&page, [&set, &page](std::string& out) {
+                // A failure shows as outputs that differ from the hand-written ones.
+                std::ignore = set->execute(page.templateName, page.data, out);
+              }, 0, 1, 0, 0, {}, {}};
     engineOut.clear();
     handOut.clear();
     p.engine(engineOut);

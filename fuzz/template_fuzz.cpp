@@ -2,14 +2,12 @@
 // template file. Properties: only the engine's own parse and execution errors
 // come out; a value from the data never reaches the output with its "<"
 // unescaped, whatever context the template puts it in.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
+#include <tuple>
 
 #include "property.hpp"
+#include "template_text.hpp"
 #include "tmpl/errors.hpp"
 #include "tmpl/set.hpp"
 
@@ -17,26 +15,6 @@ namespace {
 
 // A marker no template text holds unless the input put it there.
 constexpr std::string_view kHostile = "<zq1 a='\"'>&</zq1>";
-
-// The engine reads templates from files: each input is written to a file in a
-// folder of its own, both removed once it is parsed.
-std::shared_ptr<const tmpl::Set> parseText(std::string_view text) {
-  char folder[] = "/tmp/mirel-template-fuzz-XXXXXX";
-  if (::mkdtemp(folder) == nullptr) std::abort();
-  const std::string path = std::string(folder) + "/t.html";
-  {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
-  std::shared_ptr<const tmpl::Set> set;
-  try {
-    set = tmpl::Set::parseFile(path);
-  } catch (const tmpl::ParseError&) {
-  }
-  ::unlink(path.c_str());
-  ::rmdir(folder);
-  return set;
-}
 
 tmpl::Value data() {
   tmpl::Map map;
@@ -53,13 +31,10 @@ tmpl::Value data() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(bytes), size);
-  std::shared_ptr<const tmpl::Set> set = parseText(text);
+  std::shared_ptr<const tmpl::Set> set = fuzz::parseTemplateText(text);
   if (!set) return 0;
   std::string out;
-  try {
-    set->execute("t.html", data(), out);
-  } catch (const tmpl::ExecError&) {
-  }
+  std::ignore = set->execute("t.html", data(), out);  // only the output is judged
   if (text.find("zq1") == std::string_view::npos) {
     fuzz::require(out.find("<zq1") == std::string::npos, "a data value reached the output unescaped", out);
   }

@@ -6,32 +6,45 @@
 namespace app {
 namespace {
 
-const events::MyTime& dateArgument(std::span<const tmpl::Value> args, const char* name) {
+using Args = std::span<const tmpl::Value>;
+using Outcome = tmpl::Func::Outcome;
+
+// The date a date function is given, or null when it is given anything else.
+const events::MyTime* dateArgument(Args args) {
   if (args.size() != 1 || args[0].kind() != tmpl::Value::Kind::Record ||
       &args[0].recordType() != &tmpl::recordTypeOf<events::MyTime>()) {
-    throw tmpl::ValueError(std::string(name) + " takes one date, such as a show's .Date");
+    return nullptr;
   }
-  return *static_cast<const events::MyTime*>(args[0].object());
-}
-
-std::int64_t centsArgument(std::span<const tmpl::Value> args, const char* name) {
-  if (args.size() != 1 || args[0].kind() != tmpl::Value::Kind::Int) {
-    throw tmpl::ValueError(std::string(name) + " takes one integer amount of cents");
-  }
-  return args[0].integer();
+  return static_cast<const events::MyTime*>(args[0].object());
 }
 
 template <void (events::MyTime::*Append)(std::string&) const>
 tmpl::Func dateWriter(const char* name) {
-  return tmpl::Func::writer([name](std::span<const tmpl::Value> args, std::string& out) {
-    (dateArgument(args, name).*Append)(out);
+  return tmpl::Func::writer([name](Args args, std::string& out) -> Outcome {
+    const events::MyTime* date = dateArgument(args);
+    if (date == nullptr) return base::fail(std::string(name) + " takes one date, such as a show's .Date");
+    (date->*Append)(out);
+    return {};
+  });
+}
+
+// A writer of an amount given as one integer of cents.
+template <void (*Append)(std::int64_t, std::string&)>
+tmpl::Func moneyWriter(const char* name) {
+  return tmpl::Func::writer([name](Args args, std::string& out) -> Outcome {
+    if (args.size() != 1 || args[0].kind() != tmpl::Value::Kind::Int) {
+      return base::fail(std::string(name) + " takes one integer amount of cents");
+    }
+    Append(args[0].integer(), out);
+    return {};
   });
 }
 
 tmpl::Func textWriter(std::string text, const char* name) {
-  return tmpl::Func::writer([text = std::move(text), name](std::span<const tmpl::Value> args, std::string& out) {
-    if (!args.empty()) throw tmpl::ValueError(std::string(name) + " takes no arguments");
+  return tmpl::Func::writer([text = std::move(text), name](Args args, std::string& out) -> Outcome {
+    if (!args.empty()) return base::fail(std::string(name) + " takes no arguments");
     out += text;
+    return {};
   });
 }
 
@@ -58,24 +71,21 @@ std::string formatMoney(std::int64_t cents) {
 
 tmpl::FuncMap pageFunctions(const base::Clock& clock, const SiteIdentity& site) {
   tmpl::FuncMap funcs;
-  funcs["formatMoney"] = tmpl::Func::writer([](std::span<const tmpl::Value> args, std::string& out) {
-    appendMoney(centsArgument(args, "formatMoney"), out);
-  });
-  funcs["euro"] = tmpl::Func::writer([](std::span<const tmpl::Value> args, std::string& out) {
-    appendDutchMoney(centsArgument(args, "euro"), out);
-  });
+  funcs["formatMoney"] = moneyWriter<appendMoney>("formatMoney");
+  funcs["euro"] = moneyWriter<appendDutchMoney>("euro");
   funcs["dutchDate"] = dateWriter<&events::MyTime::appendDutchDate>("dutchDate");
   funcs["dutchMonth"] = dateWriter<&events::MyTime::appendDutchMonth>("dutchMonth");
   funcs["isoDate"] = dateWriter<&events::MyTime::appendIsoDate>("isoDate");
-  funcs["currentYear"] = tmpl::Func::writer([&clock](std::span<const tmpl::Value> args, std::string& out) {
-    if (!args.empty()) throw tmpl::ValueError("currentYear takes no arguments");
+  funcs["currentYear"] = tmpl::Func::writer([&clock](Args args, std::string& out) -> Outcome {
+    if (!args.empty()) return base::fail(std::string("currentYear takes no arguments"));
     out += base::localYear(clock.now());
+    return {};
   });
   funcs["siteURL"] = textWriter(site.url, "siteURL");
   funcs["artistName"] = textWriter(site.artist, "artistName");
   funcs["tourTitle"] = textWriter(site.tour, "tourTitle");
-  funcs["contactEmail"] = [email = site.contactEmail](std::span<const tmpl::Value> args) {
-    if (!args.empty()) throw tmpl::ValueError("contactEmail takes no arguments");
+  funcs["contactEmail"] = [email = site.contactEmail](Args args) -> tmpl::Func::Result {
+    if (!args.empty()) return base::fail(std::string("contactEmail takes no arguments"));
     return tmpl::Value(std::string(email));
   };
   return funcs;

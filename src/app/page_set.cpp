@@ -23,23 +23,25 @@ std::shared_ptr<const tmpl::Set> PageSet::current() const {
 }
 
 void PageSet::render(std::string_view name, const tmpl::Value& data, std::string& out) const {
+  std::shared_ptr<const tmpl::Set> set;
   try {
-    current()->execute(name, data, out);
-  } catch (const std::runtime_error& e) {
-    throw web::PageFailed(e.what());
+    set = current();
+  } catch (const tmpl::ParseError& e) {
+    throw web::PageFailed(e.what());  // debug mode: an edited template no longer parses
   }
+  if (auto rendered = set->execute(name, data, out); !rendered) throw web::PageFailed(rendered.error().message);
 }
 
 bool PageSet::renderFailurePage(std::string& out) const {
   static const tmpl::Value noData{tmpl::Map{}};
-  std::string page;
+  std::shared_ptr<const tmpl::Set> set;
   try {
-    const std::shared_ptr<const tmpl::Set> set = current();
-    if (!set->has(kFailurePage)) return false;
-    set->execute(kFailurePage, noData, page);
-  } catch (const std::runtime_error&) {
+    set = current();
+  } catch (const tmpl::ParseError&) {
     return false;  // the failure itself is logged; a bare 500 says as much
   }
+  std::string page;
+  if (!set->has(kFailurePage) || !set->execute(kFailurePage, noData, page)) return false;
   out += page;
   return true;
 }

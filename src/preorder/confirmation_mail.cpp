@@ -1,5 +1,7 @@
 #include "preorder/confirmation_mail.hpp"
 
+#include <tuple>
+
 #include "base/path.hpp"
 #include "mail/address.hpp"
 #include "mail/plain_text.hpp"
@@ -22,11 +24,8 @@ base::Result<std::string, std::string> renderMail(const char* templatePath, tmpl
     return base::fail(std::string(e.what()));
   }
   std::string body;
-  try {
-    mailTemplate->execute(mailTemplate->names().front(), tmpl::Value(std::move(data)), body);
-  } catch (const tmpl::ExecError&) {
-    // The mail goes out with what was written before the failure.
-  }
+  // The mail goes out with what was written before a failure.
+  std::ignore = mailTemplate->execute(mailTemplate->names().front(), tmpl::Value(std::move(data)), body);
   return body;
 }
 

@@ -24,52 +24,78 @@ constexpr Named kBuiltins[] = {
     {"html", BuiltinId::Html},   {"js", BuiltinId::Js},
 };
 
-void wantArgs(std::span<const Value> args, std::size_t n, std::string_view name) {
-  if (args.size() != n) {
-    throw ValueError(std::string(name) + " takes " + argumentCount(n) + ", not " + std::to_string(args.size()));
-  }
+using Outcome = base::Result<Value, std::string>;
+
+// Null when the call has n arguments, else the failure to give.
+std::optional<std::string> wrongCount(std::span<const Value> args, std::size_t n, std::string_view name) {
+  if (args.size() == n) return std::nullopt;
+  return std::string(name) + " takes " + argumentCount(n) + ", not " + std::to_string(args.size());
 }
 
-Value length(const Value& v) {
+Outcome length(const Value& v) {
   switch (v.kind()) {
     case Value::Kind::Text: return Value(static_cast<std::int64_t>(v.text().size()));
     case Value::Kind::List: return Value(static_cast<std::int64_t>(v.listSize()));
     case Value::Kind::Map: return Value(static_cast<std::int64_t>(v.mapSize()));
-    default: throw ValueError("len needs a text, a list or a map, not " + std::string(kindName(v)));
+    default: return base::fail("len needs a text, a list or a map, not " + std::string(kindName(v)));
   }
 }
 
-Value indexOnce(const Value& container, const Value& key) {
+Outcome indexOnce(const Value& container, const Value& key) {
   if (container.kind() == Value::Kind::List) {
-    if (key.kind() != Value::Kind::Int) throw ValueError("a list is indexed by an int, not by " + std::string(kindName(key)));
+    if (key.kind() != Value::Kind::Int) {
+      return base::fail("a list is indexed by an int, not by " + std::string(kindName(key)));
+    }
     if (key.integer() < 0 || static_cast<std::uint64_t>(key.integer()) >= container.listSize()) {
-      throw ValueError("the list has no element " + std::to_string(key.integer()));
+      return base::fail("the list has no element " + std::to_string(key.integer()));
     }
     return container.listAt(static_cast<std::size_t>(key.integer()));
   }
   if (container.kind() == Value::Kind::Map) {
-    if (key.kind() != Value::Kind::Text) throw ValueError("a map is indexed by a text, not by " + std::string(kindName(key)));
+    if (key.kind() != Value::Kind::Text) {
+      return base::fail("a map is indexed by a text, not by " + std::string(kindName(key)));
+    }
     Value found;
     container.mapFind(key.text(), found);
     return found;
   }
-  if (container.isNil()) throw ValueError("nil has no elements");
-  throw ValueError(std::string(kindName(container)) + " has no elements");
+  if (container.isNil()) return base::fail(std::string("nil has no elements"));
+  return base::fail(std::string(kindName(container)) + " has no elements");
 }
 
-Value index(std::span<const Value> args) {
-  if (args.empty()) throw ValueError("index needs at least 1 argument");
+Outcome index(std::span<const Value> args) {
+  if (args.empty()) return base::fail(std::string("index needs at least 1 argument"));
   Value v = args[0];
-  for (std::size_t i = 1; i < args.size(); ++i) v = indexOnce(v, args[i]);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    Outcome next = indexOnce(v, args[i]);
+    if (!next) return next;
+    v = std::move(next).value();
+  }
   return v;
 }
 
-Value equalsAny(std::span<const Value> args) {
-  if (args.size() < 2) throw ValueError("eq needs at least 2 arguments");
+Outcome equalsAny(std::span<const Value> args) {
+  if (args.size() < 2) return base::fail(std::string("eq needs at least 2 arguments"));
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (valuesEqual(args[0], args[i])) return Value(true);
+    const Truth equal = valuesEqual(args[0], args[i]);
+    if (!equal) return base::fail(equal.error());
+    if (equal.value()) return Value(true);
   }
   return Value(false);
+}
+
+// A comparison of two operands: `compare` of a and b, or of b and a when
+// `swapped`, negated when `negated`; `orEqual` adds eq.
+Outcome ordered(std::span<const Value> args, std::string_view name, bool swapped, bool negated, bool orEqual) {
+  if (auto fault = wrongCount(args, 2, name)) return base::fail(std::move(*fault));
+  const Value& a = swapped ? args[1] : args[0];
+  const Value& b = swapped ? args[0] : args[1];
+  const Truth less = valueLess(a, b);
+  if (!less) return base::fail(less.error());
+  if (less.value() || !orEqual) return Value(less.value() != negated);
+  const Truth equal = valuesEqual(a, b);
+  if (!equal) return base::fail(equal.error());
+  return Value(equal.value());
 }
 
 // The text of print: blanks between operands when neither side is a text.
@@ -102,32 +128,38 @@ std::optional<BuiltinId> findBuiltin(std::string_view name) {
   return std::nullopt;
 }
 
-Value callBuiltin(BuiltinId id, std::span<const Value> args) {
+Outcome callBuiltin(BuiltinId id, std::span<const Value> args) {
   switch (id) {
     case BuiltinId::And:
-    case BuiltinId::Or: throw ValueError("and/or are evaluated by the executor");
-    case BuiltinId::Not: wantArgs(args, 1, "not"); return Value(!args[0].truthy());
-    case BuiltinId::Len: wantArgs(args, 1, "len"); return length(args[0]);
+    case BuiltinId::Or: break;  // evaluated by the executor, which skips operands
+    case BuiltinId::Not:
+      if (auto fault = wrongCount(args, 1, "not")) return base::fail(std::move(*fault));
+      return Value(!args[0].truthy());
+    case BuiltinId::Len:
+      if (auto fault = wrongCount(args, 1, "len")) return base::fail(std::move(*fault));
+      return length(args[0]);
     case BuiltinId::Index: return index(args);
     case BuiltinId::Eq: return equalsAny(args);
-    case BuiltinId::Ne: wantArgs(args, 2, "ne"); return Value(!valuesEqual(args[0], args[1]));
-    case BuiltinId::Lt: wantArgs(args, 2, "lt"); return Value(valueLess(args[0], args[1]));
-    case BuiltinId::Le:
-      wantArgs(args, 2, "le");
-      return Value(valueLess(args[0], args[1]) || valuesEqual(args[0], args[1]));
-    case BuiltinId::Gt: wantArgs(args, 2, "gt"); return Value(valueLess(args[1], args[0]));
-    case BuiltinId::Ge: wantArgs(args, 2, "ge"); return Value(!valueLess(args[0], args[1]));
+    case BuiltinId::Ne: {
+      if (auto fault = wrongCount(args, 2, "ne")) return base::fail(std::move(*fault));
+      const Truth equal = valuesEqual(args[0], args[1]);
+      if (!equal) return base::fail(equal.error());
+      return Value(!equal.value());
+    }
+    case BuiltinId::Lt: return ordered(args, "lt", false, false, false);
+    case BuiltinId::Le: return ordered(args, "le", false, false, true);
+    case BuiltinId::Gt: return ordered(args, "gt", true, false, false);
+    case BuiltinId::Ge: return ordered(args, "ge", false, true, false);
     case BuiltinId::Print: return Value(printed(args, false));
     case BuiltinId::Println: return Value(printed(args, true));
-    case BuiltinId::Printf: {
-      if (args.empty() || args[0].kind() != Value::Kind::Text) throw ValueError("printf needs a format text");
+    case BuiltinId::Printf:
+      if (args.empty() || args[0].kind() != Value::Kind::Text) return base::fail(std::string("printf needs a format text"));
       return Value(formatPrintf(args[0].text(), args.subspan(1)));
-    }
     case BuiltinId::UrlQuery: return escaped(args, escapeQuery);
     case BuiltinId::Html: return escaped(args, escapeHtml);
     case BuiltinId::Js: return escaped(args, escapeJsString);
   }
-  throw ValueError("unknown built-in");
+  return base::fail(std::string("and/or are evaluated by the executor"));
 }
 
 }  // namespace tmpl

@@ -9,17 +9,18 @@
 namespace tmpl {
 
 // A template set that cannot be loaded: a file that cannot be read, a syntax
-// error, an unknown function or template, an escaping conflict.
+// error, an unknown function or template, an escaping conflict. Thrown, as a
+// set is loaded at start (or, in debug mode, before a render).
 class ParseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 // A render that cannot go on: an unknown template name, a field of nil, a function
-// that failed. Output written before the failure stays with the caller.
-class ExecError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// that failed. Returned by Set::execute; output written before the failure
+// stays with the caller.
+struct ExecError {
+  std::string message;
 };
 
 // The text of a value or a piped command given arguments, found at load or at render.

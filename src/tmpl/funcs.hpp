@@ -7,27 +7,29 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/result.hpp"
 #include "tmpl/value.hpp"
 
 namespace tmpl {
 
-// Called with the evaluated arguments; returns the result. A function signals
-// failure by throwing (ValueError or any std::exception): the render then fails
-// with an execution error naming the call's position and the exception's text.
-// Must be safe to call from many threads at once.
+// Called with the evaluated arguments; returns the result, or the reason it
+// cannot give one ("formatMoney takes one integer amount of cents"): the render
+// then fails with an execution error naming the call's position, the
+// function's name and that reason. Must be safe to call from many threads at once.
 //
 // A function whose result is always a text may be given as a writer instead
-// (Func::writer): it appends the text to a buffer, so that a call printed in
-// place writes straight into the output.
+// (Func::writer): it appends the text to a buffer, so that a render keeps the
+// text in a buffer of its own and makes no text value of it.
 class Func {
  public:
-  using Call = std::function<Value(std::span<const Value> args)>;
-  using Write = std::function<void(std::span<const Value> args, std::string& out)>;
+  using Result = base::Result<Value, std::string>;
+  using Outcome = base::Status<std::string>;
+  using Call = std::function<Result(std::span<const Value> args)>;
+  using Write = std::function<Outcome(std::span<const Value> args, std::string& out)>;
 
   Func() = default;
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Func> &&
-             std::is_invocable_r_v<Value, F&, std::span<const Value>>)
+    requires(!std::is_same_v<std::remove_cvref_t<F>, Func> && std::is_invocable_r_v<Result, F&, std::span<const Value>>)
   Func(F call) : call_(std::move(call)) {}
 
   static Func writer(Write write) {
@@ -36,11 +38,11 @@ class Func {
     return f;
   }
 
-  // The result as a value (a writer's text as an owned text).
-  Value operator()(std::span<const Value> args) const {
+  // The result as a value; a writer's text as an owned text.
+  Result operator()(std::span<const Value> args) const {
     if (call_) return call_(args);
     std::string text;
-    write_(args, text);
+    if (Outcome written = write_(args, text); !written) return base::fail(written.error());
     return Value(std::move(text));
   }
 

@@ -58,7 +58,6 @@ class Parser {
 
   void enterTemplate(TemplateDef* def) {
     current_ = def;
-    def->bodyList = def->listCount++;
     variables_.assign(1, Variable{"$", 0});
   }
 
@@ -89,10 +88,6 @@ class Parser {
     auto node = std::make_unique<Node>();
     node->kind = kind;
     node->pos = pos(offset);
-    if (kind == Node::Kind::If || kind == Node::Kind::With || kind == Node::Kind::Range) {
-      node->bodyList = current_->listCount++;
-      node->elseList = current_->listCount++;
-    }
     return node;
   }
 

@@ -18,7 +18,8 @@ namespace {
 template <class Each>
 void forEachField(const Value& record, Each&& each) {
   for (const RecordMember& m : record.recordType().members) {
-    if (!m.isMethod) each(m.name, record.readMember(m, {}));
+    // A field takes no arguments, the one way a read fails: this read gives a value.
+    if (!m.isMethod) each(m.name, record.readMember(m, {}).valueOr(Value()));
   }
 }
 
@@ -133,26 +134,30 @@ std::string_view kindName(const Value& v) {
   return "?";
 }
 
-bool valuesEqual(const Value& a, const Value& b) {
+namespace {
+
+std::string notComparable(const Value& a, const Value& b) {
+  return std::string(kindName(a)) + " and " + std::string(kindName(b)) + " cannot be compared";
+}
+
+}  // namespace
+
+Truth valuesEqual(const Value& a, const Value& b) {
   if (a.isNil() || b.isNil()) return a.isNil() && b.isNil();
-  if (a.kind() != b.kind()) {
-    throw ValueError(std::string(kindName(a)) + " and " + std::string(kindName(b)) + " cannot be compared");
-  }
+  if (a.kind() != b.kind()) return base::fail(notComparable(a, b));
   switch (a.kind()) {
     case Value::Kind::Bool: return a.boolean() == b.boolean();
     case Value::Kind::Int: return a.integer() == b.integer();
     case Value::Kind::Text: return a.text() == b.text();
-    default: throw ValueError("two values of kind " + std::string(kindName(a)) + " cannot be compared");
+    default: return base::fail("two values of kind " + std::string(kindName(a)) + " cannot be compared");
   }
 }
 
-bool valueLess(const Value& a, const Value& b) {
+Truth valueLess(const Value& a, const Value& b) {
   if (a.kind() == Value::Kind::Int && b.kind() == Value::Kind::Int) return a.integer() < b.integer();
   if (a.kind() == Value::Kind::Text && b.kind() == Value::Kind::Text) return a.text() < b.text();
-  if (a.kind() != b.kind()) {
-    throw ValueError(std::string(kindName(a)) + " and " + std::string(kindName(b)) + " cannot be compared");
-  }
-  throw ValueError("values of kind " + std::string(kindName(a)) + " have no order");
+  if (a.kind() != b.kind()) return base::fail(notComparable(a, b));
+  return base::fail("values of kind " + std::string(kindName(a)) + " have no order");
 }
 
 }  // namespace tmpl

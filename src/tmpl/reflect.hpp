@@ -27,6 +27,8 @@
 // values (most capture nothing); the build refuses others.
 //
 // Each type's description is built once, on first use, thread-safely.
+#include <bit>
+#include <cstddef>
 #include <map>
 #include <new>
 #include <string_view>
@@ -155,40 +157,42 @@ constexpr bool isRecord() {
 template <class E>
 Value borrowList(const std::vector<E>& list) noexcept {
   using Elements = std::vector<E>;
-  static constexpr auto size = [](const void* l) { return static_cast<const Elements*>(l)->size(); };
-  static constexpr auto at = [](const void* l, std::size_t i) -> Value { return viewOf((*static_cast<const Elements*>(l))[i]); };
-  if constexpr (detail::isRecord<E>()) {
-    static constexpr ListOps kOps = {
-        size, at, [](const void* l) -> const void* { return static_cast<const Elements*>(l)->data(); }, sizeof(E),
-        &recordTypeOf<E>,
-    };
-    return Value::listView(&list, &kOps);
+  static constexpr ListOps kOps = {
+      [](const void* l) { return static_cast<const Elements*>(l)->size(); },
+      [](const void* l, std::size_t i) -> Value { return viewOf((*static_cast<const Elements*>(l))[i]); },
+  };
+  return Value::listView(&list, &kOps);
+}
+
+// Why a value cannot be passed as a method argument of type A, or nullptr when it can.
+template <class A>
+const char* argumentFault(const Value& v) {
+  using P = std::remove_cvref_t<A>;
+  if constexpr (std::is_same_v<P, Value>) {
+    return nullptr;
+  } else if constexpr (std::is_same_v<P, bool>) {
+    return v.kind() == Value::Kind::Bool ? nullptr : "a bool";
+  } else if constexpr (std::is_integral_v<P>) {
+    return v.kind() == Value::Kind::Int ? nullptr : "an int";
+  } else if constexpr (std::is_same_v<P, std::string> || std::is_same_v<P, std::string_view>) {
+    return v.kind() == Value::Kind::Text ? nullptr : "a text";
   } else {
-    static constexpr ListOps kOps = {size, at};
-    return Value::listView(&list, &kOps);
+    static_assert(std::is_same_v<P, Value>, "unsupported method argument type");
   }
 }
 
-// Converts one method argument; a value of the wrong kind is a ValueError.
+// One method argument as type A; argumentFault has accepted it.
 template <class A>
-A argumentAs(const Value& v, const std::string& method) {
+A argumentAs(const Value& v) {
   using P = std::remove_cvref_t<A>;
-  auto fail = [&](const char* wanted) -> ValueError {
-    return ValueError(method + " wants " + wanted + " here");
-  };
   if constexpr (std::is_same_v<P, Value>) {
     return v;
   } else if constexpr (std::is_same_v<P, bool>) {
-    if (v.kind() != Value::Kind::Bool) throw fail("a bool");
     return v.boolean();
   } else if constexpr (std::is_integral_v<P>) {
-    if (v.kind() != Value::Kind::Int) throw fail("an int");
     return static_cast<P>(v.integer());
-  } else if constexpr (std::is_same_v<P, std::string> || std::is_same_v<P, std::string_view>) {
-    if (v.kind() != Value::Kind::Text) throw fail("a text");
-    return P(v.text());
   } else {
-    static_assert(std::is_same_v<P, Value>, "unsupported method argument type");
+    return P(v.text());
   }
 }
 
@@ -201,14 +205,13 @@ class RecordBuilder {
   template <class M>
   RecordBuilder& field(std::string name, M T::*member) {
     RecordMember& m = add(std::move(name), false, 0, member,
-                          [](const RecordMember& self, const void* r, std::span<const Value>) {
+                          [](const RecordMember& self, const void* r,
+                             std::span<const Value>) -> base::Result<Value, std::string> {
                             return viewOf(static_cast<const T*>(r)->*captured<M T::*>(self));
                           });
     m.direct = directOf<M>();
     if (m.direct == RecordMember::Direct::None) return *this;
-    m.locate = [](const RecordMember& self, const void* r) -> const void* {
-      return &(static_cast<const T*>(r)->*captured<M T::*>(self));
-    };
+    m.offset = offsetOf(member);
     if constexpr (detail::isRecord<M>()) m.directType = &recordTypeOf<M>();
     return *this;
   }
@@ -217,9 +220,10 @@ class RecordBuilder {
   template <class Getter>
     requires std::is_invocable_v<Getter, const T&>
   RecordBuilder& field(std::string name, Getter getter) {
-    add(std::move(name), false, 0, getter, [](const RecordMember& self, const void* r, std::span<const Value>) {
-      return resultValue(captured<Getter>(self)(*static_cast<const T*>(r)));
-    });
+    add(std::move(name), false, 0, getter,
+        [](const RecordMember& self, const void* r, std::span<const Value>) -> base::Result<Value, std::string> {
+          return resultValue(captured<Getter>(self)(*static_cast<const T*>(r)));
+        });
     return *this;
   }
 
@@ -228,7 +232,7 @@ class RecordBuilder {
   RecordBuilder& method(std::string name, R (T::*fn)(Args...) const) {
     using Fn = R (T::*)(Args...) const;
     add(std::move(name), true, sizeof...(Args), fn,
-        [](const RecordMember& self, const void* r, std::span<const Value> args) {
+        [](const RecordMember& self, const void* r, std::span<const Value> args) -> base::Result<Value, std::string> {
           return callWith(*static_cast<const T*>(r), captured<Fn>(self), self.name, args,
                           std::index_sequence_for<Args...>{});
         });
@@ -240,7 +244,8 @@ class RecordBuilder {
   RecordBuilder& textMethod(std::string name, void (T::*fn)(std::string&) const) {
     using Fn = void (T::*)(std::string&) const;
     RecordMember& m = add(std::move(name), true, 0, fn,
-                          [](const RecordMember& self, const void* r, std::span<const Value>) {
+                          [](const RecordMember& self, const void* r,
+                             std::span<const Value>) -> base::Result<Value, std::string> {
                             std::string text;
                             (static_cast<const T*>(r)->*captured<Fn>(self))(text);
                             return Value(std::move(text));
@@ -252,6 +257,15 @@ class RecordBuilder {
   }
 
  private:
+  // Where a data member lies in its record. The ABI of the compilers this is
+  // built with (the Itanium C++ ABI) represents a pointer to a data member as
+  // that offset.
+  template <class M>
+  static std::size_t offsetOf(M T::*member) {
+    static_assert(sizeof(member) == sizeof(std::ptrdiff_t), "a data member pointer is an offset");
+    return static_cast<std::size_t>(std::bit_cast<std::ptrdiff_t>(member));
+  }
+
   // How the executor may read a data member of type M in place.
   template <class M>
   static constexpr RecordMember::Direct directOf() {
@@ -278,13 +292,17 @@ class RecordBuilder {
   }
 
   template <class R, class... Args, std::size_t... I>
-  static Value callWith(const T& r, R (T::*fn)(Args...) const, const std::string& label,
-                        std::span<const Value> args, std::index_sequence<I...>) {
+  static base::Result<Value, std::string> callWith(const T& r, R (T::*fn)(Args...) const, const std::string& label,
+                                                   std::span<const Value> args, std::index_sequence<I...>) {
+    const char* faults[] = {argumentFault<Args>(args[I])..., nullptr};
+    for (const char* fault : faults) {
+      if (fault != nullptr) return base::fail(label + " wants " + fault + " here");
+    }
     if constexpr (std::is_void_v<R>) {
-      (r.*fn)(argumentAs<Args>(args[I], label)...);
+      (r.*fn)(argumentAs<Args>(args[I])...);
       return Value();
     } else {
-      return resultValue<R>((r.*fn)(argumentAs<Args>(args[I], label)...));
+      return resultValue<R>((r.*fn)(argumentAs<Args>(args[I])...));
     }
   }
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tmpl/internal/compile.hpp"
 #include "tmpl/internal/escaper.hpp"
-#include "tmpl/internal/fold.hpp"
 #include "tmpl/internal/exec.hpp"
 #include "tmpl/internal/parser.hpp"
 
@@ -95,8 +95,7 @@ void Set::escapeAll() {
     }
   }
   variants_ = escaper.release();
-  for (Variant& v : variants_) layOut(v);
-  foldConstantCalls(variants_);
+  compileAll(variants_);
 }
 
 std::vector<std::string> Set::names() const {
@@ -107,15 +106,15 @@ std::vector<std::string> Set::names() const {
 
 bool Set::has(std::string_view name) const { return byName_.find(name) != byName_.end(); }
 
-void Set::execute(std::string_view name, const Value& data, std::string& out) const {
+base::Status<ExecError> Set::execute(std::string_view name, const Value& data, std::string& out) const {
   auto it = entries_.find(name);
   if (it == entries_.end()) {
     if (auto bad = entryErrors_.find(name); bad != entryErrors_.end()) {
-      throw ExecError("template \"" + std::string(name) + "\" cannot run on its own: " + bad->second);
+      return base::fail(ExecError{"template \"" + std::string(name) + "\" cannot run on its own: " + bad->second});
     }
-    throw ExecError("no template is named \"" + std::string(name) + "\"");
+    return base::fail(ExecError{"no template is named \"" + std::string(name) + "\""});
   }
-  runVariant(*it->second, data, out);
+  return runVariant(*it->second, data, out);
 }
 
 }  // namespace tmpl

@@ -4,7 +4,10 @@
 //
 //   auto pages = tmpl::Set::parseGlob(root + "/templates/*.html", {{"formatMoney", formatMoney}});
 //   std::string body;
-//   pages->execute("index.html", tmpl::Value(std::move(data)), body);
+//   if (auto done = pages->execute("index.html", tmpl::Value(std::move(data)), body); !done) ...done.error().message
+//
+// Loading compiles every template into a flat program (internal/program.hpp);
+// a render runs it and takes no lock.
 #include <deque>
 #include <map>
 #include <memory>
@@ -13,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/result.hpp"
 #include "tmpl/errors.hpp"
 #include "tmpl/funcs.hpp"
 #include "tmpl/value.hpp"
@@ -40,10 +44,10 @@ class Set {
   // Whether a template (file or defined) of that name exists.
   bool has(std::string_view name) const;
 
-  // Renders the template with `data` as dot and "$", appending to `out`. Throws
-  // ExecError for an unknown name or a failing render; output written before a
-  // failure stays in `out`.
-  void execute(std::string_view name, const Value& data, std::string& out) const;
+  // Renders the template with `data` as dot and "$", appending to `out`. Fails
+  // with an ExecError for an unknown name or a failing render; output written
+  // before a failure stays in `out`.
+  base::Status<ExecError> execute(std::string_view name, const Value& data, std::string& out) const;
 
   Set(const Set&) = delete;
   Set& operator=(const Set&) = delete;

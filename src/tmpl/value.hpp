@@ -30,11 +30,12 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/result.hpp"
 
 namespace tmpl {
 
@@ -43,33 +44,10 @@ class Map;
 struct RecordType;
 using List = std::vector<Value>;
 
-// A value of the wrong kind or shape, raised while reading data: a method argument
-// of the wrong kind, a function given what it cannot use. The executor turns it
-// into an execution error that names the template position.
-class ValueError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Operations of a list view over some container.
 struct ListOps {
   std::size_t (*size)(const void* list);
   Value (*at)(const void* list, std::size_t index);
-  // Set where the container holds records of one type by value, one after
-  // the other (a std::vector of records): where the first lies, the distance
-  // from one to the next, and their type. A walk over the list then views
-  // each record where it lies instead of asking `at` for it.
-  const void* (*firstRecord)(const void* list) = nullptr;
-  std::size_t recordStride = 0;
-  const RecordType& (*recordType)() = nullptr;
-};
-
-// The records of a list laid out as ListOps describes: element i is a record
-// of `type` at first + i * stride.
-struct RecordRun {
-  const unsigned char* first = nullptr;
-  std::size_t stride = 0;
-  const RecordType* type = nullptr;
 };
 
 // Operations of a map view over some container with text keys, sorted.
@@ -85,19 +63,19 @@ struct MapOps {
 // One readable member of a record type: a field (or a getter standing for one),
 // or a method taking `arity` arguments. `read` is a plain function that finds
 // what it reads (a member pointer, a getter) in `capture`, so reading a member
-// costs one indirect call. A text method also has `write`, which appends its
+// costs one indirect call; it fails (with the reason) only for a method given
+// arguments it cannot take. A text method also has `write`, which appends its
 // text to a buffer instead of making a new one.
 //
 // A data member of the kinds most read (a bool, a 64-bit integer, a text, a
-// record held by value)
-// is also `direct`: `locate` gives its address in the record, and the executor
-// reads it there without making a Value through `read`.
+// record held by value) is also `direct`: it lies `offset` bytes into the
+// record, where the executor reads it without making a Value through `read`.
 struct RecordMember {
   // Room for a member pointer or a small getter; larger getters are refused at build time.
   static constexpr std::size_t kCaptureSize = 32;
-  using Read = Value (*)(const RecordMember& self, const void* record, std::span<const Value> args);
+  using Read = base::Result<Value, std::string> (*)(const RecordMember& self, const void* record,
+                                                    std::span<const Value> args);
   using Write = void (*)(const RecordMember& self, const void* record, std::string& out);
-  using Locate = const void* (*)(const RecordMember& self, const void* record);
   // What a direct member is: a bool, a std::int64_t, a std::string, or a record of type `directType`.
   enum class Direct : std::uint8_t { None, Bool, Int, Text, Record };
 
@@ -107,7 +85,7 @@ struct RecordMember {
   std::size_t arity = 0;
   Read read = nullptr;
   Write write = nullptr;
-  Locate locate = nullptr;                 // set for direct members
+  std::size_t offset = 0;                  // direct members: where the member lies in the record
   const RecordType* directType = nullptr;  // Direct::Record
   alignas(std::max_align_t) unsigned char capture[kCaptureSize] = {};
 };
@@ -194,22 +172,20 @@ inline Owner ownerOf(std::shared_ptr<const void> shared) {
   return Owner(new Held<std::shared_ptr<const void>>(std::move(shared)));
 }
 
-// Reading a value as another kind than it holds reads the wrong part of its
-// payload. The checked build (MIREL_CHECKED, the test build) stops there; the
-// release build leaves the engine's hot path without the test.
-[[noreturn]] inline void wrongKind(const char* expected) noexcept {
+// Reading a value as another kind than it holds would read the wrong part of
+// its payload: a text's address as an integer, an integer as an address. Every
+// build stops there instead, as a caller's mistake; the test is one compare
+// of a byte the reader has just loaded, and a caller that tested the kind
+// first lets the compiler drop it.
+[[noreturn, gnu::cold, gnu::noinline]] inline void wrongKind(const char* expected) noexcept {
   std::fprintf(stderr, "a template value was read as %s, which it does not hold\n", expected);
   std::abort();
 }
 
 }  // namespace detail
 
-#ifdef MIREL_CHECKED
 #define MIREL_EXPECT_KIND(expected) \
   (kind_ == (expected) ? static_cast<void>(0) : ::tmpl::detail::wrongKind(#expected))
-#else
-#define MIREL_EXPECT_KIND(expected) static_cast<void>(0)
-#endif
 
 class Value {
  public:
@@ -283,8 +259,8 @@ class Value {
   bool owned() const noexcept { return static_cast<bool>(owner_); }
 
   // Accessors of one kind; calling one on a value of another kind is a caller
-  // bug, which the checked (test) build stops at. Values from outside the engine
-  // reach them only after a kind test.
+  // bug, which stops the process (see wrongKind) rather than read a wrong payload.
+  // Values from outside the engine reach them only after a kind test.
   bool boolean() const noexcept {
     MIREL_EXPECT_KIND(Kind::Bool);
     return first_ != 0;
@@ -308,14 +284,6 @@ class Value {
     inherit(element);
     return element;
   }
-  // Where a borrowed list holds its records by value, their layout; false
-  // for any other list, whose elements listAt gives.
-  bool listRecords(RecordRun& run) const {
-    const ListOps* ops = listOps();
-    if (ops->firstRecord == nullptr || owned()) return false;
-    run = {static_cast<const unsigned char*>(ops->firstRecord(object())), ops->recordStride, &ops->recordType()};
-    return true;
-  }
 
   // Maps: the number of keys, a look-up, and a walk in key order.
   std::size_t mapSize() const { return mapOps()->size(object()); }
@@ -324,12 +292,6 @@ class Value {
     inherit(out);
     return true;
   }
-  // mapFind that tries first the key at index `hint` of a tmpl::Map (where an
-  // earlier look-up of the same key found it) and leaves there where it found
-  // the key: a page's data is built anew for every render with the same keys.
-  bool mapFind(std::string_view key, Value& out, std::uint32_t& hint) const;
-  // The tmpl::Map this map value views, or nullptr when it views a map of another kind.
-  const Map* valueMap() const noexcept;
   // A key met in mapForEach as a text value that lives as long as the map.
   Value mapKey(std::string_view key) const {
     Value text = borrowText(key);
@@ -351,15 +313,16 @@ class Value {
     });
   }
 
-  // Records: the description and the reading of one member. May throw ValueError.
+  // Records: the description and the reading of one member, which fails only
+  // for a method given arguments it cannot take.
   const RecordType& recordType() const noexcept {
     MIREL_EXPECT_KIND(Kind::Record);
     return *reinterpret_cast<const RecordType*>(second_);
   }
-  Value readMember(const RecordMember& member, std::span<const Value> args) const {
+  base::Result<Value, std::string> readMember(const RecordMember& member, std::span<const Value> args) const {
     MIREL_EXPECT_KIND(Kind::Record);
-    Value result = member.read(member, object(), args);
-    inherit(result);
+    base::Result<Value, std::string> result = member.read(member, object(), args);
+    if (result) inherit(result.value());
     return result;
   }
   // A text method's text appended to `out` (member.write must be set).
@@ -435,16 +398,6 @@ class Map {
     if (at != entries_.end() && at->first == key) return at->second;
     return entries_.emplace(at, std::string(key), Value())->second;
   }
-  // find(), trying first the entry at index `hint` and setting `hint` to the
-  // index of the key when it is present.
-  const Value* find(std::string_view key, std::uint32_t& hint) const {
-    if (hint < entries_.size() && sameKey(entries_[hint].first, key)) return &entries_[hint].second;
-    const std::size_t at = indexOf(key);
-    if (at == entries_.size()) return nullptr;
-    hint = static_cast<std::uint32_t>(at);
-    return &entries_[at].second;
-  }
-
   // The value of the key, or nullptr.
   const Value* find(std::string_view key) const {
     const std::size_t at = indexOf(key);
@@ -543,21 +496,6 @@ inline Value::Value(List list)
 
 inline Value::Value(Map map)
     : Value(holding(std::move(map), [](const Map& m) { return mapView(&m, &detail::kValueMapOps); })) {}
-
-inline const Map* Value::valueMap() const noexcept {
-  MIREL_EXPECT_KIND(Kind::Map);
-  return mapOps() == &detail::kValueMapOps ? static_cast<const Map*>(object()) : nullptr;
-}
-
-inline bool Value::mapFind(std::string_view key, Value& out, std::uint32_t& hint) const {
-  const Map* map = valueMap();
-  if (map == nullptr) return mapFind(key, out);
-  const Value* found = map->find(key, hint);
-  if (found == nullptr) return false;
-  out = found->borrowed();
-  inherit(out);
-  return true;
-}
 
 inline bool Value::truthy() const noexcept {
   // Tests rather than a switch: conditions meet every kind at one place, where a

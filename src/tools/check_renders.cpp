@@ -174,24 +174,24 @@ void renderEach(const tmpl::Set& set, const std::string& folder, const std::vect
   for (const Render& render : renders) {
     if (!set.has(render.templateName)) continue;
     std::string out;
-    try {
-      set.execute(render.templateName, render.data, out);
-      const std::string_view leaked = templateTextIn(out);
-      if (!leaked.empty() && leaking.insert(render.templateName).second) {
-        report.warning(base::joinPath(folder, render.templateName),
-                       fmt::format("{} shows template text as text: \"{}\"; is a brace of an action "
-                                   "missing?",
-                                   render.page, leaked));
-      }
-    } catch (const tmpl::ExecError& e) {
+    if (const auto rendered = set.execute(render.templateName, render.data, out); !rendered) {
+      const std::string& message = rendered.error().message;
       auto same = std::find_if(failures.begin(), failures.end(), [&](const Failure& f) {
-        return f.templateName == render.templateName && f.message == e.what();
+        return f.templateName == render.templateName && f.message == message;
       });
       if (same == failures.end()) {
-        failures.push_back({render.templateName, e.what(), render.page, 1});
+        failures.push_back({render.templateName, message, render.page, 1});
       } else {
         ++same->pages;
       }
+      continue;
+    }
+    const std::string_view leaked = templateTextIn(out);
+    if (!leaked.empty() && leaking.insert(render.templateName).second) {
+      report.warning(base::joinPath(folder, render.templateName),
+                     fmt::format("{} shows template text as text: \"{}\"; is a brace of an action "
+                                 "missing?",
+                                 render.page, leaked));
     }
   }
   for (const Failure& f : failures) {
@@ -224,10 +224,9 @@ void checkMailRender(const std::string& rootDir, const Samples& s, Report& repor
     }
     mail.data.emplace("preOrder", tmpl::borrow(s.order));
     std::string out;
-    try {
-      set->execute(set->names().front(), tmpl::Value(std::move(mail.data)), out);
-    } catch (const tmpl::ExecError& e) {
-      report.problem(path, fmt::format("rendering fails: {}; {} would be cut short there", e.what(), mail.what));
+    if (const auto rendered = set->execute(set->names().front(), tmpl::Value(std::move(mail.data)), out); !rendered) {
+      report.problem(path, fmt::format("rendering fails: {}; {} would be cut short there", rendered.error().message,
+                                       mail.what));
     }
   }
 }

@@ -36,17 +36,14 @@ TEST(FormatMoney, InPagesAsTextAndAsValue) {
 TEST(FormatMoney, RefusesAnythingButOneInteger) {
   // A literal, no argument and a text read from the data: each way in to the call.
   for (const char* call : {"formatMoney \"19.99\"", "formatMoney", "formatMoney ."}) {
-    std::string out;
     const std::string text = std::string("<p>{{") + call + "}}</p>";
-    try {
-      tmpltest::makeSet({{"t.html", text}}, app::pageFunctions())->execute("t.html", tmpl::Value("19.99"), out);
-      FAIL() << "rendered " << out;
-    } catch (const tmpl::ExecError& e) {
-      EXPECT_STREQ(e.what(),
-                   "t.html:1:6: in template \"t.html\": formatMoney failed: formatMoney takes one integer "
-                   "amount of cents")
-          << call;
-    }
+    const auto set = tmpltest::makeSet({{"t.html", text}}, app::pageFunctions());
+    const tmpltest::Rendered r = tmpltest::renderTwice(*set, "t.html", tmpl::Value("19.99"));
+    EXPECT_EQ(r.out, "<p>") << call;
+    EXPECT_EQ(r.error,
+              "t.html:1:6: in template \"t.html\": formatMoney failed: formatMoney takes one integer "
+              "amount of cents")
+        << call;
   }
 }
 
@@ -88,13 +85,9 @@ TEST(DutchForms, DatesInPages) {
   EXPECT_EQ(tmpltest::render("{{.d.Format}}|{{.d.Title}}", tmpl::Value(tmpl::Map{{"d", tmpl::borrow(july)}}),
                              app::pageFunctions()),
             "09 Jul 2036|July 2036");
-  std::string out;
-  try {
-    tmpltest::makeSet({{"t.html", "{{dutchDate .}}"}}, app::pageFunctions())->execute("t.html", tmpl::Value("2035-10-04"), out);
-    FAIL() << "rendered " << out;
-  } catch (const tmpl::ExecError& e) {
-    EXPECT_NE(std::string(e.what()).find("dutchDate takes one date"), std::string::npos) << e.what();
-  }
+  const auto set = tmpltest::makeSet({{"t.html", "{{dutchDate .}}"}}, app::pageFunctions());
+  const std::string error = tmpltest::renderTwice(*set, "t.html", tmpl::Value("2035-10-04")).error;
+  EXPECT_NE(error.find("dutchDate failed: dutchDate takes one date"), std::string::npos) << error;
 }
 
 TEST(SiteFunctions, WriteTheSettings) {

@@ -92,26 +92,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ExecErrorTest, ::testing::ValuesIn(kExecErrors),
 TEST(ExecError, OutputBeforeTheFailureStays) {
   auto set = tmpltest::makeSet({{"t.html", "Beste klant,{{.none.Name}} rest"}});
   std::string out = "prefix:";
-  EXPECT_THROW(set->execute("t.html", Value(Map{}), out), tmpl::ExecError);
+  EXPECT_FALSE(set->execute("t.html", Value(Map{}), out));
   EXPECT_EQ(out, "prefix:Beste klant,");
 }
 
 TEST(ExecError, FunctionFailureNamesTheFunction) {
-  tmpl::FuncMap funcs{{"boom", [](std::span<const Value>) -> Value { throw tmpl::ValueError("kapot"); }}};
-  auto set = tmpltest::makeSet({{"t.html", "{{boom}}"}}, funcs);
-  std::string out;
-  try {
-    set->execute("t.html", {}, out);
-    FAIL() << "no error";
-  } catch (const tmpl::ExecError& e) {
-    EXPECT_STREQ(e.what(), "t.html:1:3: in template \"t.html\": boom failed: kapot");
+  // A function fails by its result, or (its own mistake) by throwing: both end
+  // the render alone, with the same message.
+  const tmpl::FuncMap funcs{
+      {"boom", [](std::span<const Value>) -> tmpl::Func::Result { return base::fail(std::string("kapot")); }},
+      {"bang", [](std::span<const Value>) -> tmpl::Func::Result { throw std::runtime_error("kapot"); }}};
+  for (const char* name : {"boom", "bang"}) {
+    auto set = tmpltest::makeSet({{"t.html", std::string("<p>{{") + name + "}}</p>"}}, funcs);
+    const tmpltest::Rendered r = tmpltest::renderTwice(*set, "t.html", {});
+    EXPECT_EQ(r.out, "<p>");
+    EXPECT_EQ(r.error, std::string("t.html:1:6: in template \"t.html\": ") + name + " failed: kapot");
   }
 }
 
 TEST(ExecError, RunawayRecursionStops) {
   auto set = tmpltest::makeSet({{"t.html", "{{define \"r\"}}x{{template \"r\" .}}{{end}}{{template \"r\"}}"}});
-  std::string out;
-  EXPECT_THROW(set->execute("t.html", {}, out), tmpl::ExecError);
+  const tmpltest::Rendered r = tmpltest::renderTwice(*set, "t.html", {});
+  EXPECT_NE(r.error.find("more than 200 deep"), std::string::npos) << r.error;
+  EXPECT_EQ(r.out, std::string(199, 'x'));  // the page itself is the first of the 200
 }
 
 }  // namespace

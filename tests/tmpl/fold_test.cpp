@@ -48,11 +48,8 @@ TEST(ConstantCalls, TemplatesReadingAFunctionRunEveryTime) {
                   R"({{define "frame"}}[{{template "clock"}}]{{end}})"
                   R"({{template "clock"}} {{template "frame" "x"}})"}},
       funcs);
-  std::string first, second;
-  set->execute("t.html", Value(), first);
-  set->execute("t.html", Value(), second);
-  EXPECT_EQ(first, "1 [2]");
-  EXPECT_EQ(second, "3 [4]");
+  EXPECT_EQ(tmpltest::renderOnce(*set, "t.html", Value()).out, "1 [2]");
+  EXPECT_EQ(tmpltest::renderOnce(*set, "t.html", Value()).out, "3 [4]");
 }
 
 // A constant call that fails fails at render as it always did, after the text before it.
@@ -61,50 +58,47 @@ TEST(ConstantCalls, FailingCallsFailAtRender) {
       {{"t.html", R"({{define "bad"}}{{.Name}}{{end}}{{define "deep"}}{{template "deep" 1}}{{end}})"
                   R"(<p>{{template "bad" "x"}}</p>)"},
        {"d.html", R"(<p>{{template "deep" 1}}</p>)"}});
-  std::string out;
-  EXPECT_THROW(set->execute("t.html", Value(), out), tmpl::ExecError);
-  EXPECT_EQ(out, "<p>");
-  out.clear();
-  try {
-    set->execute("d.html", Value(), out);
-    ADD_FAILURE() << "no failure";
-  } catch (const tmpl::ExecError& e) {
-    EXPECT_NE(std::string(e.what()).find("more than 200 deep"), std::string::npos) << e.what();
-  }
+  const tmpltest::Rendered bad = tmpltest::renderTwice(*set, "t.html", Value());
+  EXPECT_EQ(bad.out, "<p>");
+  EXPECT_EQ(bad.error, "t.html:1:19: in template \"bad\": text has no field Name");
+  const tmpltest::Rendered deep = tmpltest::renderTwice(*set, "d.html", Value());
+  EXPECT_NE(deep.error.find("more than 200 deep"), std::string::npos) << deep.error;
 }
 
-// A template that only writes texts and calls writers runs in its caller's
-// walk; what it writes, where it fails and what its argument does stay as they were.
-TEST(TextOnlyCalls, WriteInPlaceAndFailAsThemselves) {
+// A template that only writes texts and calls writers: what it writes, where
+// it fails and what its argument does.
+TEST(TextOnlyCalls, WriteAndFailAsThemselves) {
   const tmpl::FuncMap funcs{
-      {"year", tmpl::Func::writer([](std::span<const Value>, std::string& out) { out += "2031"; })},
-      {"boom", tmpl::Func::writer([](std::span<const Value>, std::string&) { throw tmpl::ValueError("kapot"); })}};
+      {"year", tmpl::Func::writer([](std::span<const Value>, std::string& out) -> tmpl::Func::Outcome {
+         out += "2031";
+         return {};
+       })},
+      {"boom", tmpl::Func::writer([](std::span<const Value>, std::string& out) -> tmpl::Func::Outcome {
+         out += "half";
+         return base::fail(std::string("kapot"));
+       })}};
   const auto set = tmpltest::makeSet(
       {{"t.html", R"({{define "foot"}}<p>&copy; {{year}}</p>{{end}}{{define "bad"}}<p>{{boom}}</p>{{end}})"
                   R"({{range .}}{{if .}}[{{template "foot" .}}]{{else}}-{{end}};{{end}}{{template "foot"}})"},
        {"bad.html", R"(<div>{{template "bad" .}}</div>)"},
        {"arg.html", R"({{template "foot" .x.y}})"}},
       funcs);
-  std::string out;
-  set->execute("t.html", Value(tmpl::List{true, false, true}), out);
-  EXPECT_EQ(out, "[<p>&copy; 2031</p>];-;[<p>&copy; 2031</p>];<p>&copy; 2031</p>");
+  EXPECT_EQ(tmpltest::renderTwice(*set, "t.html", Value(tmpl::List{true, false, true})).out,
+            "[<p>&copy; 2031</p>];-;[<p>&copy; 2031</p>];<p>&copy; 2031</p>");
   struct Failure {
     const char* page;
+    const char* out;  // a failing writer leaves nothing of its text behind
     const char* message;
   };
   const Failure failures[] = {
-      {"bad.html", "in template \"bad\": boom failed: kapot"},
-      {"arg.html", "nil has no field y"},
+      {"bad.html", "<div><p>", "t.html:1:68: in template \"bad\": boom failed: kapot"},
+      {"arg.html", "", "arg.html:1:19: in template \"arg.html\": nil has no field y"},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.page);
-    out.clear();
-    try {
-      set->execute(f.page, Value(tmpl::Map{}), out);
-      ADD_FAILURE() << "no failure";
-    } catch (const tmpl::ExecError& e) {
-      EXPECT_NE(std::string(e.what()).find(f.message), std::string::npos) << e.what();
-    }
+    const tmpltest::Rendered r = tmpltest::renderTwice(*set, f.page, Value(tmpl::Map{}));
+    EXPECT_EQ(r.out, f.out);
+    EXPECT_EQ(r.error, f.message);
   }
 }
 

@@ -260,7 +260,7 @@ TEST(FieldChains, OnePlaceMeetsKeysFindingRecordsOfSeveralTypes) {
                          Value(Map{{"a", "1"}, {"b", tmpl::share(std::make_shared<tmpltest::Song>(album.Songs[1]))}}),
                          Value(Map{{"b", tmpl::borrow(album.Songs[1])}})};
   std::string out;
-  for (const Value& page : pages) set->execute("t.html", page, out);
+  for (const Value& page : pages) out += tmpltest::renderOnce(*set, "t.html", page).out;
   EXPECT_EQ(out, "Zonder Jou!;Affiche!;Kade!;Kade!;");
 }
 

@@ -27,10 +27,8 @@ TEST(SetGlob, FilesAreTemplatesByBaseNameAndShareDefines) {
   });
   EXPECT_EQ(set->names(), (std::vector<std::string>{"albums.html", "index.html", "layout.html"}));
   EXPECT_TRUE(set->has("head"));
-  std::string out;
-  set->execute("index.html", Value(Map{{"title", "<Home>"}}), out);
-  set->execute("head", Value("direct"), out);
-  EXPECT_EQ(out, "<h1>&lt;Home&gt;</h1>body<h1>direct</h1>");
+  EXPECT_EQ(tmpltest::renderTwice(*set, "index.html", Value(Map{{"title", "<Home>"}})).out, "<h1>&lt;Home&gt;</h1>body");
+  EXPECT_EQ(tmpltest::renderTwice(*set, "head", Value("direct")).out, "<h1>direct</h1>");
 }
 
 TEST(SetGlob, PatternWithoutMatchesIsAnError) {
@@ -65,8 +63,7 @@ TEST(SetGlob, DuplicateAcrossFilesNamesTheSecondDefinition) {
 
 TEST(SetGlob, UnknownNameAtExecute) {
   auto set = tmpltest::makeSet({{"a.html", "a"}});
-  std::string out;
-  EXPECT_THROW(set->execute("b.html", {}, out), tmpl::ExecError);
+  EXPECT_EQ(tmpltest::renderOnce(*set, "b.html", {}).error, "no template is named \"b.html\"");
 }
 
 TEST(SetFile, ParsedAloneWithoutPageFunctions) {
@@ -74,9 +71,7 @@ TEST(SetFile, ParsedAloneWithoutPageFunctions) {
   testsupport::writeFile(dir + "/preorder.email", "Totaal: {{formatMoney .total}}");
   EXPECT_THROW(tmpl::Set::parseFile(dir + "/preorder.email"), tmpl::ParseError);
   auto withMoney = tmpl::Set::parseFile(dir + "/preorder.email", moneyFuncs());
-  std::string out;
-  withMoney->execute("preorder.email", Value(Map{{"total", 1999}}), out);
-  EXPECT_EQ(out, "Totaal: EUR1999");
+  EXPECT_EQ(tmpltest::renderTwice(*withMoney, "preorder.email", Value(Map{{"total", 1999}})).out, "Totaal: EUR1999");
 }
 
 TEST(SetFile, MissingFileIsAParseError) {
@@ -93,8 +88,7 @@ TEST(SetConcurrency, SixteenThreadsRenderTheSameOutput) {
   };
   std::vector<tmpltest::Album> albums(12, tmpltest::sampleAlbum());
   const Value data(Map{{"albums", tmpl::borrowList(albums)}});
-  std::string expected;
-  tmpltest::makeSet(files)->execute("albums.html", data, expected);
+  const std::string expected = tmpltest::renderOnce(*tmpltest::makeSet(files), "albums.html", data).out;
   ASSERT_NE(expected.find("Zonder Jou!"), std::string::npos);
   // A fresh set, so that the threads also meet each place's first look-ups at once.
   auto set = tmpltest::makeSet(files);
@@ -106,9 +100,7 @@ TEST(SetConcurrency, SixteenThreadsRenderTheSameOutput) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int r = 0; r < kRounds; ++r) {
-        std::string out;
-        set->execute("albums.html", data, out);
-        if (out != expected) ++mismatches[t];
+        if (tmpltest::renderOnce(*set, "albums.html", data).out != expected) ++mismatches[t];
       }
     });
   }
@@ -116,12 +108,21 @@ TEST(SetConcurrency, SixteenThreadsRenderTheSameOutput) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
+TEST(SetEscaping, DefineStoppedBeforeItsCallsFailsAloneWhenRun) {
+  // The escaping of "bad" stops at the tag name, before its call: the set
+  // still loads, and only "bad" run on its own fails.
+  auto set = tmpltest::makeSet({{"a.html", "{{define \"bad\"}}<{{.}}>{{template \"v\" \"x\"}}{{end}}"
+                                           "{{define \"v\"}}{{.}}{{end}}a{{template \"v\" \"b\"}}"}});
+  EXPECT_NE(tmpltest::renderOnce(*set, "bad", {}).error.find("template \"bad\" cannot run on its own: "),
+            std::string::npos);
+  EXPECT_EQ(tmpltest::renderTwice(*set, "a.html", {}).out, "ab");
+}
+
 TEST(SetEscaping, DefineUsableOnlyInsideAnAttributeFailsWhenRunAlone) {
   auto set = tmpltest::makeSet({{"a.html", "{{define \"open\"}}<b title=\"{{end}}a"}});
-  std::string out;
-  EXPECT_THROW(set->execute("open", {}, out), tmpl::ExecError);
-  set->execute("a.html", {}, out);
-  EXPECT_EQ(out, "a");
+  EXPECT_NE(tmpltest::renderOnce(*set, "open", {}).error.find("template \"open\" cannot run on its own: "),
+            std::string::npos);
+  EXPECT_EQ(tmpltest::renderTwice(*set, "a.html", {}).out, "a");
 }
 
 }  // namespace

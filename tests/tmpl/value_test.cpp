@@ -31,9 +31,9 @@ TEST(Value, TruthOfEachKind) {
 TEST(Value, BorrowedMembersPointIntoTheRecord) {
   const tmpltest::Album album = tmpltest::sampleAlbum();
   const Value v = tmpl::borrow(album);
-  const Value name = v.readMember(*v.recordType().find("Name"), {});
+  const Value name = v.readMember(*v.recordType().find("Name"), {}).value();
   EXPECT_EQ(name.text().data(), album.Name.data());
-  const Value songs = v.readMember(*v.recordType().find("Songs"), {});
+  const Value songs = v.readMember(*v.recordType().find("Songs"), {}).value();
   ASSERT_EQ(songs.listSize(), 2u);
   const Value first = songs.listAt(0);
   EXPECT_EQ(first.object(), &album.Songs[0]);
@@ -44,7 +44,7 @@ TEST(Value, SharedRecordKeepsItsMembersAlive) {
   {
     auto song = std::make_shared<const tmpltest::Song>(tmpltest::Song{std::string(64, 'k'), "p", 1, {}});
     const Value shared = tmpl::share(song);
-    title = shared.readMember(*shared.recordType().find("Title"), {});
+    title = shared.readMember(*shared.recordType().find("Title"), {}).value();
   }
   EXPECT_EQ(title.text(), std::string(64, 'k'));
 }
@@ -75,12 +75,9 @@ TEST(Value, MapFindsEveryKeyAndOnlyThose) {
   }
 }
 
-// Reading a value as another kind than it holds is a caller bug that the checked
+// Reading a value as another kind than it holds is a caller bug that every
 // build stops at once, instead of reading the wrong part of the payload.
 TEST(ValueDeathTest, AccessorOfAnotherKindIsStopped) {
-#ifndef MIREL_CHECKED
-  GTEST_SKIP() << "built without the kind checks";
-#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::pair<const char*, std::function<void()>> misuses[] = {
       {"integer of a text", [] { static_cast<void>(Value("7").integer()); }},

@@ -1,6 +1,7 @@
 #pragma once
 // The parsed form of a template. Built by the parser, annotated by the escaper
-// (ids that index per-context tables), then read-only while executing.
+// (ids that index per-context tables), then read-only while executing but for
+// the member caches of field names.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -17,23 +18,17 @@ namespace tmpl {
 struct Pipeline;
 
 // One name of a field chain, with the member it found on the record type last
-// met at this place: a render compares member names only when the type changes.
-// The set is shared by many threads, so the cache is an atomic pointer; a member
-// is never freed (record types live for the process), so a stale entry is only
-// a miss.
-//
-// The same goes for maps: where among a map's keys the name was found last
-// (an index, tried first and confirmed by comparing the key), as the page data
-// is a new map with the same keys on every render. Any thread may overwrite
-// it; a stale index is only a miss.
+// met at this place (the reference's one cache): a render compares member
+// names only when the type changes. The set is shared by many threads, so the
+// cache is an atomic pointer that any thread may overwrite; a member is never
+// freed (record types live for the process), and the receiver's type is asked
+// whether it owns the member, so a stale entry is only a miss.
 struct FieldRef {
   std::string name;
   mutable std::atomic<const RecordMember*> cached{nullptr};
-  mutable std::atomic<std::uint32_t> mapIndex{0};
 
   explicit FieldRef(std::string n) : name(std::move(n)) {}
-  FieldRef(FieldRef&& other) noexcept
-      : name(std::move(other.name)), cached(other.cached.load()), mapIndex(other.mapIndex.load()) {}
+  FieldRef(FieldRef&& other) noexcept : name(std::move(other.name)), cached(other.cached.load()) {}
 };
 
 // One operand of a command, with the field chain that follows it (".A.B").
@@ -79,8 +74,6 @@ struct Node {
   std::unique_ptr<Pipeline> pipe;     // Action, If, With, Range, Template (may be null)
   NodeList body;                      // If, With, Range
   NodeList elseBody;                  // If, With, Range
-  std::uint32_t bodyList = 0;         // If, With, Range: the lists' numbers in their template
-  std::uint32_t elseList = 0;
 };
 
 // One template of a set: a file's top level, or a "define" or "block".
@@ -92,8 +85,6 @@ struct TemplateDef {
   std::uint32_t textCount = 0;
   std::uint32_t actionCount = 0;
   std::uint32_t callCount = 0;
-  std::uint32_t bodyList = 0;         // the number of `body` among the template's node lists
-  std::uint32_t listCount = 0;        // node lists: the body and those of its structures
 };
 
 }  // namespace tmpl

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "tmpl/value.hpp"
 
 namespace tmpl {
@@ -18,7 +19,7 @@ enum class BuiltinId : std::uint8_t {
 
 std::optional<BuiltinId> findBuiltin(std::string_view name);
 
-// Runs a built-in other than and/or. Throws ValueError on wrong arguments.
-Value callBuiltin(BuiltinId id, std::span<const Value> args);
+// Runs a built-in other than and/or; a failure says what is wrong with the arguments.
+base::Result<Value, std::string> callBuiltin(BuiltinId id, std::span<const Value> args);
 
 }  // namespace tmpl

@@ -9,8 +9,7 @@
 namespace tmpl {
 
 // Appends v to out, escaped; `scratch` is the caller's buffer for intermediate
-// text (one per render), whose content it leaves undefined. May throw
-// ValueError (a record member failing).
+// text (one per render), whose content it leaves undefined.
 void emitEscaped(const Escape& escape, const Value& v, std::string& out, std::string& scratch);
 
 // emitEscaped of a text, without a value made of it; escaping a text fails in

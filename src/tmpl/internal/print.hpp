@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "tmpl/value.hpp"
 
 namespace tmpl {
@@ -21,11 +22,14 @@ void printJs(const Value& v, std::string& out);
 // "int", "text", ... for messages.
 std::string_view kindName(const Value& v);
 
-// eq of templates: true for equal booleans, integers or texts, and for nil with
-// nil. Throws ValueError for kinds that cannot be compared with each other.
-bool valuesEqual(const Value& a, const Value& b);
+// A comparison's outcome, or why the two values cannot be compared.
+using Truth = base::Result<bool, std::string>;
 
-// lt of templates: integers with integers, texts with texts; else ValueError.
-bool valueLess(const Value& a, const Value& b);
+// eq of templates: true for equal booleans, integers or texts, and for nil with
+// nil; a failure for kinds that cannot be compared with each other.
+Truth valuesEqual(const Value& a, const Value& b);
+
+// lt of templates: integers with integers, texts with texts; else a failure.
+Truth valueLess(const Value& a, const Value& b);
 
 }  // namespace tmpl

@@ -1,6 +1,6 @@
-// Range bodies over records, which the set lays out again for the records'
-// type once a first round has run: the rounds after it, renders of other
-// types through the same range, and renders at once on many threads.
+// Field names remember the member they found on the record type met last:
+// records of another type through the same place, ranges inside ranges, and
+// renders of both types at once on many threads.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "render.hpp"
 #include "tmpl/reflect.hpp"
 
-namespace resolvetest {
+namespace cachetest {
 
 struct Tags {
   bool Solo = false;
@@ -40,25 +40,25 @@ struct Gig {
   std::string City;
 };
 
-}  // namespace resolvetest
+}  // namespace cachetest
 
 template <>
-struct tmpl::Reflect<resolvetest::Tags> {
+struct tmpl::Reflect<cachetest::Tags> {
   static constexpr std::string_view kName = "Tags";
-  static void describe(tmpl::RecordBuilder<resolvetest::Tags>& r) {
-    r.field("Solo", &resolvetest::Tags::Solo).field("Duo", &resolvetest::Tags::Duo);
+  static void describe(tmpl::RecordBuilder<cachetest::Tags>& r) {
+    r.field("Solo", &cachetest::Tags::Solo).field("Duo", &cachetest::Tags::Duo);
   }
 };
 
 template <>
-struct tmpl::Reflect<resolvetest::Day> {
+struct tmpl::Reflect<cachetest::Day> {
   static constexpr std::string_view kName = "Day";
-  static void describe(tmpl::RecordBuilder<resolvetest::Day>& r) {
-    r.textMethod("Label", &resolvetest::Day::appendLabel);
+  static void describe(tmpl::RecordBuilder<cachetest::Day>& r) {
+    r.textMethod("Label", &cachetest::Day::appendLabel);
   }
 };
 
-namespace resolvetest {
+namespace cachetest {
 
 // Show and Gig are described with the same members.
 template <class T>
@@ -67,24 +67,24 @@ void describeShow(tmpl::RecordBuilder<T>& r) {
   r.field("Date", &T::Date);
 }
 
-}  // namespace resolvetest
+}  // namespace cachetest
 
 template <>
-struct tmpl::Reflect<resolvetest::Show> {
+struct tmpl::Reflect<cachetest::Show> {
   static constexpr std::string_view kName = "Show";
-  static void describe(tmpl::RecordBuilder<resolvetest::Show>& r) { resolvetest::describeShow(r); }
+  static void describe(tmpl::RecordBuilder<cachetest::Show>& r) { cachetest::describeShow(r); }
 };
 
 template <>
-struct tmpl::Reflect<resolvetest::Gig> {
+struct tmpl::Reflect<cachetest::Gig> {
   static constexpr std::string_view kName = "Gig";
-  static void describe(tmpl::RecordBuilder<resolvetest::Gig>& r) { resolvetest::describeShow(r); }
+  static void describe(tmpl::RecordBuilder<cachetest::Gig>& r) { cachetest::describeShow(r); }
 };
 
 namespace {
 
-using resolvetest::Gig;
-using resolvetest::Show;
+using cachetest::Gig;
+using cachetest::Show;
 using tmpl::Map;
 using tmpl::Value;
 
@@ -114,19 +114,10 @@ std::vector<Gig> gigs() {
 
 template <class Records>
 std::string renderRows(const tmpl::Set& set, const Records& records) {
-  std::string out;
-  set.execute("t.html", Value(Map{{"shows", tmpl::borrowList(records)}}), out);
-  return out;
+  return tmpltest::renderTwice(set, "t.html", Value(Map{{"shows", tmpl::borrowList(records)}})).out;
 }
 
-TEST(ResolvedRangeBody, RoundsAfterTheFirstAndLaterRendersWriteWhatTheFirstRoundWould) {
-  const auto set = tmpltest::makeSet({{"t.html", kRow}});
-  const std::vector<Show> rows = shows();
-  EXPECT_EQ(renderRows(*set, rows), kRowOutput);
-  EXPECT_EQ(renderRows(*set, rows), kRowOutput);
-}
-
-TEST(ResolvedRangeBody, RecordsOfAnotherTypeThroughTheSameRangeAreReadAsTheirOwn) {
+TEST(MemberCache, RecordsOfAnotherTypeThroughTheSameRangeAreReadAsTheirOwn) {
   const auto set = tmpltest::makeSet({{"t.html", kRow}});
   const std::vector<Show> showRows = shows();
   const std::vector<Gig> gigRows = gigs();
@@ -139,18 +130,7 @@ TEST(ResolvedRangeBody, RecordsOfAnotherTypeThroughTheSameRangeAreReadAsTheirOwn
   EXPECT_EQ(renderRows(*other, showRows), kRowOutput);
 }
 
-TEST(ResolvedRangeBody, StepsFirstRunInALaterRoundAreRead) {
-  // The first round takes none of the branches: their steps have not read a
-  // record yet when the body is laid out again.
-  const auto set = tmpltest::makeSet(
-      {{"t.html", "{{range .shows}}{{if .Soldout}}{{.City}}{{with .Flags}}{{if .Duo}}+{{end}}{{end}}{{end}};{{end}}"}});
-  const std::vector<Show> rows = {
-      {"Hoorn", 1, false, {}, {}}, {"Zutphen", 0, true, {false, true}, {}}, {"Ede", 5, true, {}, {}}};
-  EXPECT_EQ(renderRows(*set, rows), ";Zutphen+;Ede;");
-  EXPECT_EQ(renderRows(*set, rows), ";Zutphen+;Ede;");
-}
-
-TEST(ResolvedRangeBody, RangesInsideABodyWalkTheirOwnRecords) {
+TEST(MemberCache, RangesInsideABodyReadTheirOwnRecords) {
   struct Case {
     const char* name;
     const char* text;
@@ -165,24 +145,25 @@ TEST(ResolvedRangeBody, RangesInsideABodyWalkTheirOwnRecords) {
   for (const Case& c : cases) {
     const auto set = tmpltest::makeSet({{"t.html", c.text}});
     EXPECT_EQ(renderRows(*set, rows), c.expected) << c.name;
-    EXPECT_EQ(renderRows(*set, rows), c.expected) << c.name;
   }
 }
 
-TEST(ResolvedRangeBody, ThreadsMeetingTheFirstRoundsAtOnceWriteTheSameRows) {
+TEST(MemberCache, ThreadsMeetingBothTypesAtOnceWriteTheSameRows) {
   const std::vector<Show> showRows = shows();
   const std::vector<Gig> gigRows = gigs();
   constexpr int kThreads = 8;
   constexpr int kRenders = 40;
-  // A fresh set, so that the threads' first rounds race to lay the body out;
-  // half the threads give the records of the other type.
+  // A fresh set, so that the threads' first look-ups race; half the threads
+  // give the records of the other type, so the caches keep changing.
   const auto set = tmpltest::makeSet({{"t.html", kRow}});
   std::vector<int> mismatches(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int r = 0; r < kRenders; ++r) {
-        const std::string out = t % 2 == 0 ? renderRows(*set, showRows) : renderRows(*set, gigRows);
+        const Value data = t % 2 == 0 ? Value(Map{{"shows", tmpl::borrowList(showRows)}})
+                                      : Value(Map{{"shows", tmpl::borrowList(gigRows)}});
+        const std::string out = tmpltest::renderOnce(*set, "t.html", data).out;
         if (out != kRowOutput) ++mismatches[t];
       }
     });
