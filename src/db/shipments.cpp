@@ -87,7 +87,9 @@ Result<std::vector<base::Uuid>> ordersToForget(Store& store, const BuyerSelectio
 Result<std::int64_t> forgetBuyers(Store& store, const std::vector<base::Uuid>& orders, Where where) {
   if (orders.empty()) return std::int64_t{0};
   return withSession(store, where, [&](Session& session) -> Result<std::int64_t> {
-    const std::string in = "(" + placeholders(orders.size()) + ")";
+    std::string in = "(";
+    in += placeholders(orders.size());
+    in += ')';
     std::int64_t changed = 0;
     Status stored = session.writeTransaction([&]() -> Status {
       Values values = orderIds(orders);

@@ -207,7 +207,7 @@ std::string plainTextOf(std::string_view html) {
       std::string decoded;
       std::size_t used = decodeReference(html, i, decoded);
       if (used == 0) {
-        decoded = "&";
+        decoded.assign(1, '&');
         used = 1;
       }
       if (hiddenUntil.empty()) writer.word(decoded);

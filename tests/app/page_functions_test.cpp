@@ -91,10 +91,10 @@ TEST(DutchForms, DatesInPages) {
 }
 
 TEST(SiteFunctions, WriteTheSettings) {
-  const app::SiteIdentity site{"https://www.example.org", "Mirel Dassveld", "Sola Mira!"};
-  EXPECT_EQ(tmpltest::render("{{siteURL}}|{{artistName}}|{{tourTitle}}", tmpl::Value(),
-                             app::pageFunctions(base::systemClock(), site)),
-            "https://www.example.org|Mirel Dassveld|Sola Mira!");
+  const app::SiteIdentity site{"https://www.example.org", "Mirel Dassveld", "Sola Mira!", "vragen@example.org"};
+  EXPECT_EQ(tmpltest::render("{{siteURL}}|{{artistName}}|{{tourTitle}}|{{with contactEmail}}{{.}}{{end}}",
+                             tmpl::Value(), app::pageFunctions(base::systemClock(), site)),
+            "https://www.example.org|Mirel Dassveld|Sola Mira!|vragen@example.org");
   const struct {
     const char* url;
     const char* host;
@@ -104,7 +104,7 @@ TEST(SiteFunctions, WriteTheSettings) {
       {"", "localhost"},
       {"www.example.org", "localhost"},
   };
-  for (const auto& h : hosts) EXPECT_EQ((app::SiteIdentity{h.url, "", ""}.host()), h.host) << h.url;
+  for (const auto& h : hosts) EXPECT_EQ((app::SiteIdentity{h.url, "", "", ""}.host()), h.host) << h.url;
 }
 
 }  // namespace
