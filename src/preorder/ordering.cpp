@@ -267,28 +267,29 @@ bool Shop::resumeOpenPayment(web::Context& context, const db::MolliePayment& new
 
 void Shop::startPayment(web::Context& context, db::Store& store, const db::PreOrder& order,
                         std::int64_t attempt, bool logFailure) const {
-  mollie::PaymentResult created = createMolliePayment(payments_, options_.payment, order, attempt);
+  base::Result<CreatedPayment, std::string> created =
+      createMolliePayment(payments_, options_.payment, order, attempt);
   if (!created) {
     if (logFailure) base::logf("[err] createMolliePayment: {}", base::loggable(created.error()));
     failurePage(context, 500, Failure::Payment, order.ID.text(), db::orderNumberText(order));
     return;
   }
   db::MolliePayment payment;
-  payment.MolliePaymentID = created.value().ID;
-  payment.Amount = *amountToPay(order);
-  payment.Status = created.value().Status;
+  payment.MolliePaymentID = created.value().payment.ID;
+  payment.Amount = created.value().amount;
+  payment.Status = created.value().payment.Status;
   payment.PreOrderID = order.ID;
   if (db::Status stored = db::insertPayment(store, payment); !stored) {
     // The buyer can still pay; the log names the order so the payment can be matched by hand.
     base::logf("Error save payment; {}; {} {}", stored.error().message(),
                db::orderNumberText(order), order.ID.text());
   }
-  if (created.value().CheckoutURL.empty()) {
+  if (created.value().payment.CheckoutURL.empty()) {
     // No checkout page to go to: the pending page shows the payment and offers a new attempt.
     context.redirect(302, "/preorder/pending/" + order.ID.text());
     return;
   }
-  context.redirect(302, created.value().CheckoutURL);
+  context.redirect(302, created.value().payment.CheckoutURL);
 }
 
 }  // namespace preorder

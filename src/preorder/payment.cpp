@@ -10,9 +10,9 @@ std::string idempotencyKey(const db::PreOrder& preOrder, std::int64_t attempt) {
   return preOrder.ID.text() + "-" + std::to_string(attempt);
 }
 
-mollie::PaymentResult createMolliePayment(const mollie::PaymentsApi& payments,
-                                          const PaymentOptions& options, const db::PreOrder& preOrder,
-                                          std::int64_t attempt) {
+base::Result<CreatedPayment, std::string> createMolliePayment(
+    const mollie::PaymentsApi& payments, const PaymentOptions& options, const db::PreOrder& preOrder,
+    std::int64_t attempt) {
   std::optional<std::int64_t> total = amountToPay(preOrder);
   if (!total) return base::fail("the order's amount is out of range");
   if (*total <= kShippingCents) return base::fail("the order holds no copies to pay for");
@@ -23,7 +23,9 @@ mollie::PaymentResult createMolliePayment(const mollie::PaymentsApi& payments,
   request.RedirectURL = options.redirectUrl;
   request.WebhookURL = options.webhookUrl;
   request.IdempotencyKey = idempotencyKey(preOrder, attempt);
-  return payments.createPayment(request);
+  mollie::PaymentResult created = payments.createPayment(request);
+  if (!created) return base::fail(created.error());
+  return CreatedPayment{std::move(created).value(), *total};
 }
 
 bool hasPaidPayment(const std::vector<db::MolliePayment>& payments) {

@@ -21,15 +21,21 @@ struct PaymentOptions {
 // Whether any of the order's payment attempts is paid.
 bool hasPaidPayment(const std::vector<db::MolliePayment>& payments);
 
+// A payment the provider made, with the amount in cents it was asked for.
+struct CreatedPayment {
+  mollie::Payment payment;
+  std::int64_t amount = 0;
+};
+
 // Asks the provider for an iDEAL payment of the order's items plus shipping; the
 // order must have its Items and their Product loaded. Refused without asking
-// when the items come to nothing (no payment for shipping alone). `attempt`
-// (1 for the first) goes into the idempotency key with the order id, so that
-// a request repeated for the same attempt gets the same payment. Changes
-// nothing stored.
-mollie::PaymentResult createMolliePayment(const mollie::PaymentsApi& payments,
-                                          const PaymentOptions& options, const db::PreOrder& preOrder,
-                                          std::int64_t attempt);
+// when the items come to nothing (no payment for shipping alone) or their sum
+// is out of range. `attempt` (1 for the first) goes into the idempotency key
+// with the order id, so that a request repeated for the same attempt gets the
+// same payment. Changes nothing stored.
+base::Result<CreatedPayment, std::string> createMolliePayment(
+    const mollie::PaymentsApi& payments, const PaymentOptions& options, const db::PreOrder& preOrder,
+    std::int64_t attempt);
 
 // The idempotency key of payment attempt `attempt` of the order.
 std::string idempotencyKey(const db::PreOrder& preOrder, std::int64_t attempt);
