@@ -22,7 +22,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "db/shop.hpp"
+#include "orders/statements.hpp"
 
 namespace {
 
@@ -33,37 +33,37 @@ std::string makeRoot() {
   return pattern;
 }
 
-void placeOrder(db::Store& store, int n, std::int64_t copies) {
-  db::PreOrder order;
+void placeOrder(orders::Store& store, int n, std::int64_t copies) {
+  orders::PreOrder order;
   order.Name = "Anna de Vries";
   order.Email = "anna@example.nl";
   order.Address = "Dorpsstraat 1";
   order.Postcode = "1234 AB";
   order.City = "Utrecht";
   // A bench on a store that does not keep its orders would measure nothing.
-  db::Result<db::Reservation> placed = db::insertOrderWithItems(store, order, copies);
-  if (!placed || !placed.value().granted || !db::loadOrderWithItems(store, order)) {
+  orders::Result<orders::Reservation> placed = orders::insertOrderWithItems(store, order, copies);
+  if (!placed || !placed.value().granted || !orders::loadOrderWithItems(store, order)) {
     throw std::runtime_error("the bench's order could not be stored");
   }
-  db::MolliePayment payment;
+  orders::MolliePayment payment;
   payment.MolliePaymentID = "tr_" + std::to_string(n);
   payment.Amount = copies * 1500 + 250;
   payment.Status = "open";
   payment.PreOrderID = order.ID;
-  if (!db::insertPayment(store, payment)) throw std::runtime_error("the bench's payment could not be stored");
+  if (!orders::insertPayment(store, payment)) throw std::runtime_error("the bench's payment could not be stored");
 }
 
 struct BenchStore {
   std::string root;
-  std::shared_ptr<db::Store> store;
+  std::shared_ptr<orders::Store> store;
 };
 
 BenchStore openStore() {
   BenchStore out{makeRoot(), nullptr};
   if (out.root.empty()) return out;
-  db::StoreOptions quiet;
+  orders::StoreOptions quiet;
   quiet.statementSink = nullptr;
-  out.store = db::GetDB(out.root, quiet);
+  out.store = orders::GetDB(out.root, quiet);
   // The CD on sale, with more copies than any run orders.
   SQLite::Database database(out.root + "/data/db/data.db", SQLite::OPEN_READWRITE);
   database.exec("INSERT INTO products (id, name, price, stock) VALUES (2, 'CD', 1500, 1000000000)");
@@ -186,8 +186,8 @@ void raceOf200ForTen(benchmark::State& state) {
     std::vector<std::thread> buyers;
     for (int i = 0; i < 200; ++i) {
       buyers.emplace_back([&] {
-        db::PreOrder order;
-        db::Result<db::Reservation> placed = db::insertOrderWithItems(*bench.store, order, 1);
+        orders::PreOrder order;
+        orders::Result<orders::Reservation> placed = orders::insertOrderWithItems(*bench.store, order, 1);
         if (placed && placed.value().granted) ++sold;
       });
     }

@@ -148,15 +148,15 @@ struct GeneratedSite {
 struct ExampleSite {
   const albums::AlbumList& albums = albums::getAlbums(kSiteDir);
   events::EventGroups shows = events::comingShows(events::parseTour(readFile(kSiteDir + "/data/solamira_tour.csv")).shows, kNow);
-  std::vector<db::Product> products;
+  std::vector<orders::Product> products;
   handpages::OrderInfo info;
   preorder::OrderForm form;
   preorder::Refusal refusal;
-  db::MolliePayment payment;
+  orders::MolliePayment payment;
   std::string orderId = "3f2c6a9e-8d1b-4c7a-9e2f-5b6d7c8e9f01";
 
   ExampleSite() {
-    db::Product cd;
+    orders::Product cd;
     cd.ID = 2;
     cd.Name = "Sola Mira! — de cd";
     cd.Description = "Alle liedjes uit de voorstelling Sola Mira!, opgenomen in de studio met het voltallige "

@@ -298,13 +298,13 @@ void HandPages::notFound(std::string& out) const {
   out += t[3];
 }
 
-void HandPages::preorderIndex(const std::vector<db::Product>& products, std::string& out) const {
+void HandPages::preorderIndex(const std::vector<orders::Product>& products, std::string& out) const {
   const Pieces& t = preorderIndex_;
   head(out);
   out += t[1];
   header("preorder", out);
   out += t[2];
-  for (const db::Product& p : products) {
+  for (const orders::Product& p : products) {
     out += t[3];
     if (!p.Image.empty()) {
       out += t[4];
@@ -422,7 +422,7 @@ void HandPages::preorderInfo(const OrderInfo& info, std::string& out) const {
   out += t[56];
 }
 
-void HandPages::pending(const db::MolliePayment& payment, std::string_view orderId, std::string& out) const {
+void HandPages::pending(const orders::MolliePayment& payment, std::string_view orderId, std::string& out) const {
   const Pieces& t = pending_;
   const std::string_view status = payment.Status;
   head(out);

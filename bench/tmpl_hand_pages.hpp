@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "albums/album.hpp"
-#include "db/records.hpp"
+#include "orders/records.hpp"
 #include "events/tour.hpp"
 
 namespace handpages {
@@ -19,7 +19,7 @@ namespace handpages {
 // The data of the order summary page.
 struct OrderInfo {
   std::int64_t orderCount = 0;
-  const db::Product* product = nullptr;
+  const orders::Product* product = nullptr;
   std::int64_t subtotal = 0;
   std::int64_t shipping = 0;
   std::int64_t total = 0;
@@ -59,9 +59,9 @@ class HandPages {
   void song(const albums::Album& album, const albums::Song& song, std::string_view albumTitle,
             std::string& out) const;
   void notFound(std::string& out) const;
-  void preorderIndex(const std::vector<db::Product>& products, std::string& out) const;
+  void preorderIndex(const std::vector<orders::Product>& products, std::string& out) const;
   void preorderInfo(const OrderInfo& info, std::string& out) const;
-  void pending(const db::MolliePayment& payment, std::string_view orderId, std::string& out) const;
+  void pending(const orders::MolliePayment& payment, std::string_view orderId, std::string& out) const;
   void thankYou(std::string& out) const;
 
  private:

@@ -11,7 +11,7 @@
 #include "app/internal/socket.hpp"
 #include "base/output.hpp"
 #include "base/path.hpp"
-#include "db/store.hpp"
+#include "orders/store.hpp"
 #include "mollie/init_mollie.hpp"
 #include "preorder/confirmation_retry.hpp"
 #include "tmpl/set.hpp"
@@ -27,7 +27,7 @@ struct Site::Parts {
   tmpl::FuncMap pageFuncs;
   // The store's one owner: the router's middleware, the shop's handlers and the
   // retry loop only borrow it, so closing it here closes the file.
-  std::unique_ptr<db::Store> db;
+  std::unique_ptr<orders::Store> db;
   std::unique_ptr<mollie::Client> mollieClient;
   std::unique_ptr<preorder::Shop> shop;
   std::unique_ptr<PageSet> pages;
@@ -41,7 +41,7 @@ Site::Site(std::string rootDir, web::Mode mode, const StartOptions& options)
   p.rootDir = std::move(rootDir);
   p.router = std::make_unique<web::Router>(mode);
   base::logf("Running from with app root dir: {}\n", p.rootDir);
-  p.db = db::GetDB(p.rootDir, db::StoreOptions{.clock = options.clock});
+  p.db = orders::GetDB(p.rootDir, orders::StoreOptions{.clock = options.clock});
   const Config config = loadConfig(base::joinPath(p.rootDir, "data/config/config.yaml"));
   const SiteIdentity site = siteIdentity(config);
   // The templates call the site's address and names, so the functions follow the settings.

@@ -32,7 +32,7 @@ base::Result<std::string, std::string> renderMail(const char* templatePath, tmpl
 // Renders `templatePath` with `data` and submits it to the buyer of `preOrder`,
 // the HTML with its plain text beside it.
 mail::SendResult sendToBuyer(const char* templatePath, const char* subject, tmpl::Map data,
-                             const db::PreOrder& preOrder, const std::string& messageIdPart,
+                             const orders::PreOrder& preOrder, const std::string& messageIdPart,
                              const ConfirmationMailOptions& options, const std::string& rootDir,
                              const base::Clock& clock) {
   base::Result<std::string, std::string> body = renderMail(templatePath, std::move(data), rootDir);
@@ -50,7 +50,7 @@ mail::SendResult sendToBuyer(const char* templatePath, const char* subject, tmpl
 
 }  // namespace
 
-mail::SendResult sendMail(const db::PreOrder& preOrder, const db::MolliePayment& paid,
+mail::SendResult sendMail(const orders::PreOrder& preOrder, const orders::MolliePayment& paid,
                           const std::string& messageIdPart,
                           const ConfirmationMailOptions& options, const std::string& rootDir,
                           const base::Clock& clock) {
@@ -61,7 +61,7 @@ mail::SendResult sendMail(const db::PreOrder& preOrder, const db::MolliePayment&
                      clock);
 }
 
-mail::SendResult sendShippedMail(const db::PreOrder& preOrder, const db::Shipment& shipment,
+mail::SendResult sendShippedMail(const orders::PreOrder& preOrder, const orders::Shipment& shipment,
                                  const std::string& messageIdPart, const ConfirmationMailOptions& options,
                                  const std::string& rootDir, const base::Clock& clock) {
   tmpl::Map data;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/time_format.hpp"
-#include "db/records.hpp"
+#include "orders/records.hpp"
 #include "mail/smtp_client.hpp"
 #include "mail/smtp_settings.hpp"
 
@@ -30,7 +30,7 @@ struct ConfirmationMailOptions {
 // Succeeds once the server accepted it; else says why not: a template that
 // cannot be parsed, or the mail client's error. A render that fails halfway
 // sends what was written before the failure.
-mail::SendResult sendMail(const db::PreOrder& preOrder, const db::MolliePayment& paid,
+mail::SendResult sendMail(const orders::PreOrder& preOrder, const orders::MolliePayment& paid,
                           const std::string& messageIdPart,
                           const ConfirmationMailOptions& options, const std::string& rootDir,
                           const base::Clock& clock);
@@ -38,7 +38,7 @@ mail::SendResult sendMail(const db::PreOrder& preOrder, const db::MolliePayment&
 // The word that the order was shipped: as sendMail, with
 // templates/shipped.email, which gets "preOrder", "trackCode" (empty when none
 // was given) and "shippedAt" (local date and time).
-mail::SendResult sendShippedMail(const db::PreOrder& preOrder, const db::Shipment& shipment,
+mail::SendResult sendShippedMail(const orders::PreOrder& preOrder, const orders::Shipment& shipment,
                                  const std::string& messageIdPart, const ConfirmationMailOptions& options,
                                  const std::string& rootDir, const base::Clock& clock);
 

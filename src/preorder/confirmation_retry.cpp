@@ -8,17 +8,17 @@
 #include <tuple>
 
 #include "base/output.hpp"
-#include "db/confirmations.hpp"
+#include "orders/confirmations.hpp"
 #include "preorder/confirmation_sender.hpp"
 
 namespace preorder {
 
 struct ConfirmationRetry::State {
-  State(db::Store& s, ConfirmationMailOptions m, std::string root, const base::Clock& k,
+  State(orders::Store& s, ConfirmationMailOptions m, std::string root, const base::Clock& k,
         RetryOptions o)
       : store(s), mail(std::move(m)), rootDir(std::move(root)), clock(k), options(o) {}
 
-  db::Store& store;
+  orders::Store& store;
   const ConfirmationMailOptions mail;
   const std::string rootDir;
   const base::Clock& clock;
@@ -43,28 +43,28 @@ namespace {
 using State = ConfirmationRetry::State;
 using std::chrono::milliseconds;
 
-milliseconds until(const db::DateTime& due, const db::DateTime& now) {
+milliseconds until(const orders::DateTime& due, const orders::DateTime& now) {
   auto left = std::chrono::ceil<milliseconds>(due.instant() - now.instant());
   return std::max(left, milliseconds(0));
 }
 
-using Unsent = db::Result<std::vector<db::ConfirmationMail>>;
+using Unsent = orders::Result<std::vector<orders::ConfirmationMail>>;
 
 // Attempts whatever of `unsent` is due, one at a time; returns how long to wait
 // before the next look when nothing wakes the loop.
 milliseconds attemptDue(State& state, const ConfirmationSender& sender, Unsent unsent) {
   milliseconds wait = state.options.longestWait;
   if (!unsent) return wait;  // logged by the store; tried again after the wait
-  for (db::ConfirmationMail& mail : unsent.value()) {
+  for (orders::ConfirmationMail& mail : unsent.value()) {
     if (state.stopRequested()) break;
     if (!mail.DueAt) continue;  // given up
-    db::DateTime now = state.store.now();
+    orders::DateTime now = state.store.now();
     if (mail.DueAt->instant() <= now.instant()) {
-      db::Result<db::MolliePayment> payment =
-          db::findPaymentWithOrderByKey(state.store, mail.PaymentID);
+      orders::Result<orders::MolliePayment> payment =
+          orders::findPaymentWithOrderByKey(state.store, mail.PaymentID);
       // A payment that cannot be read comes without its order: the attempt fails,
       // is recorded and comes round again. Outcomes are logged and kept by the sender.
-      std::ignore = sender.attemptIfDue(mail, std::move(payment).valueOr(db::MolliePayment{}));
+      std::ignore = sender.attemptIfDue(mail, std::move(payment).valueOr(orders::MolliePayment{}));
     }
     if (mail.DueAt && !mail.SentAt) wait = std::min(wait, until(*mail.DueAt, state.store.now()));
   }
@@ -79,7 +79,7 @@ void runLoop(std::shared_ptr<State> state, Unsent firstLook) {
     state->woken = false;
     lock.unlock();
     const base::TimePoint lookBegan = state->clock.now();
-    Unsent unsent = first ? std::move(firstLook) : db::loadUnsentConfirmations(state->store);
+    Unsent unsent = first ? std::move(firstLook) : orders::loadUnsentConfirmations(state->store);
     first = false;
     milliseconds wait = attemptDue(*state, sender, std::move(unsent));
     if (state->options.afterLook) state->options.afterLook(lookBegan);
@@ -92,7 +92,7 @@ void runLoop(std::shared_ptr<State> state, Unsent firstLook) {
 
 }  // namespace
 
-ConfirmationRetry::ConfirmationRetry(db::Store& store, ConfirmationMailOptions mail,
+ConfirmationRetry::ConfirmationRetry(orders::Store& store, ConfirmationMailOptions mail,
                                      std::string rootDir, const base::Clock& clock,
                                      RetryOptions options)
     : state_(std::make_shared<State>(store, std::move(mail), std::move(rootDir), clock, options)) {}
@@ -101,11 +101,11 @@ ConfirmationRetry::~ConfirmationRetry() { stop(); }
 
 void ConfirmationRetry::start() {
   if (thread_.joinable()) return;
-  thread_ = std::thread(runLoop, state_, db::loadUnsentConfirmations(state_->store));
+  thread_ = std::thread(runLoop, state_, orders::loadUnsentConfirmations(state_->store));
 }
 
-std::optional<mail::SendResult> ConfirmationRetry::attemptWithinWait(db::ConfirmationMail mail,
-                                                                     db::MolliePayment payment) {
+std::optional<mail::SendResult> ConfirmationRetry::attemptWithinWait(orders::ConfirmationMail mail,
+                                                                     orders::MolliePayment payment) {
   {
     std::lock_guard lock(state_->mutex);
     if (state_->stopping) return std::nullopt;

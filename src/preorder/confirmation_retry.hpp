@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "base/time_format.hpp"
-#include "db/records.hpp"
-#include "db/store.hpp"
+#include "orders/records.hpp"
+#include "orders/store.hpp"
 #include "mail/smtp_client.hpp"
 #include "preorder/confirmation_mail.hpp"
 
@@ -45,7 +45,7 @@ class ConfirmationRetry {
  public:
   // Copies what it needs; `store` and `clock` must outlive the loop's thread
   // (stop() tells whether it still runs). Does not start it.
-  ConfirmationRetry(db::Store& store, ConfirmationMailOptions mail,
+  ConfirmationRetry(orders::Store& store, ConfirmationMailOptions mail,
                     std::string rootDir, const base::Clock& clock, RetryOptions options = {});
   // stop().
   ~ConfirmationRetry();
@@ -63,7 +63,7 @@ class ConfirmationRetry {
   // client's own time limits and records its outcome; its claim keeps every
   // other attempt at the mail away meanwhile. Safe from any thread; after stop()
   // nothing is attempted and nothing returned.
-  std::optional<mail::SendResult> attemptWithinWait(db::ConfirmationMail mail, db::MolliePayment payment);
+  std::optional<mail::SendResult> attemptWithinWait(orders::ConfirmationMail mail, orders::MolliePayment payment);
   // Ends the loop: no new attempt starts; attempts in flight (the loop's and
   // those of requests) get up to kRetryStopGrace to finish. True when none runs
   // any more, so that the store may close; false while an attempt that outlived

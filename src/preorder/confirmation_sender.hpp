@@ -12,8 +12,8 @@
 #include <string>
 
 #include "base/time_format.hpp"
-#include "db/records.hpp"
-#include "db/store.hpp"
+#include "orders/records.hpp"
+#include "orders/store.hpp"
 #include "mail/smtp_client.hpp"
 #include "mail/smtp_settings.hpp"
 #include "preorder/confirmation_mail.hpp"
@@ -37,41 +37,41 @@ static_assert(kAttemptLease > mail::kConversationTimeout + mail::kConnectTimeout
 std::chrono::seconds retryDelay(std::int64_t failedAttempts);
 
 // The part of the Message-ID of a confirmation: the same for every attempt at it.
-std::string confirmationMessageIdPart(const db::ConfirmationMail& mail, const db::PreOrder& order);
+std::string confirmationMessageIdPart(const orders::ConfirmationMail& mail, const orders::PreOrder& order);
 
 // What an attempt needs to send. All references must outlive the sender; it is
 // only read, so it may be used from many threads at once.
 class ConfirmationSender {
  public:
-  ConfirmationSender(db::Store& store, const ConfirmationMailOptions& options,
+  ConfirmationSender(orders::Store& store, const ConfirmationMailOptions& options,
                      const std::string& rootDir, const base::Clock& clock)
       : store_(store), options_(options), rootDir_(rootDir), clock_(clock) {}
 
   // When an attempt claimed now stops keeping others away.
-  db::DateTime leaseEnd() const;
+  orders::DateTime leaseEnd() const;
 
   // Sends the confirmation `mail` (its attempt already claimed) for the order of
   // `payment` and records the outcome: sent, or the error and the next attempt
   // (none once past the retry window). A failure is logged with the order id and
   // the cause, and returned.
-  mail::SendResult attemptClaimed(db::ConfirmationMail& mail, const db::MolliePayment& payment) const;
+  mail::SendResult attemptClaimed(orders::ConfirmationMail& mail, const orders::MolliePayment& payment) const;
 
   // Claims the attempt when `mail` is due now; false, with nothing done, when it
   // is not due or another sender claimed it first.
-  bool claimIfDue(db::ConfirmationMail& mail) const;
+  bool claimIfDue(orders::ConfirmationMail& mail) const;
 
   // Claims the attempt when `mail` is due now and attempts it. Nothing, with
   // nothing done, when it is not due or another sender claimed it first; else the
   // attempt's outcome.
-  std::optional<mail::SendResult> attemptIfDue(db::ConfirmationMail& mail,
-                                               const db::MolliePayment& payment) const;
+  std::optional<mail::SendResult> attemptIfDue(orders::ConfirmationMail& mail,
+                                               const orders::MolliePayment& payment) const;
 
  private:
   // The mail `mail` owes the buyer of the order of `payment` (its PreOrder
   // loaded): the confirmation of that payment, or the word that it was shipped.
-  mail::SendResult send(const db::ConfirmationMail& mail, const db::MolliePayment& payment) const;
+  mail::SendResult send(const orders::ConfirmationMail& mail, const orders::MolliePayment& payment) const;
 
-  db::Store& store_;
+  orders::Store& store_;
   const ConfirmationMailOptions& options_;
   const std::string& rootDir_;
   const base::Clock& clock_;

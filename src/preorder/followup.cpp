@@ -3,8 +3,8 @@
 
 #include "base/log_value.hpp"
 #include "base/output.hpp"
-#include "db/confirmations.hpp"
-#include "db/shop.hpp"
+#include "orders/confirmations.hpp"
+#include "orders/statements.hpp"
 #include "preorder/internal/failure_page.hpp"
 #include "preorder/confirmation_mail.hpp"
 #include "preorder/confirmation_retry.hpp"
@@ -25,11 +25,11 @@ constexpr int kMaxSaveRounds = 3;
 }  // namespace
 
 void Shop::postMollieWebhook(web::Context& context) const {
-  db::Store& store = storeOf(context);
+  orders::Store& store = storeOf(context);
   std::string id = web::formValue(context, "id");
   // Only a payment of ours is asked for: anyone can post here, and each call to
   // the provider spends the site's quota there.
-  db::Result<db::MolliePayment> stored = db::findPaymentWithOrder(store, id);
+  orders::Result<orders::MolliePayment> stored = orders::findPaymentWithOrder(store, id);
   const auto storeFailed = [&] {
     base::logf("Error get payment from db; {}; {}", stored.error().message(), base::loggable(id));
     context.error(500);
@@ -44,9 +44,9 @@ void Shop::postMollieWebhook(web::Context& context) const {
   ConfirmationSender sender(store, options_.mail, rootDir_, clock_);
   for (int round = 0; round < kMaxSaveRounds; ++round) {
     // The first round uses the row read above; later ones read what changed it.
-    if (round > 0) stored = db::findPaymentWithOrder(store, id);
+    if (round > 0) stored = orders::findPaymentWithOrder(store, id);
     if (!stored) return storeFailed();
-    db::MolliePayment& payment = stored.value();
+    orders::MolliePayment& payment = stored.value();
     if (fetched.value().Status == payment.Status) {
       if (payment.Status == kPaid) sendDueConfirmations(store, sender, payment);
       context.sendStatus(200);
@@ -54,13 +54,13 @@ void Shop::postMollieWebhook(web::Context& context) const {
     }
     std::string loadedStatus = std::exchange(payment.Status, fetched.value().Status);
     bool paid = payment.Status == kPaid;
-    db::ConfirmationMail owed;
+    orders::ConfirmationMail owed;
     if (paid) {
       // Recorded with its first attempt already claimed by this call.
       owed.Attempts = 1;
       owed.DueAt = sender.leaseEnd();
     }
-    db::Status saved = db::savePayment(store, payment, loadedStatus, paid ? &owed : nullptr);
+    orders::Status saved = orders::savePayment(store, payment, loadedStatus, paid ? &owed : nullptr);
     if (!saved && saved.error().isRecordNotFound()) continue;  // another call changed the row first
     if (!saved) {
       // Unsaved, the change would be seen (and mailed) again on every call; the
@@ -80,20 +80,20 @@ void Shop::postMollieWebhook(web::Context& context) const {
   context.error(500);
 }
 
-void Shop::sendDueConfirmations(db::Store& store, const ConfirmationSender& sender,
-                                const db::MolliePayment& payment) const {
-  db::Result<std::vector<db::ConfirmationMail>> owed = db::loadUnsentConfirmationsOf(store, payment.ID);
+void Shop::sendDueConfirmations(orders::Store& store, const ConfirmationSender& sender,
+                                const orders::MolliePayment& payment) const {
+  orders::Result<std::vector<orders::ConfirmationMail>> owed = orders::loadUnsentConfirmationsOf(store, payment.ID);
   // Logged by the store; the retry loop finds what is owed once the store reads again.
   if (!owed) return;
-  for (db::ConfirmationMail& mail : owed.value()) {
+  for (orders::ConfirmationMail& mail : owed.value()) {
     if (!sender.claimIfDue(mail)) continue;
     mail::SendResult sent = attemptInRequest(sender, mail, payment);
     if (!sent) failedInRequest(sent.error());
   }
 }
 
-mail::SendResult Shop::attemptInRequest(const ConfirmationSender& sender, db::ConfirmationMail& mail,
-                                        const db::MolliePayment& payment) const {
+mail::SendResult Shop::attemptInRequest(const ConfirmationSender& sender, orders::ConfirmationMail& mail,
+                                        const orders::MolliePayment& payment) const {
   if (retry_ == nullptr) return sender.attemptClaimed(mail, payment);
   std::optional<mail::SendResult> sent = retry_->attemptWithinWait(mail, payment);
   if (sent) return *std::move(sent);
@@ -109,8 +109,8 @@ void Shop::failedInRequest(const std::string& failure) const {
 
 void Shop::getPendingOrder(web::Context& context) const {
   std::string_view orderId = context.param("orderid");
-  db::Result<std::vector<db::MolliePayment>> payments =
-      db::loadPaymentsNewestFirst(storeOf(context), orderId);
+  orders::Result<std::vector<orders::MolliePayment>> payments =
+      orders::loadPaymentsNewestFirst(storeOf(context), orderId);
   if (!payments) {
     failurePage(context, 500, Failure::UnknownOrder);
     return;
@@ -121,14 +121,14 @@ void Shop::getPendingOrder(web::Context& context) const {
     context.page(404, "404.html", empty);
     return;
   }
-  const db::MolliePayment& newest = payments.value().front();
+  const orders::MolliePayment& newest = payments.value().front();
   if (newest.Status == kPaid) {
     context.redirect(302, "/preorder/bedankt/" + std::string(orderId));
     return;
   }
   // Without the order (marked deleted, or unreadable) the page still shows the payment.
-  db::Result<db::PreOrder> order = db::findOrderWithItems(storeOf(context), orderId);
-  static const db::PreOrder kNoOrder{};
+  orders::Result<orders::PreOrder> order = orders::findOrderWithItems(storeOf(context), orderId);
+  static const orders::PreOrder kNoOrder{};
   tmpl::Map data;
   data.emplace("payment", tmpl::borrow(newest));
   data.emplace("orderID", tmpl::Value::borrowText(orderId));

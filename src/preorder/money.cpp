@@ -67,9 +67,9 @@ std::optional<OrderAmounts> orderAmounts(std::int64_t price, std::int64_t count)
   return amounts;
 }
 
-std::optional<std::int64_t> amountToPay(const db::PreOrder& order) {
+std::optional<std::int64_t> amountToPay(const orders::PreOrder& order) {
   std::int64_t total = kShippingCents;
-  for (const db::Item& item : order.Items) {
+  for (const orders::Item& item : order.Items) {
     if (__builtin_add_overflow(total, item.Product.Price, &total)) return std::nullopt;
   }
   return total;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "db/records.hpp"
+#include "orders/records.hpp"
 
 namespace preorder {
 
@@ -35,6 +35,6 @@ std::string dutchMoneyText(std::int64_t cents);
 std::optional<OrderAmounts> orderAmounts(std::int64_t price, std::int64_t count);
 
 // The prices of the order's items plus shipping; nullopt when the sum leaves 64 bits.
-std::optional<std::int64_t> amountToPay(const db::PreOrder& order);
+std::optional<std::int64_t> amountToPay(const orders::PreOrder& order);
 
 }  // namespace preorder

@@ -5,9 +5,9 @@
 
 #include "base/log_value.hpp"
 #include "base/output.hpp"
-#include "db/order_number.hpp"
-#include "db/order_tokens.hpp"
-#include "db/shop.hpp"
+#include "orders/order_number.hpp"
+#include "orders/order_tokens.hpp"
+#include "orders/statements.hpp"
 #include "preorder/internal/failure_page.hpp"
 #include "preorder/money.hpp"
 #include "preorder/internal/order_token.hpp"
@@ -27,8 +27,8 @@ constexpr char kThankYouPath[] = "/preorder/bedankt";
 // stored whole or not at all, then the order reloaded with its items and their
 // product, as the payment needs it. nullopt (logged) when any of it fails; a
 // refused reservation stores nothing.
-std::optional<db::Reservation> storeOrder(db::Store& store, db::PreOrder& order, std::int64_t count) {
-  db::Result<db::Reservation> stored = db::insertOrderWithItems(store, order, count);
+std::optional<orders::Reservation> storeOrder(orders::Store& store, orders::PreOrder& order, std::int64_t count) {
+  orders::Result<orders::Reservation> stored = orders::insertOrderWithItems(store, order, count);
   if (!stored) {
     // Nothing of the order is stored: no payment for fewer copies than ordered.
     // An order refused before it got its id is named by none.
@@ -40,35 +40,35 @@ std::optional<db::Reservation> storeOrder(db::Store& store, db::PreOrder& order,
     return std::nullopt;
   }
   if (!stored.value().granted) return stored.value();
-  if (db::Status loaded = db::loadOrderWithItems(store, order); !loaded) {
+  if (orders::Status loaded = orders::loadOrderWithItems(store, order); !loaded) {
     // Without its items the order would be charged shipping alone.
     base::logf("Error load preorder; {}; {}", loaded.error().message(), order.ID.text());
     return std::nullopt;
   }
-  base::logf("Preorder stored; {}; {} copies; {}", db::orderNumberText(order), count, order.ID.text());
+  base::logf("Preorder stored; {}; {} copies; {}", orders::orderNumberText(order), count, order.ID.text());
   return stored.value();
 }
 
 // The product's stock against an order of `count` copies; `product` null when none is on sale.
-Refusal stockRefusalFor(const db::Product* product, std::int64_t count) {
+Refusal stockRefusalFor(const orders::Product* product, std::int64_t count) {
   return stockRefusal(product != nullptr, product ? product->Stock : std::nullopt, count);
 }
 
 // The order's newest payment has not ended yet: it waits for the buyer, or the
 // bank is still at it. A second payment beside it could be paid twice.
-bool notEnded(const db::MolliePayment& payment) {
+bool notEnded(const orders::MolliePayment& payment) {
   return payment.Status == "open" || payment.Status == "pending" || payment.Status == "authorized";
 }
 
 // A store that cannot read the product on sale closes the shop for this request:
 // a page without it would say that nothing is on sale, or show a price of zero.
-void answerClosed(web::Context& context, const db::Error& error) {
+void answerClosed(web::Context& context, const orders::Error& error) {
   base::logf("Error load product; {}", error.message());
   failurePage(context, 500, Failure::Closed);
 }
 
-db::PreOrder orderFrom(const OrderForm& form) {
-  db::PreOrder order;
+orders::PreOrder orderFrom(const OrderForm& form) {
+  orders::PreOrder order;
   order.Name = form.name;
   order.Email = form.email;
   order.Address = form.address;
@@ -86,8 +86,8 @@ Shop::Shop(ShopOptions options, const mollie::PaymentsApi& payments, std::string
       rootDir_(std::move(rootDir)),
       clock_(clock) {}
 
-db::Store& storeOf(const web::Context& context) {
-  db::Store* const* store = context.getAs<db::Store*>(kDbKey);
+orders::Store& storeOf(const web::Context& context) {
+  orders::Store* const* store = context.getAs<orders::Store*>(kDbKey);
   if (store == nullptr || *store == nullptr) {
     throw web::AbandonRequest("the request carries no database handle");
   }
@@ -95,12 +95,12 @@ db::Store& storeOf(const web::Context& context) {
 }
 
 void Shop::preorderIndex(web::Context& context) const {
-  db::Result<std::vector<db::Product>> products = db::loadProductsForSale(storeOf(context));
+  orders::Result<std::vector<orders::Product>> products = orders::loadProductsForSale(storeOf(context));
   if (!products) {
     answerClosed(context, products.error());
     return;
   }
-  const std::vector<db::Product>& forSale = products.value();
+  const std::vector<orders::Product>& forSale = products.value();
   const bool soldOut =
       forSale.empty() || (forSale.front().Stock && *forSale.front().Stock < kMinCopies);
   tmpl::Map data;
@@ -115,7 +115,7 @@ void Shop::preorderIndex(web::Context& context) const {
 
 void Shop::renderOrderInfo(web::Context& context, const OrderForm& form,
                            const Refusal& refusal) const {
-  db::Result<db::Product> product = db::loadProductForSale(storeOf(context));
+  orders::Result<orders::Product> product = orders::loadProductForSale(storeOf(context));
   if (!product && !product.error().isRecordNotFound()) {
     answerClosed(context, product.error());
     return;
@@ -124,15 +124,15 @@ void Shop::renderOrderInfo(web::Context& context, const OrderForm& form,
 }
 
 void Shop::renderOrderInfo(web::Context& context, const OrderForm& form, const Refusal& refusal,
-                           const db::Product* product) const {
+                           const orders::Product* product) const {
   // A count the shop takes is still checked against what is left.
   const Refusal stock = refusal.refused() ? Refusal{} : stockRefusalFor(product, form.count);
   const Refusal& shownRefusal = refusal.refused() ? refusal : stock;
   // A refused order keeps its token: the form is still the same summary.
   std::string token = form.token.empty() ? newOrderToken().value_or("") : form.token;
   // Without the product on sale the summary shows it all zero, price 0, and refuses.
-  static const db::Product kNoProduct{};
-  const db::Product& shown = product ? *product : kNoProduct;
+  static const orders::Product kNoProduct{};
+  const orders::Product& shown = product ? *product : kNoProduct;
   context.page(200, "preorder_info.html",
                summaryPageData(shown, form, shownRefusal, std::move(token)));
 }
@@ -161,9 +161,9 @@ void Shop::postCreateOrder(web::Context& context) const {
     renderOrderInfo(context, form, refusal);
     return;
   }
-  db::Store& store = storeOf(context);
+  orders::Store& store = storeOf(context);
   if (!form.token.empty()) {
-    db::Result<bool> claimed = db::claimOrderToken(store, form.token);
+    orders::Result<bool> claimed = orders::claimOrderToken(store, form.token);
     if (!claimed) {
       failurePage(context, 500, Failure::Store);
       return;
@@ -173,27 +173,27 @@ void Shop::postCreateOrder(web::Context& context) const {
       return;
     }
   }
-  db::Result<db::Product> product = db::loadProductForSale(store);
-  db::PreOrder order = orderFrom(form);
+  orders::Result<orders::Product> product = orders::loadProductForSale(store);
+  orders::PreOrder order = orderFrom(form);
   // Without the product on sale nothing is stored; the stock itself is checked
   // where the copies are taken, so that two buyers never get the same copies.
-  std::optional<db::Reservation> placed =
+  std::optional<orders::Reservation> placed =
       product ? storeOrder(store, order, form.count) : std::nullopt;
   if (!placed || !placed->granted) {
     // The summary may be sent again once the store works, or with fewer copies.
     // Unreleased, it leads a second sending to the failure page again; the store logs why.
-    if (!form.token.empty()) std::ignore = db::releaseOrderToken(store, form.token);
+    if (!form.token.empty()) std::ignore = orders::releaseOrderToken(store, form.token);
     answerUnplaced(context, form, product, placed);
     return;
   }
   // Unbound, the token only loses its guard against a second order; the store logs why.
-  if (!form.token.empty()) std::ignore = db::bindOrderToken(store, form.token, order.ID);
+  if (!form.token.empty()) std::ignore = orders::bindOrderToken(store, form.token, order.ID);
   startPayment(context, store, order, 1, true);
 }
 
 void Shop::answerUnplaced(web::Context& context, const OrderForm& form,
-                          const db::Result<db::Product>& product,
-                          const std::optional<db::Reservation>& placed) const {
+                          const orders::Result<orders::Product>& product,
+                          const std::optional<orders::Reservation>& placed) const {
   if (!product) {
     if (!product.error().isRecordNotFound()) {
       answerClosed(context, product.error());
@@ -207,20 +207,20 @@ void Shop::answerUnplaced(web::Context& context, const OrderForm& form,
     return;
   }
   // The summary shows the copies left as the refused order found them.
-  db::Product left = product.value();
+  orders::Product left = product.value();
   left.Stock = placed->left;
   renderOrderInfo(context, form, Refusal{}, &left);
 }
 
 void Shop::postOrderRetry(web::Context& context) const {
-  db::Store& store = storeOf(context);
-  db::Result<db::PreOrder> order = db::findOrderWithItems(store, context.param("orderid"));
+  orders::Store& store = storeOf(context);
+  orders::Result<orders::PreOrder> order = orders::findOrderWithItems(store, context.param("orderid"));
   if (!order) {
     failurePage(context, 500, Failure::UnknownOrder);
     return;
   }
   const std::string orderId = order.value().ID.text();
-  db::Result<std::vector<db::MolliePayment>> payments = db::loadPaymentsNewestFirst(store, orderId);
+  orders::Result<std::vector<orders::MolliePayment>> payments = orders::loadPaymentsNewestFirst(store, orderId);
   if (!payments) {
     // Whether it is paid cannot be told, and a paid order must not be asked to pay again.
     failurePage(context, 500, Failure::Payment, orderId);
@@ -233,20 +233,20 @@ void Shop::postOrderRetry(web::Context& context) const {
   if (!payments.value().empty() && notEnded(payments.value().front())) {
     if (resumeOpenPayment(context, payments.value().front(), orderId)) return;
   }
-  db::Result<db::Reservation> reserved = db::reserveAgain(store, order.value());
+  orders::Result<orders::Reservation> reserved = orders::reserveAgain(store, order.value());
   if (!reserved) {
-    failurePage(context, 500, Failure::Store, orderId, db::orderNumberText(order.value()));
+    failurePage(context, 500, Failure::Store, orderId, orders::orderNumberText(order.value()));
     return;
   }
   if (!reserved.value().granted) {
-    failurePage(context, 409, Failure::SoldOut, orderId, db::orderNumberText(order.value()));
+    failurePage(context, 409, Failure::SoldOut, orderId, orders::orderNumberText(order.value()));
     return;
   }
   startPayment(context, store, order.value(),
                static_cast<std::int64_t>(payments.value().size()) + 1, false);
 }
 
-bool Shop::resumeOpenPayment(web::Context& context, const db::MolliePayment& newest,
+bool Shop::resumeOpenPayment(web::Context& context, const orders::MolliePayment& newest,
                              const std::string& orderId) const {
   mollie::PaymentResult current = payments_.getPayment(newest.MolliePaymentID);
   if (!current) {
@@ -259,30 +259,30 @@ bool Shop::resumeOpenPayment(web::Context& context, const db::MolliePayment& new
     context.redirect(303, current.value().CheckoutURL);
     return true;
   }
-  if (db::releasesCopies(status)) return false;  // ended unpaid: a new attempt may start
+  if (orders::releasesCopies(status)) return false;  // ended unpaid: a new attempt may start
   // Paid, or still with the bank: the pending page follows it until the provider reports.
   context.redirect(303, "/preorder/pending/" + orderId);
   return true;
 }
 
-void Shop::startPayment(web::Context& context, db::Store& store, const db::PreOrder& order,
+void Shop::startPayment(web::Context& context, orders::Store& store, const orders::PreOrder& order,
                         std::int64_t attempt, bool logFailure) const {
   base::Result<CreatedPayment, std::string> created =
       createMolliePayment(payments_, options_.payment, order, attempt);
   if (!created) {
     if (logFailure) base::logf("[err] createMolliePayment: {}", base::loggable(created.error()));
-    failurePage(context, 500, Failure::Payment, order.ID.text(), db::orderNumberText(order));
+    failurePage(context, 500, Failure::Payment, order.ID.text(), orders::orderNumberText(order));
     return;
   }
-  db::MolliePayment payment;
+  orders::MolliePayment payment;
   payment.MolliePaymentID = created.value().payment.ID;
   payment.Amount = created.value().amount;
   payment.Status = created.value().payment.Status;
   payment.PreOrderID = order.ID;
-  if (db::Status stored = db::insertPayment(store, payment); !stored) {
+  if (orders::Status stored = orders::insertPayment(store, payment); !stored) {
     // The buyer can still pay; the log names the order so the payment can be matched by hand.
     base::logf("Error save payment; {}; {} {}", stored.error().message(),
-               db::orderNumberText(order), order.ID.text());
+               orders::orderNumberText(order), order.ID.text());
   }
   if (created.value().payment.CheckoutURL.empty()) {
     // No checkout page to go to: the pending page shows the payment and offers a new attempt.

@@ -1,6 +1,6 @@
 #include "preorder/page_data.hpp"
 
-#include "db/order_number.hpp"
+#include "orders/order_number.hpp"
 #include "preorder/money.hpp"
 #include "preorder/views.hpp"
 
@@ -45,7 +45,7 @@ std::string_view reasonOf(Failure failure) {
 
 }  // namespace
 
-tmpl::Value summaryPageData(const db::Product& product, const OrderForm& form,
+tmpl::Value summaryPageData(const orders::Product& product, const OrderForm& form,
                             const Refusal& refusal, std::string token) {
   OrderAmounts amounts =
       orderAmounts(product.Price, form.count).value_or(OrderAmounts{0, kShippingCents});
@@ -64,14 +64,14 @@ tmpl::Value summaryPageData(const db::Product& product, const OrderForm& form,
   return tmpl::Value(std::move(data));
 }
 
-tmpl::Value receiptData(const db::PreOrder& order, const db::MolliePayment& paid,
+tmpl::Value receiptData(const orders::PreOrder& order, const orders::MolliePayment& paid,
                         std::string_view contactEmail) {
   const auto copies = static_cast<std::int64_t>(order.Items.size());
   // What was paid, not today's price: the payment's amount less shipping.
   const std::int64_t subtotal = paid.Amount - kShippingCents;
   tmpl::Map data;
   auto text = [&](const char* key, std::string value) { data.emplace(key, tmpl::Value(std::move(value))); };
-  text("Number", db::orderNumberText(order));
+  text("Number", orders::orderNumberText(order));
   text("Copies", std::to_string(copies));
   text("PricePerCopy", dutchMoneyText(copies > 0 ? subtotal / copies : 0));
   text("Subtotal", dutchMoneyText(subtotal));

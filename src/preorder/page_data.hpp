@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/records.hpp"
+#include "orders/records.hpp"
 #include "preorder/internal/failure_page.hpp"
 #include "preorder/internal/order_form.hpp"
 #include "tmpl/value.hpp"
@@ -16,14 +16,14 @@ namespace preorder {
 // "preorder_info.html": the summary for `form.count` copies of `product`, with
 // what the buyer typed, the refusal's messages by field, the one-time token and
 // whether nothing can be ordered at all ("soldOut").
-tmpl::Value summaryPageData(const db::Product& product, const OrderForm& form,
+tmpl::Value summaryPageData(const orders::Product& product, const OrderForm& form,
                             const Refusal& refusal, std::string token);
 
 // "receipt" of the thank-you page and the confirmation mail: what the paid
 // payment `paid` bought for `order` (its Items loaded), every figure as text
 // (money as "€15.00"), owned: Number, Copies, PricePerCopy, Subtotal,
 // Shipping, Total, Name, Email, Address, Postcode, City, ContactEmail.
-tmpl::Value receiptData(const db::PreOrder& order, const db::MolliePayment& paid,
+tmpl::Value receiptData(const orders::PreOrder& order, const orders::MolliePayment& paid,
                         std::string_view contactEmail);
 
 // "preorder_error.html": what went wrong and the order it concerns, by id and

@@ -6,12 +6,12 @@
 
 namespace preorder {
 
-std::string idempotencyKey(const db::PreOrder& preOrder, std::int64_t attempt) {
+std::string idempotencyKey(const orders::PreOrder& preOrder, std::int64_t attempt) {
   return preOrder.ID.text() + "-" + std::to_string(attempt);
 }
 
 base::Result<CreatedPayment, std::string> createMolliePayment(
-    const mollie::PaymentsApi& payments, const PaymentOptions& options, const db::PreOrder& preOrder,
+    const mollie::PaymentsApi& payments, const PaymentOptions& options, const orders::PreOrder& preOrder,
     std::int64_t attempt) {
   std::optional<std::int64_t> total = amountToPay(preOrder);
   if (!total) return base::fail("the order's amount is out of range");
@@ -28,9 +28,9 @@ base::Result<CreatedPayment, std::string> createMolliePayment(
   return CreatedPayment{std::move(created).value(), *total};
 }
 
-bool hasPaidPayment(const std::vector<db::MolliePayment>& payments) {
+bool hasPaidPayment(const std::vector<orders::MolliePayment>& payments) {
   return std::any_of(payments.begin(), payments.end(),
-                     [](const db::MolliePayment& p) { return p.Status == kPaidStatus; });
+                     [](const orders::MolliePayment& p) { return p.Status == kPaidStatus; });
 }
 
 }  // namespace preorder

@@ -1,5 +1,5 @@
 // The thank-you page with the receipt of a paid order.
-#include "db/shop.hpp"
+#include "orders/statements.hpp"
 #include "preorder/internal/payment.hpp"
 #include "preorder/page_data.hpp"
 #include "preorder/shop.hpp"
@@ -8,8 +8,8 @@ namespace preorder {
 namespace {
 
 // The first paid attempt among the order's payments, or null.
-const db::MolliePayment* paidPayment(const std::vector<db::MolliePayment>& payments) {
-  for (const db::MolliePayment& payment : payments) {
+const orders::MolliePayment* paidPayment(const std::vector<orders::MolliePayment>& payments) {
+  for (const orders::MolliePayment& payment : payments) {
     if (payment.Status == kPaidStatus) return &payment;
   }
   return nullptr;
@@ -24,18 +24,18 @@ void Shop::getPreOrderThankYou(web::Context& context) {
 }
 
 void Shop::getOrderReceipt(web::Context& context) const {
-  db::Store& store = storeOf(context);
+  orders::Store& store = storeOf(context);
   const std::string_view orderId = context.param("orderid");
   // Only the paid order named by its random id shows its receipt; an unknown
   // id, an unpaid order or a store that cannot say all get the general text,
   // so that the page tells nobody whether an order exists.
-  db::Result<db::PreOrder> order = db::findOrderWithItems(store, orderId);
+  orders::Result<orders::PreOrder> order = orders::findOrderWithItems(store, orderId);
   if (!order) {
     getPreOrderThankYou(context);
     return;
   }
-  db::Result<std::vector<db::MolliePayment>> payments = db::loadPaymentsNewestFirst(store, orderId);
-  const db::MolliePayment* paid = payments ? paidPayment(payments.value()) : nullptr;
+  orders::Result<std::vector<orders::MolliePayment>> payments = orders::loadPaymentsNewestFirst(store, orderId);
+  const orders::MolliePayment* paid = payments ? paidPayment(payments.value()) : nullptr;
   if (paid == nullptr) {
     getPreOrderThankYou(context);
     return;

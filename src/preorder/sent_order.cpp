@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "db/order_tokens.hpp"
-#include "db/shop.hpp"
+#include "orders/order_tokens.hpp"
+#include "orders/statements.hpp"
 #include "preorder/internal/failure_page.hpp"
 #include "preorder/shop.hpp"
 
@@ -19,11 +19,11 @@ constexpr std::chrono::milliseconds kLongestLook{1000};
 
 // The order the token stored, once the first submission bound it; nullopt when
 // it did not within kPlacingWait (or the store cannot say).
-std::optional<base::Uuid> waitForOrderOf(db::Store& store, const std::string& token) {
+std::optional<base::Uuid> waitForOrderOf(orders::Store& store, const std::string& token) {
   auto deadline = std::chrono::steady_clock::now() + kPlacingWait;
   std::chrono::milliseconds pause = kFirstLook;
   for (;;) {
-    db::Result<std::optional<base::Uuid>> bound = db::orderOfToken(store, token);
+    orders::Result<std::optional<base::Uuid>> bound = orders::orderOfToken(store, token);
     if (!bound) return std::nullopt;
     if (bound.value()) return bound.value();
     if (std::chrono::steady_clock::now() + pause > deadline) return std::nullopt;
@@ -34,7 +34,7 @@ std::optional<base::Uuid> waitForOrderOf(db::Store& store, const std::string& to
 
 }  // namespace
 
-void Shop::followSentOrder(web::Context& context, db::Store& store,
+void Shop::followSentOrder(web::Context& context, orders::Store& store,
                            const std::string& token) const {
   std::optional<base::Uuid> orderId = waitForOrderOf(store, token);
   if (!orderId) {
@@ -42,7 +42,7 @@ void Shop::followSentOrder(web::Context& context, db::Store& store,
     return;
   }
   const std::string id = orderId->text();
-  db::Result<std::vector<db::MolliePayment>> payments = db::loadPaymentsNewestFirst(store, id);
+  orders::Result<std::vector<orders::MolliePayment>> payments = orders::loadPaymentsNewestFirst(store, id);
   if (!payments) {
     // Whether it is paid cannot be told; the retry form asks again.
     failurePage(context, 500, Failure::Payment, id);
@@ -54,7 +54,7 @@ void Shop::followSentOrder(web::Context& context, db::Store& store,
     return;
   }
   // Its payment was never started: start one, as a retry would.
-  db::Result<db::PreOrder> order = db::findOrderWithItems(store, id);
+  orders::Result<orders::PreOrder> order = orders::findOrderWithItems(store, id);
   if (!order) {
     failurePage(context, 500, Failure::UnknownOrder);
     return;

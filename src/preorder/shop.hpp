@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/time_format.hpp"
-#include "db/records.hpp"
-#include "db/shop.hpp"
+#include "orders/records.hpp"
+#include "orders/statements.hpp"
 #include "mail/smtp_client.hpp"
 #include "mollie/client.hpp"
 #include "preorder/confirmation_mail.hpp"
@@ -18,7 +18,7 @@
 #include "preorder/internal/payment.hpp"
 #include "web/context.hpp"
 
-namespace db {
+namespace orders {
 class Store;
 }
 
@@ -35,7 +35,7 @@ struct ShopOptions {
 };
 
 // The context key under which the database middleware puts the handle, a
-// db::Store* that stays valid while the router serves.
+// orders::Store* that stays valid while the router serves.
 inline constexpr std::string_view kDbKey = "db";
 
 class Shop {
@@ -76,29 +76,29 @@ class Shop {
   void renderOrderInfo(web::Context& context, const OrderForm& form, const Refusal& refusal) const;
   // The summary for `product` (null: none on sale), `refusal` or else the stock's own.
   void renderOrderInfo(web::Context& context, const OrderForm& form, const Refusal& refusal,
-                       const db::Product* product) const;
+                       const orders::Product* product) const;
   // The answer to an order that was not stored: the summary refusing it when the
   // product is not for sale or too few copies are left, else a failure page.
   void answerUnplaced(web::Context& context, const OrderForm& form,
-                      const db::Result<db::Product>& product,
-                      const std::optional<db::Reservation>& placed) const;
-  void followSentOrder(web::Context& context, db::Store& store, const std::string& token) const;
+                      const orders::Result<orders::Product>& product,
+                      const std::optional<orders::Reservation>& placed) const;
+  void followSentOrder(web::Context& context, orders::Store& store, const std::string& token) const;
   // Payment attempt `attempt` (1 for the first) of the order: one payment however
   // often it is asked for, as the attempt names the provider's idempotency key.
-  void startPayment(web::Context& context, db::Store& store, const db::PreOrder& order,
+  void startPayment(web::Context& context, orders::Store& store, const orders::PreOrder& order,
                     std::int64_t attempt, bool logFailure) const;
   // Sends the buyer back to the open payment `newest` while the provider still
   // takes it, or to the pending page while it is with the bank; false when it
   // ended unpaid, so that a new attempt may start.
-  bool resumeOpenPayment(web::Context& context, const db::MolliePayment& newest,
+  bool resumeOpenPayment(web::Context& context, const orders::MolliePayment& newest,
                          const std::string& orderId) const;
-  void sendDueConfirmations(db::Store& store, const ConfirmationSender& sender,
-                            const db::MolliePayment& payment) const;
+  void sendDueConfirmations(orders::Store& store, const ConfirmationSender& sender,
+                            const orders::MolliePayment& payment) const;
   // Attempts the claimed `mail` for the request: on the retry loop's side, with
   // its wait bounded, when the shop has a retry loop; a wait that passed is a
   // failure.
-  mail::SendResult attemptInRequest(const ConfirmationSender& sender, db::ConfirmationMail& mail,
-                                    const db::MolliePayment& payment) const;
+  mail::SendResult attemptInRequest(const ConfirmationSender& sender, orders::ConfirmationMail& mail,
+                                    const orders::MolliePayment& payment) const;
   // Hands the confirmation to the retry loop and abandons the request.
   [[noreturn]] void failedInRequest(const std::string& failure) const;
 
@@ -112,6 +112,6 @@ class Shop {
 // The database handle the middleware stored in the request. A request that
 // carries none (a route installed without the middleware) is abandoned with
 // web::AbandonRequest rather than served without a store.
-db::Store& storeOf(const web::Context& context);
+orders::Store& storeOf(const web::Context& context);
 
 }  // namespace preorder

@@ -3,13 +3,13 @@
 // Order ids print as their 36-character text, date-times as
 // "2026-12-20 05:20:23 +0100" in their own zone, a missing DeletedAt as nil, a
 // PreOrder's Number as its short text ("SM-2026-0042"), a Stock without limit as nil.
-#include "db/order_number.hpp"
-#include "db/records.hpp"
+#include "orders/order_number.hpp"
+#include "orders/records.hpp"
 #include "tmpl/reflect.hpp"
 
 namespace preorder::detail {
 
-inline tmpl::Value optionalTime(const std::optional<db::DateTime>& t) {
+inline tmpl::Value optionalTime(const std::optional<orders::DateTime>& t) {
   return t ? tmpl::Value(t->displayText()) : tmpl::Value();
 }
 
@@ -24,63 +24,63 @@ void describeModel(tmpl::RecordBuilder<R>& r) {
 }  // namespace preorder::detail
 
 template <>
-struct tmpl::Reflect<db::Product> {
+struct tmpl::Reflect<orders::Product> {
   static constexpr std::string_view kName = "Product";
-  static void describe(tmpl::RecordBuilder<db::Product>& r) {
+  static void describe(tmpl::RecordBuilder<orders::Product>& r) {
     preorder::detail::describeModel(r);
-    r.field("Name", &db::Product::Name)
-        .field("Image", &db::Product::Image)
-        .field("Description", &db::Product::Description)
-        .field("Price", &db::Product::Price)
-        .field("Stock", [](const db::Product& p) {
+    r.field("Name", &orders::Product::Name)
+        .field("Image", &orders::Product::Image)
+        .field("Description", &orders::Product::Description)
+        .field("Price", &orders::Product::Price)
+        .field("Stock", [](const orders::Product& p) {
           return p.Stock ? tmpl::Value(*p.Stock) : tmpl::Value();
         });
   }
 };
 
 template <>
-struct tmpl::Reflect<db::PreOrder> {
+struct tmpl::Reflect<orders::PreOrder> {
   static constexpr std::string_view kName = "PreOrder";
-  static void describe(tmpl::RecordBuilder<db::PreOrder>& r) {
-    r.field("ID", [](const db::PreOrder& o) { return o.ID.text(); })
-        .field("CreatedAt", [](const db::PreOrder& o) { return o.CreatedAt.displayText(); })
-        .field("UpdatedAt", [](const db::PreOrder& o) { return o.UpdatedAt.displayText(); })
+  static void describe(tmpl::RecordBuilder<orders::PreOrder>& r) {
+    r.field("ID", [](const orders::PreOrder& o) { return o.ID.text(); })
+        .field("CreatedAt", [](const orders::PreOrder& o) { return o.CreatedAt.displayText(); })
+        .field("UpdatedAt", [](const orders::PreOrder& o) { return o.UpdatedAt.displayText(); })
         .field("DeletedAt",
-               [](const db::PreOrder& o) { return preorder::detail::optionalTime(o.DeletedAt); })
-        .field("Name", &db::PreOrder::Name)
-        .field("Email", &db::PreOrder::Email)
-        .field("Items", &db::PreOrder::Items)
-        .field("Address", &db::PreOrder::Address)
-        .field("Postcode", &db::PreOrder::Postcode)
-        .field("City", &db::PreOrder::City)
-        .field("Status", &db::PreOrder::Status)
-        .field("Number", [](const db::PreOrder& o) { return db::orderNumberText(o); })
-        .field("Reserved", &db::PreOrder::Reserved)
-        .field("MolliePayments", &db::PreOrder::MolliePayments);
+               [](const orders::PreOrder& o) { return preorder::detail::optionalTime(o.DeletedAt); })
+        .field("Name", &orders::PreOrder::Name)
+        .field("Email", &orders::PreOrder::Email)
+        .field("Items", &orders::PreOrder::Items)
+        .field("Address", &orders::PreOrder::Address)
+        .field("Postcode", &orders::PreOrder::Postcode)
+        .field("City", &orders::PreOrder::City)
+        .field("Status", &orders::PreOrder::Status)
+        .field("Number", [](const orders::PreOrder& o) { return orders::orderNumberText(o); })
+        .field("Reserved", &orders::PreOrder::Reserved)
+        .field("MolliePayments", &orders::PreOrder::MolliePayments);
   }
 };
 
 template <>
-struct tmpl::Reflect<db::Item> {
+struct tmpl::Reflect<orders::Item> {
   static constexpr std::string_view kName = "Item";
-  static void describe(tmpl::RecordBuilder<db::Item>& r) {
+  static void describe(tmpl::RecordBuilder<orders::Item>& r) {
     preorder::detail::describeModel(r);
-    r.field("ProductID", [](const db::Item& i) { return static_cast<std::int64_t>(i.ProductID); })
-        .field("Product", &db::Item::Product)
-        .field("PreOrderID", [](const db::Item& i) { return i.PreOrderID.text(); })
-        .field("PreOrder", &db::Item::PreOrder);
+    r.field("ProductID", [](const orders::Item& i) { return static_cast<std::int64_t>(i.ProductID); })
+        .field("Product", &orders::Item::Product)
+        .field("PreOrderID", [](const orders::Item& i) { return i.PreOrderID.text(); })
+        .field("PreOrder", &orders::Item::PreOrder);
   }
 };
 
 template <>
-struct tmpl::Reflect<db::MolliePayment> {
+struct tmpl::Reflect<orders::MolliePayment> {
   static constexpr std::string_view kName = "MolliePayment";
-  static void describe(tmpl::RecordBuilder<db::MolliePayment>& r) {
+  static void describe(tmpl::RecordBuilder<orders::MolliePayment>& r) {
     preorder::detail::describeModel(r);
-    r.field("MolliePaymentID", &db::MolliePayment::MolliePaymentID)
-        .field("Amount", &db::MolliePayment::Amount)
-        .field("Status", &db::MolliePayment::Status)
-        .field("PreOrderID", [](const db::MolliePayment& p) { return p.PreOrderID.text(); })
-        .field("PreOrder", &db::MolliePayment::PreOrder);
+    r.field("MolliePaymentID", &orders::MolliePayment::MolliePaymentID)
+        .field("Amount", &orders::MolliePayment::Amount)
+        .field("Status", &orders::MolliePayment::Status)
+        .field("PreOrderID", [](const orders::MolliePayment& p) { return p.PreOrderID.text(); })
+        .field("PreOrder", &orders::MolliePayment::PreOrder);
   }
 };

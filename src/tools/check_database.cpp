@@ -12,10 +12,10 @@
 
 #include "base/path.hpp"
 #include "base/unicode.hpp"
-#include "db/connection_pool.hpp"
-#include "db/store.hpp"
-#include "db/table.hpp"
-#include "db/tables.hpp"
+#include "orders/connection_pool.hpp"
+#include "orders/store.hpp"
+#include "orders/table.hpp"
+#include "orders/tables.hpp"
 
 namespace tools {
 namespace {
@@ -97,10 +97,10 @@ class Catalogue {
   SQLite::Database& database_;
 };
 
-void checkColumns(const std::string& path, const db::TableSchema& table, Catalogue& catalogue,
+void checkColumns(const std::string& path, const orders::TableSchema& table, Catalogue& catalogue,
                   Report& report) {
   const std::map<std::string, StoredColumn> present = catalogue.columns(table.name);
-  for (const db::ColumnSchema& column : table.columns) {
+  for (const orders::ColumnSchema& column : table.columns) {
     const bool isKey = column.name == table.columns.front().name;
     auto found = present.find(std::string(column.name));
     if (found == present.end()) {
@@ -122,7 +122,7 @@ void checkColumns(const std::string& path, const db::TableSchema& table, Catalog
   }
 }
 
-void checkTable(const std::string& path, const db::TableSchema& table, Catalogue& catalogue,
+void checkTable(const std::string& path, const orders::TableSchema& table, Catalogue& catalogue,
                 Report& report) {
   if (!catalogue.hasTable(table.name)) {
     report.note(path, fmt::format("table {} is missing; the server creates it at start", table.name));
@@ -151,7 +151,7 @@ void checkProductForSale(const std::string& path, Catalogue& catalogue, Report& 
 }  // namespace
 
 void checkDatabase(const std::string& rootDir, Report& report) {
-  const std::string path = base::joinPath(rootDir, db::kDatabaseFile);
+  const std::string path = base::joinPath(rootDir, orders::kDatabaseFile);
   if (!exists(path)) {
     const std::string folder = base::joinPath(rootDir, kDatabaseFolder);
     if (isFolder(folder)) {
@@ -164,11 +164,11 @@ void checkDatabase(const std::string& rootDir, Report& report) {
   }
   try {
     // Waits like the server does while a running server holds the write lock.
-    SQLite::Database database(path, SQLite::OPEN_READONLY, db::kBusyTimeoutMs);
+    SQLite::Database database(path, SQLite::OPEN_READONLY, orders::kBusyTimeoutMs);
     Catalogue catalogue(database);
     catalogue.count("SELECT count(*) FROM sqlite_master", {});
-    const std::vector<db::TableSchema> tables = db::shopSchemas();
-    for (const db::TableSchema& table : tables) checkTable(path, table, catalogue, report);
+    const std::vector<orders::TableSchema> tables = orders::shopSchemas();
+    for (const orders::TableSchema& table : tables) checkTable(path, table, catalogue, report);
     if (catalogue.hasTable(tables.front().name)) checkProductForSale(path, catalogue, report);
   } catch (const SQLite::Exception& e) {
     report.stop(path, fmt::format("the database cannot be read ({}); the server would not start",

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/path.hpp"
-#include "db/store.hpp"
+#include "orders/store.hpp"
 
 namespace tools {
 namespace {
@@ -15,11 +15,11 @@ constexpr std::string_view kStaticPrefix = "/static/";
 
 }  // namespace
 
-void checkProductImage(const std::string& rootDir, const std::optional<db::Product>& product,
+void checkProductImage(const std::string& rootDir, const std::optional<orders::Product>& product,
                        Report& report) {
   if (!product || product->Image.empty()) return;
   const std::string& image = product->Image;
-  const std::string database = base::joinPath(rootDir, db::kDatabaseFile);
+  const std::string database = base::joinPath(rootDir, orders::kDatabaseFile);
   if (image.starts_with("https://") || image.starts_with("http://")) return;
   if (!image.starts_with(kStaticPrefix)) {
     report.leftOut(database, fmt::format("the product's image \"{}\" is not an address under {}, where "

@@ -36,11 +36,11 @@ struct Render {
 // Keeps the sample records alive for the renders that borrow them.
 struct Samples {
   std::string nowYear = base::localYear(base::systemClock().now());
-  db::Product product;
-  std::vector<db::Product> products;
-  db::MolliePayment payment;
-  db::PreOrder order;
-  db::MolliePayment paid;
+  orders::Product product;
+  std::vector<orders::Product> products;
+  orders::MolliePayment payment;
+  orders::PreOrder order;
+  orders::MolliePayment paid;
   preorder::OrderForm form;
   preorder::Refusal refusal;
   preorder::Refusal countRefusal = preorder::countRefusal(0);
@@ -51,7 +51,7 @@ struct Samples {
 
 Samples makeSamples(const RootContent& content) {
   Samples s;
-  s.product = content.product.value_or(db::Product{});
+  s.product = content.product.value_or(orders::Product{});
   if (content.product) s.products.push_back(*content.product);
   // Every show, past ones too, so the template's loop over them runs even
   // between two tours.
@@ -68,11 +68,11 @@ Samples makeSamples(const RootContent& content) {
   // Every field marked at once, so that each field's message is rendered.
   preorder::OrderForm empty{1, "", "", "", "", "", {}};
   s.refusal = preorder::orderRefusal(empty);
-  db::Item item;
+  orders::Item item;
   item.ProductID = s.product.ID;
   item.Product = s.product;
   s.order.Items.push_back(item);
-  db::MolliePayment paid = s.payment;
+  orders::MolliePayment paid = s.payment;
   paid.Status = "paid";
   s.order.MolliePayments.push_back(paid);
   s.order.Number = 42;

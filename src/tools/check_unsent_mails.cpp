@@ -3,13 +3,13 @@
 #include <fmt/format.h>
 
 #include "base/path.hpp"
-#include "db/store.hpp"
+#include "orders/store.hpp"
 #include "tools/internal/order_list.hpp"
 
 namespace tools {
 
 void checkUnsentMails(const std::string& rootDir, Report& report, base::TimePoint now) {
-  const std::string path = base::joinPath(rootDir, db::kDatabaseFile);
+  const std::string path = base::joinPath(rootDir, orders::kDatabaseFile);
   const UnsentListing unsent = listUnsent(path);
   // A database that cannot be read is the database check's finding.
   if (!unsent) return;

@@ -9,9 +9,9 @@
 #include "app/buyer_mail.hpp"
 #include "base/output.hpp"
 #include "base/path.hpp"
-#include "db/confirmations.hpp"
-#include "db/shipments.hpp"
-#include "db/shop.hpp"
+#include "orders/confirmations.hpp"
+#include "orders/shipments.hpp"
+#include "orders/statements.hpp"
 #include "preorder/confirmation_sender.hpp"
 #include "tools/internal/order_list.hpp"
 
@@ -27,31 +27,31 @@ int refuse(const std::string& path, const std::string& why) {
 }
 
 // The paid payment row the shipping mail goes with: the order's newest.
-db::Result<db::MolliePayment> paidPaymentOf(db::Store& store, const std::string& orderId) {
-  if (auto order = db::findOrderWithItems(store, orderId); !order) return base::fail(order.error());
-  auto payments = db::loadPaymentsNewestFirst(store, orderId);
+orders::Result<orders::MolliePayment> paidPaymentOf(orders::Store& store, const std::string& orderId) {
+  if (auto order = orders::findOrderWithItems(store, orderId); !order) return base::fail(order.error());
+  auto payments = orders::loadPaymentsNewestFirst(store, orderId);
   if (!payments) return base::fail(payments.error());
   if (payments.value().empty() || payments.value().front().Status != kPaidStatus) {
-    return base::fail(db::Error::failure("the order is not paid; nothing is shipped before it is"));
+    return base::fail(orders::Error::failure("the order is not paid; nothing is shipped before it is"));
   }
   return payments.value().front();
 }
 
 // Sends the shipping mail owed with payment row `paymentId` now, as the
 // server's sender does; false when it stays owed.
-bool sendNow(const std::string& rootDir, db::Store& store, std::uint64_t paymentId, const base::Clock& clock) {
+bool sendNow(const std::string& rootDir, orders::Store& store, std::uint64_t paymentId, const base::Clock& clock) {
   const auto options = app::buyerMailOptions(rootDir);
   if (!options) {
     base::logLine(fmt::format("the shipping mail waits for the server: {}", options.error()));
     return false;
   }
   const preorder::ConfirmationSender sender(store, options.value(), rootDir, clock);
-  auto owed = db::loadUnsentConfirmationsOf(store, paymentId);
-  auto payment = db::findPaymentWithOrderByKey(store, paymentId);
+  auto owed = orders::loadUnsentConfirmationsOf(store, paymentId);
+  auto payment = orders::findPaymentWithOrderByKey(store, paymentId);
   if (!owed || !payment) return false;
   bool sent = false;
-  for (db::ConfirmationMail& mail : owed.value()) {
-    if (mail.Kind != db::kShippedKind) continue;
+  for (orders::ConfirmationMail& mail : owed.value()) {
+    if (mail.Kind != orders::kShippedKind) continue;
     std::optional<mail::SendResult> outcome = sender.attemptIfDue(mail, payment.value());
     sent = outcome && *outcome;
   }
@@ -69,13 +69,13 @@ bool askedYes(const std::string& question) {
 
 int shipOrder(const std::string& rootDir, const std::string& orderId, const std::string& trackCode,
               const base::Clock& clock) {
-  const std::string path = base::joinPath(rootDir, db::kDatabaseFile);
+  const std::string path = base::joinPath(rootDir, orders::kDatabaseFile);
   const std::optional<base::Uuid> id = base::Uuid::parse(orderId);
   if (!id) return refuse(path, fmt::format("\"{}\" is not an order id", orderId));
   std::string error;
-  std::unique_ptr<db::Store> store = openForWriting(path, error);
+  std::unique_ptr<orders::Store> store = openForWriting(path, error);
   if (!store) return refuse(path, error);
-  auto shipped = db::findShipment(*store, *id);
+  auto shipped = orders::findShipment(*store, *id);
   if (!shipped) return refuse(path, shipped.error().message());
   if (shipped.value()) {
     return refuse(path, fmt::format("order {} was shipped at {} already", orderId, shipped.value()->CreatedAt.logText()));
@@ -84,7 +84,7 @@ int shipOrder(const std::string& rootDir, const std::string& orderId, const std:
   if (!payment) {
     return refuse(path, payment.error().isRecordNotFound() ? "no such order" : payment.error().message());
   }
-  auto recorded = db::recordShipment(*store, *id, trackCode, payment.value().ID);
+  auto recorded = orders::recordShipment(*store, *id, trackCode, payment.value().ID);
   if (!recorded) return refuse(path, recorded.error().message());
   const bool sent = sendNow(rootDir, *store, payment.value().ID, clock);
   base::plainLine(fmt::format("order {} shipped at {}{}; {}", orderId, recorded.value().CreatedAt.logText(),
@@ -95,16 +95,16 @@ int shipOrder(const std::string& rootDir, const std::string& orderId, const std:
 }
 
 int forgetBuyers(const std::string& rootDir, const ForgetRequest& request, const base::Clock& clock) {
-  const std::string path = base::joinPath(rootDir, db::kDatabaseFile);
+  const std::string path = base::joinPath(rootDir, orders::kDatabaseFile);
   std::string error;
-  std::unique_ptr<db::Store> store = openForWriting(path, error);
+  std::unique_ptr<orders::Store> store = openForWriting(path, error);
   if (!store) return refuse(path, error);
-  db::BuyerSelection selection;
+  orders::BuyerSelection selection;
   selection.email = request.email;
   if (request.olderThanDays) {
-    selection.shippedBefore = db::DateTime::local(clock.now() - std::chrono::days(*request.olderThanDays));
+    selection.shippedBefore = orders::DateTime::local(clock.now() - std::chrono::days(*request.olderThanDays));
   }
-  auto orders = db::ordersToForget(*store, selection);
+  auto orders = orders::ordersToForget(*store, selection);
   if (!orders) return refuse(path, orders.error().message());
   const std::string whose = request.olderThanDays
                                 ? fmt::format("shipped more than {} days ago", *request.olderThanDays)
@@ -119,7 +119,7 @@ int forgetBuyers(const std::string& rootDir, const ForgetRequest& request, const
     base::plainLine("nothing erased");
     return kRefused;
   }
-  auto forgotten = db::forgetBuyers(*store, orders.value());
+  auto forgotten = orders::forgetBuyers(*store, orders.value());
   if (!forgotten) return refuse(path, forgotten.error().message());
   base::plainLine(fmt::format("erased the buyer's data from {} order(s)", forgotten.value()));
   return kDone;

@@ -9,29 +9,29 @@
 #include <memory>
 #include <source_location>
 
-#include "db/confirmations.hpp"
-#include "db/connection_pool.hpp"
-#include "db/operations.hpp"
-#include "db/order_number.hpp"
-#include "db/related.hpp"
-#include "db/session.hpp"
-#include "db/shop.hpp"
-#include "db/store.hpp"
-#include "db/shipments.hpp"
-#include "db/tables.hpp"
+#include "orders/confirmations.hpp"
+#include "orders/connection_pool.hpp"
+#include "orders/operations.hpp"
+#include "orders/order_number.hpp"
+#include "orders/related.hpp"
+#include "orders/session.hpp"
+#include "orders/statements.hpp"
+#include "orders/store.hpp"
+#include "orders/shipments.hpp"
+#include "orders/tables.hpp"
 
 namespace tools {
 namespace {
 
 // Rows in the order they were inserted; a stable sort by the stored instant then
 // gives creation order even for rows whose times were written with another offset.
-const db::Condition kInsertionOrder{"", {}, "rowid"};
+const orders::Condition kInsertionOrder{"", {}, "rowid"};
 
-std::unique_ptr<db::Store> openQuiet(const std::string& path, int flags) {
-  auto connection = db::ConnectionPool::open(path, flags);
-  db::StoreOptions quiet;
+std::unique_ptr<orders::Store> openQuiet(const std::string& path, int flags) {
+  auto connection = orders::ConnectionPool::open(path, flags);
+  orders::StoreOptions quiet;
   quiet.statementSink = nullptr;  // the listing is this tool's only output
-  return std::make_unique<db::Store>(path, std::move(connection), quiet);
+  return std::make_unique<orders::Store>(path, std::move(connection), quiet);
 }
 
 bool wanted(const OrderRow& row, OrderFilter filter) {
@@ -48,20 +48,20 @@ bool wanted(const OrderRow& row, OrderFilter filter) {
   return true;
 }
 
-db::Status loadOrdersWithItems(db::Store& store, std::vector<db::PreOrder>& orders) {
-  return db::withSession(store, db::Where::current(), [&](db::Session& session) {
-    db::Status loaded = db::loadList(session, db::preOrdersTable(), orders, kInsertionOrder);
+orders::Status loadOrdersWithItems(orders::Store& store, std::vector<orders::PreOrder>& orders) {
+  return orders::withSession(store, orders::Where::current(), [&](orders::Session& session) {
+    orders::Status loaded = orders::loadList(session, orders::preOrdersTable(), orders, kInsertionOrder);
     if (!loaded) return loaded;
-    std::vector<db::PreOrder*> pointers;
-    for (db::PreOrder& order : orders) pointers.push_back(&order);
-    return db::loadItemsOf(session, pointers);
+    std::vector<orders::PreOrder*> pointers;
+    for (orders::PreOrder& order : orders) pointers.push_back(&order);
+    return orders::loadItemsOf(session, pointers);
   });
 }
 
-OrderRow rowOf(const db::PreOrder& order) {
+OrderRow rowOf(const orders::PreOrder& order) {
   OrderRow row;
   row.orderId = order.ID.text();
-  row.number = db::orderNumberText(order);
+  row.number = orders::orderNumberText(order);
   row.createdAt = order.CreatedAt;
   row.name = order.Name;
   row.email = order.Email;
@@ -77,8 +77,8 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-db::Result<bool> hasTable(db::Store& store, std::string_view table) {
-  return db::withSession(store, db::Where::current(), [&](db::Session& session) -> db::Result<bool> {
+orders::Result<bool> hasTable(orders::Store& store, std::string_view table) {
+  return orders::withSession(store, orders::Where::current(), [&](orders::Session& session) -> orders::Result<bool> {
     SQLite::Statement lookup(session.connection(),
                              "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
     lookup.bind(1, std::string(table));
@@ -86,7 +86,7 @@ db::Result<bool> hasTable(db::Store& store, std::string_view table) {
   });
 }
 
-UnsentRow unsentRowOf(const db::ConfirmationMail& mail, const db::MolliePayment& payment) {
+UnsentRow unsentRowOf(const orders::ConfirmationMail& mail, const orders::MolliePayment& payment) {
   UnsentRow row;
   row.orderId = payment.PreOrder.ID.isNil() ? payment.PreOrderID.text() : payment.PreOrder.ID.text();
   row.name = payment.PreOrder.Name;
@@ -105,7 +105,7 @@ template <class Listing, class List>
 Listing listFrom(const std::string& path, List list) {
   if (!exists(path)) return base::fail("no database file there");
   try {
-    std::unique_ptr<db::Store> store = openQuiet(path, SQLite::OPEN_READONLY);
+    std::unique_ptr<orders::Store> store = openQuiet(path, SQLite::OPEN_READONLY);
     return list(*store);
   } catch (const SQLite::Exception& e) {
     return base::fail(std::string(e.what()));
@@ -113,27 +113,27 @@ Listing listFrom(const std::string& path, List list) {
 }
 
 // Every shipment by order id; none when the file predates them.
-base::Result<std::map<std::string, db::Shipment>, std::string> shipmentsByOrder(db::Store& store) {
-  std::map<std::string, db::Shipment> byOrder;
-  db::Result<bool> kept = hasTable(store, db::shipmentsTable().name);
+base::Result<std::map<std::string, orders::Shipment>, std::string> shipmentsByOrder(orders::Store& store) {
+  std::map<std::string, orders::Shipment> byOrder;
+  orders::Result<bool> kept = hasTable(store, orders::shipmentsTable().name);
   if (!kept) return base::fail(kept.error().message());
   if (!kept.value()) return byOrder;
-  auto shipments = db::loadShipments(store);
+  auto shipments = orders::loadShipments(store);
   if (!shipments) return base::fail(shipments.error().message());
-  for (db::Shipment& shipment : shipments.value()) byOrder.emplace(shipment.PreOrderID.text(), std::move(shipment));
+  for (orders::Shipment& shipment : shipments.value()) byOrder.emplace(shipment.PreOrderID.text(), std::move(shipment));
   return byOrder;
 }
 
 }  // namespace
 
-std::unique_ptr<db::Store> openForWriting(const std::string& databasePath, std::string& error) {
+std::unique_ptr<orders::Store> openForWriting(const std::string& databasePath, std::string& error) {
   if (!exists(databasePath)) {
     error = "no database file there";
     return nullptr;
   }
   try {
-    std::unique_ptr<db::Store> store = openQuiet(databasePath, SQLite::OPEN_READWRITE);
-    db::migrateShopTables(*store, std::source_location::current());
+    std::unique_ptr<orders::Store> store = openQuiet(databasePath, SQLite::OPEN_READWRITE);
+    orders::migrateShopTables(*store, std::source_location::current());
     return store;
   } catch (const SQLite::Exception& e) {
     error = e.what();
@@ -142,20 +142,20 @@ std::unique_ptr<db::Store> openForWriting(const std::string& databasePath, std::
 }
 
 OrderListing listOrders(const std::string& databasePath, OrderFilter filter) {
-  return listFrom<OrderListing>(databasePath, [filter](db::Store& store) -> OrderListing {
+  return listFrom<OrderListing>(databasePath, [filter](orders::Store& store) -> OrderListing {
     auto shipments = shipmentsByOrder(store);
     if (!shipments) return base::fail(shipments.error());
-    std::vector<db::PreOrder> orders;
-    if (db::Status loaded = loadOrdersWithItems(store, orders); !loaded) {
+    std::vector<orders::PreOrder> orders;
+    if (orders::Status loaded = loadOrdersWithItems(store, orders); !loaded) {
       return base::fail(loaded.error().message());
     }
-    std::stable_sort(orders.begin(), orders.end(), [](const db::PreOrder& a, const db::PreOrder& b) {
+    std::stable_sort(orders.begin(), orders.end(), [](const orders::PreOrder& a, const orders::PreOrder& b) {
       return a.CreatedAt.instant() < b.CreatedAt.instant();
     });
     std::vector<OrderRow> rows;
-    for (const db::PreOrder& order : orders) {
+    for (const orders::PreOrder& order : orders) {
       OrderRow row = rowOf(order);
-      auto payments = db::loadPaymentsNewestFirst(store, row.orderId);
+      auto payments = orders::loadPaymentsNewestFirst(store, row.orderId);
       if (!payments) return base::fail(payments.error().message());
       if (!payments.value().empty()) {
         row.hasPayment = true;
@@ -173,18 +173,18 @@ OrderListing listOrders(const std::string& databasePath, OrderFilter filter) {
 }
 
 UnsentListing listUnsent(const std::string& databasePath) {
-  return listFrom<UnsentListing>(databasePath, [](db::Store& store) -> UnsentListing {
-    db::Result<bool> mailsKept = hasTable(store, db::confirmationMailsTable().name);
+  return listFrom<UnsentListing>(databasePath, [](orders::Store& store) -> UnsentListing {
+    orders::Result<bool> mailsKept = hasTable(store, orders::confirmationMailsTable().name);
     if (!mailsKept) return base::fail(mailsKept.error().message());
     std::vector<UnsentRow> rows;
     if (!mailsKept.value()) return rows;
-    auto unsent = db::loadUnsentConfirmations(store);
+    auto unsent = orders::loadUnsentConfirmations(store);
     if (!unsent) return base::fail(unsent.error().message());
-    for (const db::ConfirmationMail& mail : unsent.value()) {
-      auto payment = db::findPaymentWithOrderByKey(store, mail.PaymentID);
+    for (const orders::ConfirmationMail& mail : unsent.value()) {
+      auto payment = orders::findPaymentWithOrderByKey(store, mail.PaymentID);
       if (!payment && !payment.error().isRecordNotFound()) return base::fail(payment.error().message());
       // A payment row that is gone leaves the row with the mail's own fields.
-      rows.push_back(unsentRowOf(mail, payment.valueOr(db::MolliePayment{})));
+      rows.push_back(unsentRowOf(mail, payment.valueOr(orders::MolliePayment{})));
     }
     return rows;
   });

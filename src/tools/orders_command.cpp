@@ -9,7 +9,7 @@
 #include "base/output.hpp"
 #include "base/path.hpp"
 #include "base/time_format.hpp"
-#include "db/store.hpp"
+#include "orders/store.hpp"
 #include "tools/check_root.hpp"
 #include "tools/internal/order_actions.hpp"
 #include "tools/internal/order_list.hpp"
@@ -165,7 +165,7 @@ int runOrdersCommand(int argc, char** argv) {
     base::plainText(kUsage);
     return kListed;
   }
-  const std::string path = base::joinPath(options.root, db::kDatabaseFile);
+  const std::string path = base::joinPath(options.root, orders::kDatabaseFile);
   const CsvStyle& style = options.style;
   switch (options.action) {
     case Action::kShip:

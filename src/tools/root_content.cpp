@@ -9,9 +9,9 @@
 #include "albums/catalogue.hpp"
 #include "base/file.hpp"
 #include "base/path.hpp"
-#include "db/connection_pool.hpp"
-#include "db/shop.hpp"
-#include "db/store.hpp"
+#include "orders/connection_pool.hpp"
+#include "orders/statements.hpp"
+#include "orders/store.hpp"
 #include "events/tour.hpp"
 
 namespace tools {
@@ -21,20 +21,20 @@ constexpr std::string_view kHomeTour = "solamira";
 
 }  // namespace
 
-std::optional<db::Product> readProductForSale(const std::string& rootDir) {
-  const std::string path = base::joinPath(rootDir, db::kDatabaseFile);
+std::optional<orders::Product> readProductForSale(const std::string& rootDir) {
+  const std::string path = base::joinPath(rootDir, orders::kDatabaseFile);
   std::error_code ignored;
   // Opening a missing file read-only fails anyway; asking first keeps it that way.
   if (!std::filesystem::is_regular_file(path, ignored)) return std::nullopt;
   try {
-    SQLite::Database database(path, SQLite::OPEN_READONLY, db::kBusyTimeoutMs);
+    SQLite::Database database(path, SQLite::OPEN_READONLY, orders::kBusyTimeoutMs);
     SQLite::Statement query(database,
                             "SELECT name, image, description, price FROM \"products\" "
                             "WHERE id = ? AND deleted_at IS NULL");
-    query.bind(1, static_cast<std::int64_t>(db::kShopProductId));
+    query.bind(1, static_cast<std::int64_t>(orders::kShopProductId));
     if (!query.executeStep()) return std::nullopt;
-    db::Product product;
-    product.ID = db::kShopProductId;
+    orders::Product product;
+    product.ID = orders::kShopProductId;
     product.Name = query.getColumn(0).getText();
     product.Image = query.getColumn(1).getText();
     product.Description = query.getColumn(2).getText();

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "base/output.hpp"
-#include "db/connection_pool.hpp"
-#include "db/shop.hpp"
-#include "db/store.hpp"
+#include "orders/connection_pool.hpp"
+#include "orders/statements.hpp"
+#include "orders/store.hpp"
 
 namespace tools {
 namespace {
@@ -30,17 +30,17 @@ int showOrSetStock(const std::string& databasePath, const std::optional<std::str
   if (::access(databasePath.c_str(), F_OK) != 0) return fail(databasePath, "no database file there");
   try {
     const int mode = newStock ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY;
-    db::StoreOptions quiet;
+    orders::StoreOptions quiet;
     quiet.statementSink = nullptr;  // the answer is this tool's only output
-    db::Store store(databasePath, db::ConnectionPool::open(databasePath, mode), quiet);
+    orders::Store store(databasePath, orders::ConnectionPool::open(databasePath, mode), quiet);
     if (newStock) {
       std::optional<std::int64_t> copies;
       if (*newStock != "unlimited") copies = std::stoll(*newStock);
-      if (db::Status set = db::setStock(store, copies); !set) {
+      if (orders::Status set = orders::setStock(store, copies); !set) {
         return fail(databasePath, set.error().isRecordNotFound() ? kNoProduct : set.error().message());
       }
     }
-    db::Result<db::Product> product = db::loadProductForSale(store);
+    orders::Result<orders::Product> product = orders::loadProductForSale(store);
     if (!product) {
       return fail(databasePath, product.error().isRecordNotFound() ? kNoProduct : product.error().message());
     }

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "db/store.hpp"
+#include "orders/store.hpp"
 #include "support/temp_root.hpp"
 
 namespace {
 
 TEST(ConfirmationRetry, StopEndsTheLoopSoThatTheStoreMayClose) {
   testsupport::TempRoot root;
-  db::StoreOptions quiet;
+  orders::StoreOptions quiet;
   quiet.statementSink = nullptr;
-  std::unique_ptr<db::Store> store = db::GetDB(root.path, quiet);
+  std::unique_ptr<orders::Store> store = orders::GetDB(root.path, quiet);
   preorder::ConfirmationRetry loop(*store, {}, root.path, base::systemClock());
   loop.start();
   loop.wake();

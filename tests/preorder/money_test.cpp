@@ -36,10 +36,10 @@ TEST(OrderAmounts, PriceTimesCopiesThenShippingOnce) {
   }
 }
 
-db::PreOrder orderOf(std::vector<std::int64_t> prices) {
-  db::PreOrder order;
+orders::PreOrder orderOf(std::vector<std::int64_t> prices) {
+  orders::PreOrder order;
   for (std::int64_t price : prices) {
-    db::Item item;
+    orders::Item item;
     item.Product.Price = price;
     order.Items.push_back(item);
   }

@@ -15,7 +15,7 @@ namespace {
 TEST(StoreOf, RequestWithoutADatabaseHandleIsAbandoned) {
   const std::vector<std::function<void(web::Context&)>> setups = {
       [](web::Context&) {},
-      [](web::Context& c) { c.set(std::string(preorder::kDbKey), static_cast<db::Store*>(nullptr)); },
+      [](web::Context& c) { c.set(std::string(preorder::kDbKey), static_cast<orders::Store*>(nullptr)); },
   };
   web::AnswerSettings settings;
   for (std::size_t i = 0; i < setups.size(); ++i) {

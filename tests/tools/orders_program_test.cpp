@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "db/confirmations.hpp"
-#include "db/shop.hpp"
+#include "orders/confirmations.hpp"
+#include "orders/statements.hpp"
 #include "events/csv_reader.hpp"
 #include "support/temp_root.hpp"
 #include "tools/internal/text_width.hpp"
@@ -34,18 +34,18 @@ class Shop {
 
   std::string order(const Buyer& buyer, int copies) {
     clock_.step();
-    db::PreOrder order;
+    orders::PreOrder order;
     order.Name = buyer.name;
     order.Email = buyer.email;
     order.Address = buyer.address;
     order.Postcode = buyer.postcode;
     order.City = buyer.city;
-    EXPECT_TRUE(db::insertPreOrder(*store_, order));
+    EXPECT_TRUE(orders::insertPreOrder(*store_, order));
     for (int i = 0; i < copies; ++i) {
-      db::Item item;
-      item.ProductID = db::kShopProductId;
+      orders::Item item;
+      item.ProductID = orders::kShopProductId;
       item.PreOrderID = order.ID;
-      EXPECT_TRUE(db::insertItem(*store_, item));
+      EXPECT_TRUE(orders::insertItem(*store_, item));
     }
     return order.ID.text();
   }
@@ -53,45 +53,45 @@ class Shop {
   // A payment attempt; its Mollie id is returned for status changes.
   std::string pay(const std::string& orderId, const std::string& status, std::int64_t cents) {
     clock_.step();
-    db::MolliePayment payment;
+    orders::MolliePayment payment;
     payment.MolliePaymentID = "tr_" + std::to_string(++payments_);
     payment.Amount = cents;
     payment.Status = status;
     payment.PreOrderID = *base::Uuid::parse(orderId);
-    EXPECT_TRUE(db::insertPayment(*store_, payment));
+    EXPECT_TRUE(orders::insertPayment(*store_, payment));
     return payment.MolliePaymentID;
   }
 
   // Changes the payment's status; a change to "paid" records the confirmation it
   // owes, as the webhook does, and returns it.
-  db::ConfirmationMail changeStatus(const std::string& molliePaymentId, const std::string& status) {
+  orders::ConfirmationMail changeStatus(const std::string& molliePaymentId, const std::string& status) {
     clock_.step();
-    auto stored = db::findPaymentWithOrder(*store_, molliePaymentId);
+    auto stored = orders::findPaymentWithOrder(*store_, molliePaymentId);
     if (!stored) {
       ADD_FAILURE() << stored.error().message();
       return {};
     }
     std::string loaded = std::exchange(stored.value().Status, status);
-    db::ConfirmationMail owed;
+    orders::ConfirmationMail owed;
     owed.Attempts = 1;
     owed.DueAt = store_->now();
-    EXPECT_TRUE(db::savePayment(*store_, stored.value(), loaded, status == "paid" ? &owed : nullptr));
+    EXPECT_TRUE(orders::savePayment(*store_, stored.value(), loaded, status == "paid" ? &owed : nullptr));
     return owed;
   }
 
-  void failAttempt(db::ConfirmationMail& mail, const std::string& error, bool giveUp) {
+  void failAttempt(orders::ConfirmationMail& mail, const std::string& error, bool giveUp) {
     clock_.step();
-    std::optional<db::DateTime> next;
-    if (!giveUp) next = db::DateTime::local(clock_.now() + std::chrono::minutes(2));
-    EXPECT_TRUE(db::markFailed(*store_, mail, error, next));
+    std::optional<orders::DateTime> next;
+    if (!giveUp) next = orders::DateTime::local(clock_.now() + std::chrono::minutes(2));
+    EXPECT_TRUE(orders::markFailed(*store_, mail, error, next));
   }
 
-  void markSent(db::ConfirmationMail& mail) { EXPECT_TRUE(db::markSent(*store_, mail)); }
+  void markSent(orders::ConfirmationMail& mail) { EXPECT_TRUE(orders::markSent(*store_, mail)); }
 
  private:
   testsupport::TempRoot root_;
   toolstest::StepClock clock_;
-  std::shared_ptr<db::Store> store_;
+  std::shared_ptr<orders::Store> store_;
   int payments_ = 0;
 };
 
@@ -256,11 +256,11 @@ TEST(OrdersProgram, UnsentListsPaidOrdersWaitingForTheirMail) {
   const std::string anna = shop.order({"Anna"}, 1);
   const std::string bram = shop.order({"Bram", "bram@example.org"}, 1);
   const std::string cees = shop.order({"Cees"}, 1);
-  db::ConfirmationMail annaMail = shop.changeStatus(shop.pay(anna, "open", 1750), "paid");
+  orders::ConfirmationMail annaMail = shop.changeStatus(shop.pay(anna, "open", 1750), "paid");
   shop.failAttempt(annaMail, "mail number 1 could not be sent: 451 try later", false);
-  db::ConfirmationMail bramMail = shop.changeStatus(shop.pay(bram, "open", 1750), "paid");
+  orders::ConfirmationMail bramMail = shop.changeStatus(shop.pay(bram, "open", 1750), "paid");
   shop.failAttempt(bramMail, "dial tcp: connection refused", true);
-  db::ConfirmationMail ceesMail = shop.changeStatus(shop.pay(cees, "open", 1750), "paid");
+  orders::ConfirmationMail ceesMail = shop.changeStatus(shop.pay(cees, "open", 1750), "paid");
   shop.markSent(ceesMail);
 
   const toolstest::ToolRun csv = toolstest::runTool("mirel-orders", {shop.root(), "--unsent", "--csv"});

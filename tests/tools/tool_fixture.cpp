@@ -42,11 +42,11 @@ std::string copyExampleSite() {
   return root;
 }
 
-std::shared_ptr<db::Store> openShopDatabase(const std::string& rootDir, const base::Clock& clock) {
-  db::StoreOptions options;
+std::shared_ptr<orders::Store> openShopDatabase(const std::string& rootDir, const base::Clock& clock) {
+  orders::StoreOptions options;
   options.statementSink = nullptr;
   options.clock = &clock;
-  return db::GetDB(rootDir, options);
+  return orders::GetDB(rootDir, options);
 }
 
 void insertProductForSale(const std::string& rootDir) {
@@ -57,7 +57,7 @@ void insertProductForSale(const std::string& rootDir) {
 }
 
 void execSql(const std::string& rootDir, const std::string& sql) {
-  SQLite::Database database(base::joinPath(rootDir, db::kDatabaseFile), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  SQLite::Database database(base::joinPath(rootDir, orders::kDatabaseFile), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   database.exec(sql);
 }
 

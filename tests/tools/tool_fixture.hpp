@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/time_format.hpp"
-#include "db/store.hpp"
+#include "orders/store.hpp"
 
 namespace toolstest {
 
@@ -35,7 +35,7 @@ class StepClock final : public base::Clock {
 
 // Opens (and migrates) rootDir/data/db/data.db with the statement log off.
 // `clock` must outlive the store.
-std::shared_ptr<db::Store> openShopDatabase(const std::string& rootDir, const base::Clock& clock);
+std::shared_ptr<orders::Store> openShopDatabase(const std::string& rootDir, const base::Clock& clock);
 
 // Inserts the CD on sale, the products row with id 2.
 void insertProductForSale(const std::string& rootDir);

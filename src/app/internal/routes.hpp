@@ -8,7 +8,7 @@
 #include "preorder/shop.hpp"
 #include "web/router.hpp"
 
-namespace db {
+namespace orders {
 class Store;
 }
 
@@ -18,7 +18,7 @@ namespace app {
 struct RouteContext {
   std::string rootDir;
   const base::Clock* clock;
-  db::Store* db;               // put into every request under "db"; owned by the site
+  orders::Store* db;               // put into every request under "db"; owned by the site
   const preorder::Shop* shop;  // must outlive the router
   std::int64_t pageMaxAge;     // seconds a public page may be reused
   SiteIdentity site;           // the site's address, artist and tour

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/records.hpp"
+#include "orders/records.hpp"
 #include "mollie/client.hpp"
 
 namespace preorder {
@@ -19,7 +19,7 @@ struct PaymentOptions {
 };
 
 // Whether any of the order's payment attempts is paid.
-bool hasPaidPayment(const std::vector<db::MolliePayment>& payments);
+bool hasPaidPayment(const std::vector<orders::MolliePayment>& payments);
 
 // A payment the provider made, with the amount in cents it was asked for.
 struct CreatedPayment {
@@ -34,10 +34,10 @@ struct CreatedPayment {
 // with the order id, so that a request repeated for the same attempt gets the
 // same payment. Changes nothing stored.
 base::Result<CreatedPayment, std::string> createMolliePayment(
-    const mollie::PaymentsApi& payments, const PaymentOptions& options, const db::PreOrder& preOrder,
+    const mollie::PaymentsApi& payments, const PaymentOptions& options, const orders::PreOrder& preOrder,
     std::int64_t attempt);
 
 // The idempotency key of payment attempt `attempt` of the order.
-std::string idempotencyKey(const db::PreOrder& preOrder, std::int64_t attempt);
+std::string idempotencyKey(const orders::PreOrder& preOrder, std::int64_t attempt);
 
 }  // namespace preorder

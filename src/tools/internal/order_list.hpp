@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "db/date_time.hpp"
-#include "db/store.hpp"
+#include "orders/date_time.hpp"
+#include "orders/store.hpp"
 
 namespace tools {
 
@@ -21,7 +21,7 @@ inline constexpr char kPaidStatus[] = "paid";
 struct OrderRow {
   std::string orderId;  // the 36-character order id
   std::string number;   // the short order number; empty for orders stored before numbers
-  db::DateTime createdAt;
+  orders::DateTime createdAt;
   std::string name;
   std::string email;
   std::string address;
@@ -31,7 +31,7 @@ struct OrderRow {
   bool hasPayment = false;
   std::string state;             // status of the payment row created last; empty without one
   std::int64_t amountCents = 0;  // amount of that payment row; 0 without one
-  std::optional<db::DateTime> shippedAt;  // absent until mirel-orders --ship
+  std::optional<orders::DateTime> shippedAt;  // absent until mirel-orders --ship
   std::string trackCode;                  // the shipment's track-and-trace code; may be empty
 };
 
@@ -51,10 +51,10 @@ struct UnsentRow {
   std::string orderId;
   std::string name;
   std::string email;
-  db::DateTime paidAt;                      // when the payment became paid
+  orders::DateTime paidAt;                      // when the payment became paid
   std::int64_t attempts = 0;                // attempts started so far
   std::string lastError;                    // empty before the first failure
-  std::optional<db::DateTime> nextAttempt;  // absent: given up
+  std::optional<orders::DateTime> nextAttempt;  // absent: given up
   std::string state;                        // the payment's status now
 };
 
@@ -71,7 +71,7 @@ OrderListing listOrders(const std::string& databasePath, OrderFilter filter);
 // The database file at `databasePath`, opened for writing without a statement
 // log and brought up to the shop's tables as the server does at start; nullptr
 // with `error` set when it is missing (never created here) or cannot be opened.
-std::unique_ptr<db::Store> openForWriting(const std::string& databasePath, std::string& error);
+std::unique_ptr<orders::Store> openForWriting(const std::string& databasePath, std::string& error);
 
 // The confirmation mails of the database file at `databasePath` not yet sent,
 // read as listOrders reads. A file written before mails were recorded has none.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "albums/album.hpp"
-#include "db/records.hpp"
+#include "orders/records.hpp"
 #include "events/event.hpp"
 
 namespace tools {
@@ -15,13 +15,13 @@ namespace tools {
 struct RootContent {
   albums::AlbumList albums;          // as the album list shows them; faults are checkAlbums' part
   std::vector<events::Event> shows;  // every show in the tour file, over or not
-  std::optional<db::Product> product;  // the products row with id 2, when the database has it
+  std::optional<orders::Product> product;  // the products row with id 2, when the database has it
 };
 
 RootContent readRootContent(const std::string& rootDir);
 
 // The products row with id 2 from rootDir's database, opened read-only; nullopt
 // when there is no database, no such table or no such row.
-std::optional<db::Product> readProductForSale(const std::string& rootDir);
+std::optional<orders::Product> readProductForSale(const std::string& rootDir);
 
 }  // namespace tools
