@@ -396,17 +396,17 @@ std::uint64_t Context::key() const {
 
 Context advance(Context c, std::string_view text, std::string& kept) { return Walker(c, text, kept).run(); }
 
-std::optional<Escape> escapeFor(Context& c, std::string& error) {
+base::Result<Escape, std::string> escapeFor(Context& c) {
   using P = Escape::Primary;
   switch (c.state) {
-    case State::TagName: error = "action in a tag name"; return std::nullopt;
+    case State::TagName: return base::fail(std::string("action in a tag name"));
     case State::Tag:
     case State::AfterName:
       c.attr = Context::Attr::None;
       c.state = State::AttrName;
       return Escape{P::AttrName, Delim::None};
     case State::AttrName: return Escape{P::AttrName, Delim::None};
-    case State::BeforeValue: startValue(c, Delim::Space); return escapeFor(c, error);
+    case State::BeforeValue: startValue(c, Delim::Space); return escapeFor(c);
     case State::Text:
     case State::Rcdata: return Escape{P::Html, Delim::None};
     case State::HtmlCmt:
@@ -416,8 +416,8 @@ std::optional<Escape> escapeFor(Context& c, std::string& error) {
     case State::Attr: return Escape{P::Html, c.delim};
     case State::Url:
       if (c.urlPart == Context::UrlPart::Unknown) {
-        error = "action in an ambiguous place within a URL (after branches that disagree on the URL part)";
-        return std::nullopt;
+        return base::fail(
+            std::string("action in an ambiguous place within a URL (after branches that disagree on the URL part)"));
       }
       if (c.urlPart != Context::UrlPart::Start) return Escape{P::UrlPart, c.delim};
       return Escape{c.attr == Context::Attr::Srcset ? P::Srcset : P::UrlStart, c.delim};
@@ -432,8 +432,7 @@ std::optional<Escape> escapeFor(Context& c, std::string& error) {
     case State::CssDqStr:
     case State::CssSqStr: return Escape{P::CssString, c.delim};
   }
-  error = "action in an unknown context";
-  return std::nullopt;
+  return base::fail(std::string("action in an unknown context"));
 }
 
 std::optional<Context> join(const Context& a, const Context& b) {

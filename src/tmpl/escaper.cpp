@@ -66,10 +66,9 @@ Context Escaper::walkNode(const Node& node, Context c, Variant& v) {
         v.actions[node.id] = Escape{Escape::Primary::Drop, Context::Delim::None};
         return c;
       }
-      std::string error;
-      auto escape = escapeFor(c, error);
-      if (!escape) fail(node.pos, error);
-      v.actions[node.id] = *escape;
+      base::Result<Escape, std::string> escape = escapeFor(c);
+      if (!escape) fail(node.pos, escape.error());
+      v.actions[node.id] = escape.value();
       return c;
     }
     case Node::Kind::If:

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
+
 namespace tmpl {
 
 struct Context {
@@ -45,9 +47,9 @@ struct Escape {
 // is the text without its HTML comments.
 Context advance(Context c, std::string_view text, std::string& kept);
 
-// The escaping of an action in `c` and the context after it; nullopt with a
-// reason in `error` where no action may stand.
-std::optional<Escape> escapeFor(Context& c, std::string& error);
+// The escaping of an action in `c`, moving `c` to the context after it; the
+// reason as the failure where no action may stand.
+base::Result<Escape, std::string> escapeFor(Context& c);
 
 // The context after two branches, or nullopt when they cannot be reconciled.
 std::optional<Context> join(const Context& a, const Context& b);
