@@ -14,9 +14,11 @@ using base::kHexDigitsLower;
 
 }  // namespace
 
-std::optional<std::string> newOrderToken() {
+base::Result<std::string, std::error_code> newOrderToken() {
   std::array<std::uint8_t, kTokenBytes> bytes{};
-  if (!base::randomBytes(bytes.data(), bytes.size())) return std::nullopt;
+  if (base::Status<std::error_code> drawn = base::randomBytes(bytes.data(), bytes.size()); !drawn) {
+    return base::fail(drawn.error());
+  }
   std::string token;
   token.reserve(2 * kTokenBytes);
   for (std::uint8_t byte : bytes) {

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "base/log_value.hpp"
+#include "base/os_error.hpp"
 #include "base/output.hpp"
 #include "orders/order_number.hpp"
 #include "orders/order_tokens.hpp"
@@ -129,7 +130,17 @@ void Shop::renderOrderInfo(web::Context& context, const OrderForm& form, const R
   const Refusal stock = refusal.refused() ? Refusal{} : stockRefusalFor(product, form.count);
   const Refusal& shownRefusal = refusal.refused() ? refusal : stock;
   // A refused order keeps its token: the form is still the same summary.
-  std::string token = form.token.empty() ? newOrderToken().value_or("") : form.token;
+  std::string token = form.token;
+  if (token.empty()) {
+    base::Result<std::string, std::error_code> fresh = newOrderToken();
+    // Without a token the summary still works; only its guard against a second
+    // order from the same form is lost.
+    if (fresh) {
+      token = std::move(fresh).value();
+    } else {
+      base::logf("Error make order token; {}", base::causeText(fresh.error()));
+    }
+  }
   // Without the product on sale the summary shows it all zero, price 0, and refuses.
   static const orders::Product kNoProduct{};
   const orders::Product& shown = product ? *product : kNoProduct;
