@@ -13,10 +13,8 @@
 namespace app {
 namespace {
 
-// Thrown while filling the record; turned into the parse failure's text.
-struct WrongKind {
-  std::string message;
-};
+// Reading one key: done, or why its value does not fit the field.
+using Status = base::Status<std::string>;
 
 bool isPlainScalar(const YAML::Node& node) { return node.IsScalar() && node.Tag() != "!"; }
 
@@ -24,11 +22,10 @@ std::string position(const YAML::Node& node) {
   return fmt::format("line {}, column {}", node.Mark().line + 1, node.Mark().column + 1);
 }
 
-void readText(const YAML::Node& node, const char* key, std::string& field) {
-  if (!node.IsScalar()) {
-    throw WrongKind{fmt::format("{}: {} must be a single value", position(node), key)};
-  }
+Status readText(const YAML::Node& node, const char* key, std::string& field) {
+  if (!node.IsScalar()) return base::fail(fmt::format("{}: {} must be a single value", position(node), key));
   field = node.Scalar();
+  return {};
 }
 
 // The numeric base of a YAML 1.2 core-schema integer (decimal with an optional
@@ -51,39 +48,48 @@ std::string shown(const YAML::Node& node) {
   return node.IsScalar() ? "\"" + node.Scalar() + "\"" : std::string("a list or mapping");
 }
 
-void readInteger(const YAML::Node& node, const char* key, std::int64_t& field) {
+Status readInteger(const YAML::Node& node, const char* key, std::int64_t& field) {
   if (isPlainScalar(node)) {
     auto [base, digits] = integerDigits(node.Scalar());
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
     if (base != 0 && error == std::errc() && end == digits.data() + digits.size()) {
       field = value;
-      return;
+      return {};
     }
   }
-  throw WrongKind{fmt::format("{}: {} must be an integer, not {}", position(node), key, shown(node))};
+  return base::fail(fmt::format("{}: {} must be an integer, not {}", position(node), key, shown(node)));
 }
 
 // YAML 1.2 core-schema booleans.
 // A lifetime: a negative one would make a malformed Cache-Control header.
-void readSeconds(const YAML::Node& node, const char* key, std::int64_t& field) {
+Status readSeconds(const YAML::Node& node, const char* key, std::int64_t& field) {
   std::int64_t seconds = 0;
-  readInteger(node, key, seconds);
-  if (seconds < 0) throw WrongKind{fmt::format("{}: {} must be 0 or more seconds, not {}", position(node), key, seconds)};
+  if (Status read = readInteger(node, key, seconds); !read) return read;
+  if (seconds < 0) {
+    return base::fail(fmt::format("{}: {} must be 0 or more seconds, not {}", position(node), key, seconds));
+  }
   field = seconds;
+  return {};
 }
 
-void readBoolean(const YAML::Node& node, const char* key, bool& field) {
+Status readBoolean(const YAML::Node& node, const char* key, bool& field) {
   if (isPlainScalar(node)) {
     const std::string& text = node.Scalar();
     for (const char* truth : {"true", "True", "TRUE"}) {
-      if (text == truth) return void(field = true);
+      if (text == truth) {
+        field = true;
+        return {};
+      }
     }
     for (const char* falsity : {"false", "False", "FALSE"}) {
-      if (text == falsity) return void(field = false);
+      if (text == falsity) {
+        field = false;
+        return {};
+      }
     }
   }
-  throw WrongKind{fmt::format("{}: {} must be true or false, not {}", position(node), key, shown(node))};
+  return base::fail(fmt::format("{}: {} must be true or false, not {}", position(node), key, shown(node)));
 }
 
 // The text of line `index` (0-based) of `text`.
@@ -114,12 +120,25 @@ std::string syntaxFault(std::string_view text, const YAML::Exception& e) {
   return fmt::format("line {}, column {}: {}", line + 1, e.mark.column + 1, e.msg);
 }
 
-template <class Field, class Reader>
-void fill(const YAML::Node& top, const char* key, Field& field, Reader read) {
-  YAML::Node node = top[key];
-  if (!node.IsDefined() || node.IsNull()) return;
-  read(node, key, field);
-}
+// Fills the record key by key and keeps the first key that does not fit.
+class Filler {
+ public:
+  explicit Filler(const YAML::Node& top) : top_(top) {}
+
+  template <class Field, class Reader>
+  void operator()(const char* key, Field& field, Reader read) {
+    if (!status_) return;
+    YAML::Node node = top_[key];
+    if (!node.IsDefined() || node.IsNull()) return;
+    status_ = read(node, key, field);
+  }
+
+  const Status& status() const { return status_; }
+
+ private:
+  const YAML::Node& top_;
+  Status status_;
+};
 
 }  // namespace
 
@@ -138,28 +157,29 @@ base::Result<Config, std::string> parseConfig(std::string_view yamlText) {
     YAML::Node top = YAML::Load(std::string(yamlText));
     if (!top.IsDefined() || top.IsNull()) return config;
     if (!top.IsMap()) return base::fail("the top level of the settings is not a mapping");
-    fill(top, "mollie_token", config.MollieToken, readText);
-    fill(top, "mollie_testing", config.MollieTesting, readBoolean);
-    fill(top, "mollie_webhook", config.MollieWebhook, readText);
-    fill(top, "mollie_redirect_url", config.MollieRedirectURL, readText);
-    fill(top, "mail_server", config.MailServer, readText);
-    fill(top, "mail_port", config.MailPort, readInteger);
-    fill(top, "mail_user", config.MailUser, readText);
-    fill(top, "mail_pass", config.MailPass, readText);
-    fill(top, "from_addr", config.FromAddr, readText);
-    fill(top, "bcc", config.BCC, readText);
-    fill(top, "site_url", config.SiteURL, readText);
-    fill(top, "artist_name", config.ArtistName, readText);
-    fill(top, "tour_title", config.TourTitle, readText);
-    fill(top, "contact_email", config.ContactEmail, readText);
-    fill(top, "request_head_timeout", config.RequestHeadTimeout, readInteger);
-    fill(top, "idle_timeout", config.IdleTimeout, readInteger);
-    fill(top, "request_head_memory", config.RequestHeadMemory, readInteger);
-    fill(top, "page_max_age", config.PageMaxAge, readSeconds);
+    Filler fill(top);
+    fill("mollie_token", config.MollieToken, readText);
+    fill("mollie_testing", config.MollieTesting, readBoolean);
+    fill("mollie_webhook", config.MollieWebhook, readText);
+    fill("mollie_redirect_url", config.MollieRedirectURL, readText);
+    fill("mail_server", config.MailServer, readText);
+    fill("mail_port", config.MailPort, readInteger);
+    fill("mail_user", config.MailUser, readText);
+    fill("mail_pass", config.MailPass, readText);
+    fill("from_addr", config.FromAddr, readText);
+    fill("bcc", config.BCC, readText);
+    fill("site_url", config.SiteURL, readText);
+    fill("artist_name", config.ArtistName, readText);
+    fill("tour_title", config.TourTitle, readText);
+    fill("contact_email", config.ContactEmail, readText);
+    fill("request_head_timeout", config.RequestHeadTimeout, readInteger);
+    fill("idle_timeout", config.IdleTimeout, readInteger);
+    fill("request_head_memory", config.RequestHeadMemory, readInteger);
+    fill("page_max_age", config.PageMaxAge, readSeconds);
+    if (!fill.status()) return base::fail(fill.status().error());
   } catch (const YAML::Exception& e) {
+    // The YAML library reports a syntax fault only by throwing.
     return base::fail(syntaxFault(yamlText, e));
-  } catch (const WrongKind& e) {
-    return base::fail(e.message);
   }
   return config;
 }
