@@ -27,7 +27,7 @@
 namespace {
 
 std::string makeRoot() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "db-bench-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "orders-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return {};
   std::filesystem::create_directories(pattern + "/data/db");
   return pattern;
