@@ -21,27 +21,28 @@ constexpr std::string_view kHomeTour = "solamira";
 
 }  // namespace
 
-std::optional<orders::Product> readProductForSale(const std::string& rootDir) {
+base::Result<std::optional<orders::Product>, std::string> readProductForSale(const std::string& rootDir) {
   const std::string path = base::joinPath(rootDir, orders::kDatabaseFile);
   std::error_code ignored;
   // Opening a missing file read-only fails anyway; asking first keeps it that way.
-  if (!std::filesystem::is_regular_file(path, ignored)) return std::nullopt;
+  if (!std::filesystem::is_regular_file(path, ignored)) return std::optional<orders::Product>{};
   try {
     SQLite::Database database(path, SQLite::OPEN_READONLY, orders::kBusyTimeoutMs);
     SQLite::Statement query(database,
                             "SELECT name, image, description, price FROM \"products\" "
                             "WHERE id = ? AND deleted_at IS NULL");
     query.bind(1, static_cast<std::int64_t>(orders::kShopProductId));
-    if (!query.executeStep()) return std::nullopt;
+    if (!query.executeStep()) return std::optional<orders::Product>{};
     orders::Product product;
     product.ID = orders::kShopProductId;
     product.Name = query.getColumn(0).getText();
     product.Image = query.getColumn(1).getText();
     product.Description = query.getColumn(2).getText();
     product.Price = query.getColumn(3).getInt64();
-    return product;
-  } catch (const SQLite::Exception&) {
-    return std::nullopt;  // what is wrong with the file is checkDatabase's part
+    return std::optional<orders::Product>(std::move(product));
+  } catch (const SQLite::Exception& e) {
+    // The SQLite wrapper reports every failure by throwing.
+    return base::fail(std::string(e.what()));
   }
 }
 
@@ -53,7 +54,9 @@ RootContent readRootContent(const std::string& rootDir) {
   if (base::readWholeFile(events::tourFilePath(rootDir, kHomeTour), tour)) {
     content.shows = events::parseTour(tour).shows;
   }
-  content.product = readProductForSale(rootDir);
+  // The pages are rendered without a product when it cannot be read: what is
+  // wrong with the database file is the database check's finding, not theirs.
+  content.product = readProductForSale(rootDir).valueOr(std::nullopt);
   return content;
 }
 

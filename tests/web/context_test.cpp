@@ -9,6 +9,16 @@
 
 namespace {
 
+// `head` with its Date value written as "*": the clock may pass a second between
+// the answer and the expectation.
+std::string withoutDate(std::string head) {
+  const std::size_t field = head.find("\r\nDate: ");
+  if (field == std::string::npos) return head;
+  const std::size_t value = field + 8;
+  head.replace(value, head.find("\r\n", value) - value, "*");
+  return head;
+}
+
 class AnswerTest : public ::testing::Test {
  protected:
   web::Context make(std::string method, std::string path = "/preorder") {
@@ -21,9 +31,8 @@ class AnswerTest : public ::testing::Test {
 TEST_F(AnswerTest, PageAnswerDeclaresHtmlAndRenders) {
   web::Context c = make("GET");
   c.page(200, "index.html", tmpl::Value{});
-  EXPECT_EQ(web::answerHead(c.response(), true, false),
-            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nDate: " +
-                std::string(web::currentHttpDate()) + "\r\nContent-Length: 33\r\n\r\n");
+  EXPECT_EQ(withoutDate(web::answerHead(c.response(), true, false)),
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nDate: *\r\nContent-Length: 33\r\n\r\n");
   EXPECT_EQ(c.response().body, "<!DOCTYPE html><p>index.html</p>\n");
 }
 
@@ -32,9 +41,8 @@ TEST_F(AnswerTest, SharedPageIsSentAsIsAndNeverWrittenInto) {
   web::Context c = make("GET");
   c.sharedPage(404, kept);
   EXPECT_TRUE(c.committed());
-  EXPECT_EQ(web::answerHead(c.response(), true, false),
-            "HTTP/1.1 404 Not Found\r\nContent-Type: text/html; charset=utf-8\r\nDate: " +
-                std::string(web::currentHttpDate()) + "\r\nContent-Length: 27\r\n\r\n");
+  EXPECT_EQ(withoutDate(web::answerHead(c.response(), true, false)),
+            "HTTP/1.1 404 Not Found\r\nContent-Type: text/html; charset=utf-8\r\nDate: *\r\nContent-Length: 27\r\n\r\n");
   EXPECT_EQ(c.response().bytes().data(), kept->data()) << "shared, not copied";
   c.write("more");
   c.page(200, "index.html", tmpl::Value{});
@@ -109,9 +117,9 @@ TEST_F(AnswerTest, HandlerRedirectAfterGetHasTheFoundBody) {
 TEST_F(AnswerTest, HandlerRedirectAfterPostHasNoBodyNorType) {
   web::Context c = make("POST");
   c.redirect(302, "https://www.mollie.com/checkout/select-method/7UhSN1zuXS?x=1&y=caf\xC3\xA9");
-  EXPECT_EQ(web::answerHead(c.response(), true, false),
+  EXPECT_EQ(withoutDate(web::answerHead(c.response(), true, false)),
             "HTTP/1.1 302 Found\r\nLocation: https://www.mollie.com/checkout/select-method/7UhSN1zuXS?x=1&y=caf%C3%A9"
-            "\r\nDate: " + std::string(web::currentHttpDate()) + "\r\nContent-Length: 0\r\n\r\n");
+            "\r\nDate: *\r\nContent-Length: 0\r\n\r\n");
   EXPECT_TRUE(c.committed());
 }
 
@@ -137,9 +145,8 @@ TEST_F(AnswerTest, ErrorAnswerHasEmptyBodyAndNoType) {
   EXPECT_EQ(c.status(), 500);
   web::Context bare = make("GET");
   bare.error(500);
-  EXPECT_EQ(web::answerHead(bare.response(), true, false),
-            "HTTP/1.1 500 Internal Server Error\r\nDate: " + std::string(web::currentHttpDate()) +
-                "\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(withoutDate(web::answerHead(bare.response(), true, false)),
+            "HTTP/1.1 500 Internal Server Error\r\nDate: *\r\nContent-Length: 0\r\n\r\n");
   EXPECT_EQ(bare.response().body, "");
 }
 
@@ -167,9 +174,8 @@ TEST_F(AnswerTest, ErrorPageIsTheRenderedPageUnderTheErrorStatusOrElseTheBareSta
   for (const auto& [settings, name] : failures) {
     web::Context bare({"POST", "/preorder", "", {}, {}}, *settings);
     bare.errorPage(500, name, tmpl::Value{});
-    EXPECT_EQ(web::answerHead(bare.response(), true, false),
-              "HTTP/1.1 500 Internal Server Error\r\nDate: " + std::string(web::currentHttpDate()) +
-                  "\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(withoutDate(web::answerHead(bare.response(), true, false)),
+              "HTTP/1.1 500 Internal Server Error\r\nDate: *\r\nContent-Length: 0\r\n\r\n");
     EXPECT_EQ(bare.response().body, "");
     EXPECT_TRUE(bare.aborted());
   }
@@ -196,11 +202,10 @@ TEST_F(AnswerTest, BareStatusAndHttp10AndClose) {
   web::Context c = make("POST");
   c.sendStatus(200);
   EXPECT_FALSE(c.committed());
-  std::string date = std::string(web::currentHttpDate());
-  EXPECT_EQ(web::answerHead(c.response(), false, false),
-            "HTTP/1.1 200 OK\r\nDate: " + date + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-  EXPECT_EQ(web::answerHead(c.response(), true, true),
-            "HTTP/1.0 200 OK\r\nDate: " + date + "\r\nContent-Length: 0\r\nConnection: keep-alive\r\n\r\n");
+  EXPECT_EQ(withoutDate(web::answerHead(c.response(), false, false)),
+            "HTTP/1.1 200 OK\r\nDate: *\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(withoutDate(web::answerHead(c.response(), true, true)),
+            "HTTP/1.0 200 OK\r\nDate: *\r\nContent-Length: 0\r\nConnection: keep-alive\r\n\r\n");
 }
 
 TEST(Sniff, DetectsHtmlAndText) {

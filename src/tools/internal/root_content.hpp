@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "albums/album.hpp"
-#include "orders/records.hpp"
+#include "base/result.hpp"
 #include "events/event.hpp"
+#include "orders/records.hpp"
 
 namespace tools {
 
@@ -21,7 +22,8 @@ struct RootContent {
 RootContent readRootContent(const std::string& rootDir);
 
 // The products row with id 2 from rootDir's database, opened read-only; nullopt
-// when there is no database, no such table or no such row.
-std::optional<orders::Product> readProductForSale(const std::string& rootDir);
+// when there is no database or no such row; the database's error when the file
+// cannot be read as the shop's (no such table among them).
+base::Result<std::optional<orders::Product>, std::string> readProductForSale(const std::string& rootDir);
 
 }  // namespace tools
