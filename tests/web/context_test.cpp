@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string_view>
+
 #include "site_routes.hpp"
 #include "web/answer_bytes.hpp"
 #include "web/internal/redirect_target.hpp"
@@ -9,13 +12,30 @@
 
 namespace {
 
-// `head` with its Date value written as "*": the clock may pass a second between
-// the answer and the expectation.
+// Whether `date` has the form "Thu, 31 Dec 2026 07:02:21 GMT".
+bool isHttpDate(std::string_view date) {
+  constexpr std::string_view kForm = "Aaa, 00 Aaa 0000 00:00:00 GMT";  // A upper, a lower, 0 digit
+  if (date.size() != kForm.size()) return false;
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    const auto c = static_cast<unsigned char>(date[i]);
+    const bool fits = kForm[i] == 'A' ? std::isupper(c) != 0
+                      : kForm[i] == 'a' ? std::islower(c) != 0
+                      : kForm[i] == '0' ? std::isdigit(c) != 0
+                                        : date[i] == kForm[i];
+    if (!fits) return false;
+  }
+  return true;
+}
+
+// `head` with its Date value written as "*" once it is checked to be an HTTP
+// date: the clock may pass a second between the answer and the expectation.
 std::string withoutDate(std::string head) {
   const std::size_t field = head.find("\r\nDate: ");
   if (field == std::string::npos) return head;
   const std::size_t value = field + 8;
-  head.replace(value, head.find("\r\n", value) - value, "*");
+  const std::size_t end = head.find("\r\n", value);
+  EXPECT_TRUE(isHttpDate(std::string_view(head).substr(value, end - value))) << head;
+  head.replace(value, end - value, "*");
   return head;
 }
 
