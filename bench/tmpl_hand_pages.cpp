@@ -7,6 +7,7 @@
 
 #include "app/page_functions.hpp"
 #include "base/time_format.hpp"
+#include "preorder/money.hpp"
 #include "tmpl/escape.hpp"
 
 namespace handpages {
@@ -328,7 +329,7 @@ void HandPages::preorderIndex(const std::vector<orders::Product>& products, std:
       out += t[13];
     }
     out += t[14];
-    app::appendMoney(p.Price, out);
+    preorder::appendMoney(p.Price, out);
     out += t[15];
   }
   if (products.empty()) out += t[16];
@@ -361,13 +362,13 @@ void HandPages::preorderInfo(const OrderInfo& info, std::string& out) const {
     out += t[10];
     html(info.product->Name, out);
     out += t[11];
-    app::appendMoney(info.product->Price, out);
+    preorder::appendMoney(info.product->Price, out);
     out += t[12];
-    app::appendMoney(info.subtotal, out);
+    preorder::appendMoney(info.subtotal, out);
     out += t[13];
-    app::appendMoney(info.shipping, out);
+    preorder::appendMoney(info.shipping, out);
     out += t[14];
-    app::appendMoney(info.total, out);
+    preorder::appendMoney(info.total, out);
     out += t[15];
   }
   out += t[16];
@@ -440,7 +441,7 @@ void HandPages::pending(const orders::MolliePayment& payment, std::string_view o
     out += t[10];
   }
   out += t[11];
-  app::appendMoney(payment.Amount, out);
+  preorder::appendMoney(payment.Amount, out);
   out += t[12];
   if (status == "open" || status == "pending") out += t[13];
   else if (status == "canceled" || status == "expired" || status == "failed") out += t[14];

@@ -59,20 +59,10 @@ std::string SiteIdentity::host() const {
   return rest.empty() ? "localhost" : std::string(rest);
 }
 
-void appendMoney(std::int64_t cents, std::string& out) { preorder::appendMoney(cents, out); }
-
-void appendDutchMoney(std::int64_t cents, std::string& out) { preorder::appendDutchMoney(cents, out); }
-
-std::string formatMoney(std::int64_t cents) {
-  std::string text;
-  appendMoney(cents, text);
-  return text;
-}
-
 tmpl::FuncMap pageFunctions(const base::Clock& clock, const SiteIdentity& site) {
   tmpl::FuncMap funcs;
-  funcs["formatMoney"] = moneyWriter<appendMoney>("formatMoney");
-  funcs["euro"] = moneyWriter<appendDutchMoney>("euro");
+  funcs["formatMoney"] = moneyWriter<preorder::appendMoney>("formatMoney");
+  funcs["euro"] = moneyWriter<preorder::appendDutchMoney>("euro");
   funcs["dutchDate"] = dateWriter<&events::MyTime::appendDutchDate>("dutchDate");
   funcs["dutchMonth"] = dateWriter<&events::MyTime::appendDutchMonth>("dutchMonth");
   funcs["isoDate"] = dateWriter<&events::MyTime::appendIsoDate>("isoDate");

@@ -21,14 +21,6 @@ struct SiteIdentity {
   std::string host() const;
 };
 
-// "€" and the euros with two decimals, from cents: 1999 -> "€19.99", -250 -> "€-2.50".
-std::string formatMoney(std::int64_t cents);
-// The same text appended to `out`.
-void appendMoney(std::int64_t cents, std::string& out);
-// The Dutch form of an amount: "€", a no-break space, the euros with "." between
-// thousands and "," before the cents: 150000 -> "€ 1.500,00", -250 -> "€ -2,50".
-void appendDutchMoney(std::int64_t cents, std::string& out);
-
 // The page set's functions, all writing straight into the page:
 //   formatMoney cents        "€15.00"
 //   euro cents               "€ 15,00" (appendDutchMoney)

@@ -7,6 +7,7 @@
 
 #include "app/content_views.hpp"
 #include "events/my_time.hpp"
+#include "preorder/money.hpp"
 #include "tmpl/reflect.hpp"
 #include "tmpl/render.hpp"
 
@@ -23,7 +24,11 @@ TEST(FormatMoney, EurosWithTwoDecimals) {
       {std::numeric_limits<std::int64_t>::max(), "€92233720368547758.07"},
       {std::numeric_limits<std::int64_t>::min(), "€-92233720368547758.08"},
   };
-  for (const auto& [cents, want] : cases) EXPECT_EQ(app::formatMoney(cents), want) << cents;
+  for (const auto& [cents, want] : cases) {
+    std::string out;
+    preorder::appendMoney(cents, out);
+    EXPECT_EQ(out, want) << cents;
+  }
 }
 
 TEST(FormatMoney, InPagesAsTextAndAsValue) {
@@ -59,7 +64,7 @@ TEST(DutchForms, AmountsWithCommaAndNoBreakSpace) {
   };
   for (const auto& [cents, want] : cases) {
     std::string out;
-    app::appendDutchMoney(cents, out);
+    preorder::appendDutchMoney(cents, out);
     EXPECT_EQ(out, want) << cents;
   }
 }
