@@ -6,8 +6,10 @@
 // the figures are medians over the rounds with their spread (max - min, as a
 // share of the median).
 //
-//   tmpl_bench [--cpu=N] [--rounds=N] [--only=TEXT] [--renders=N --side=engine|hand]
+//   tmpl_bench [--cpu=N] [--rounds=N] [--only=TEXT] [--renders=N --side=engine|hand] [--check]
 // --only keeps the pages whose label contains TEXT, for profiling one of them.
+// --check only compares the outputs, untimed; it exits 1 when a page differs,
+// as a timed run does after its table (the test suite runs it so).
 // --renders renders each kept page N times on one side only, untimed, for an
 // instruction count (valgrind --tool=callgrind --toggle-collect='*renderTimes*').
 // Other arguments are ignored.
@@ -23,6 +25,7 @@
 #include <functional>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -76,6 +79,10 @@ const std::string kTemplates = kSiteDir + "/templates";
 // A day before every show of the example tour, so the home page lists them all.
 const base::TimePoint kNow = std::chrono::sys_days{std::chrono::year{2035} / 1 / 1};
 const char* const kNowYear = "2035";
+// The example site's settings (site/data/config/config.yaml) as the page functions see them.
+const app::SiteIdentity kSite{"https://www.mireldassveld.nl", "Mirel Dassveld", "Sola Mira!", "vragen@example.org"};
+// Copies of the limited pressing left, few enough for the shop's page to say so.
+constexpr std::int64_t kCopiesLeft = 20;
 
 struct Page {
   std::string label;
@@ -135,6 +142,7 @@ struct GeneratedSite {
       show.City = e % 3 == 0 ? "'s-Hertogenbosch" : "Utrecht";
       show.Venue = "Theater aan de \"Parade\" & Zaal " + std::to_string(e);
       show.Link = e % 4 == 3 ? "" : numbered("https://tickets.example.com/show?id=", e) + "&zaal=groot";
+      show.Slug = numbered("2036-utrecht-", e);
       show.Flags.Soldout = e % 7 == 0;
       show.Flags.Premiere = e == 3;
       show.Flags.Tryout = e < 3;
@@ -153,6 +161,8 @@ struct ExampleSite {
   preorder::OrderForm form;
   preorder::Refusal refusal;
   orders::MolliePayment payment;
+  orders::PreOrder order;
+  orders::MolliePayment paid;
   std::string orderId = "3f2c6a9e-8d1b-4c7a-9e2f-5b6d7c8e9f01";
 
   ExampleSite() {
@@ -162,11 +172,21 @@ struct ExampleSite {
     cd.Description = "Alle liedjes uit de voorstelling Sola Mira!, opgenomen in de studio met het voltallige "
                      "orkest. Met een boekje vol teksten en foto's.";
     cd.Price = 1999;
+    cd.Stock = kCopiesLeft;
     products.push_back(cd);
     form = {2, "Anne de Vries & zn.", "anne@example.nl", "Kerkstraat 1 \"achter\"", "1234 AB", "Utrecht", ""};
-    info = {2, &products.front(), 3998, 250, 4248, "", "b7Qd-9x_Tk2", {form.name, form.email, form.address, form.postcode, form.city}, {}};
+    info = {2, &products.front(), 3998, 250, 4248, "", "b7Qd-9x_Tk2", false, {form.name, form.email, form.address, form.postcode, form.city}, {}};
     payment.Amount = 4248;
     payment.Status = "open";
+    order.Name = form.name;
+    order.Email = form.email;
+    order.Address = form.address;
+    order.Postcode = form.postcode;
+    order.City = form.city;
+    order.Number = 42;
+    order.Items.resize(2);
+    paid = payment;
+    paid.Status = "paid";
   }
 };
 
@@ -190,16 +210,22 @@ void addContentPages(std::vector<Page>& pages, const handpages::HandPages& hand,
 void addShopPages(std::vector<Page>& pages, const handpages::HandPages& hand, const ExampleSite& s) {
   pages.push_back({"example 404.html", "404.html", mapOf({}), [&hand](std::string& out) { hand.notFound(out); }});
   pages.push_back({"example preorder_index.html", "preorder_index.html",
-                   mapOf({{"products", tmpl::borrowList(s.products)}, {"nowYear", kNowYear}}),
-                   [&hand, &s](std::string& out) { hand.preorderIndex(s.products, out); }});
+                   mapOf({{"products", tmpl::borrowList(s.products)},
+                          {"soldOut", false},
+                          {"copiesLeft", kCopiesLeft},
+                          {"nowYear", kNowYear}}),
+                   [&hand, &s](std::string& out) { hand.preorderIndex(s.products, false, kCopiesLeft, out); }});
   pages.push_back({"example preorder_info.html", "preorder_info.html",
                    preorder::summaryPageData(*s.info.product, s.form, s.refusal, s.info.token),
                    [&hand, &s](std::string& out) { hand.preorderInfo(s.info, out); }});
   pages.push_back({"example preorder_pending.html", "preorder_pending.html",
-                   mapOf({{"payment", tmpl::borrow(s.payment)}, {"orderID", tmpl::Value::borrowText(s.orderId)}}),
-                   [&hand, &s](std::string& out) { hand.pending(s.payment, s.orderId, out); }});
-  pages.push_back({"example preorder_thankyou.html", "preorder_thankyou.html", tmpl::Value(),
-                   [&hand](std::string& out) { hand.thankYou(out); }});
+                   mapOf({{"payment", tmpl::borrow(s.payment)},
+                          {"orderID", tmpl::Value::borrowText(s.orderId)},
+                          {"order", tmpl::borrow(s.order)}}),
+                   [&hand, &s](std::string& out) { hand.pending(s.payment, s.orderId, s.order, out); }});
+  pages.push_back({"example preorder_thankyou.html", "preorder_thankyou.html",
+                   mapOf({{"receipt", preorder::receiptData(s.order, s.paid, kSite.contactEmail)}}),
+                   [&hand, &s](std::string& out) { hand.thankYou(s.order, s.paid, out); }});
 }
 
 // Pins the process to `cpu`, or to the core it runs on when cpu < 0.
@@ -284,6 +310,27 @@ int intOption(int argc, char** argv, const char* name, int fallback) {
   return value ? std::atoi(value) : fallback;
 }
 
+// Renders the page both ways once; false, with what differs, when the outputs
+// differ or the hand-written renderer no longer fits its template.
+bool sameOutputs(const Page& page, const std::function<void(std::string&)>& engine, std::string& engineOut,
+                 std::string& handOut) {
+  engineOut.clear();
+  handOut.clear();
+  engine(engineOut);
+  try {
+    page.hand(handOut);
+  } catch (const std::out_of_range& e) {
+    std::printf("%-32s hand-written renderer fails: %s\n", page.label.c_str(), e.what());
+    return false;
+  }
+  const std::size_t at = firstDifference(engineOut, handOut);
+  if (at == std::string::npos) return true;
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  std::printf("%-32s outputs differ at byte %zu:\n  engine: %s\n  hand:   %s\n", page.label.c_str(), at,
+              engineOut.substr(from, 80).c_str(), handOut.substr(from, 80).c_str());
+  return false;
+}
+
 [[gnu::noinline]] void renderTimes(const std::function<void(std::string&)>& render, int times, std::string& out) {
   for (int i = 0; i < times; ++i) {
     out.clear();
@@ -294,11 +341,12 @@ int intOption(int argc, char** argv, const char* name, int fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool checkOnly = option(argc, argv, "--check") != nullptr;
   const int rounds = std::max(3, intOption(argc, argv, "--rounds=", kDefaultRounds));
-  const int cpu = pinToOneCore(intOption(argc, argv, "--cpu=", -1));
+  const int cpu = checkOnly ? -1 : pinToOneCore(intOption(argc, argv, "--cpu=", -1));
 
-  const auto set = tmpl::Set::parseGlob(kTemplates + "/*.html", app::pageFunctions());
-  const handpages::HandPages hand(kTemplates);
+  const auto set = tmpl::Set::parseGlob(kTemplates + "/*.html", app::pageFunctions(base::systemClock(), kSite));
+  const handpages::HandPages hand(kTemplates, kSite);
   const ExampleSite example;
   const GeneratedSite generated;
   const albums::SongPlace examplePlace = albums::findSong(example.albums, "rood-licht", "zonder-jou");
@@ -314,27 +362,27 @@ int main(int argc, char** argv) {
   std::vector<Pair> pairs;
   std::string engineOut, handOut;
   const char* only = option(argc, argv, "--only=");
+  int differing = 0;
   for (const Page& page : pages) {
     if (only && page.label.find(only) == std::string::npos) continue;
     Pair p{&page, [&set, &page](std::string& out) {
                 // A failure shows as outputs that differ from the hand-written ones.
                 std::ignore = set->execute(page.templateName, page.data, out);
               }, 0, 1, 0, 0, {}, {}};
-    engineOut.clear();
-    handOut.clear();
-    p.engine(engineOut);
-    page.hand(handOut);
-    if (const std::size_t at = firstDifference(engineOut, handOut); at != std::string::npos) {
-      const std::size_t from = at < 40 ? 0 : at - 40;
-      std::printf("%-32s outputs differ at byte %zu:\n  engine: %s\n  hand:   %s\n", page.label.c_str(), at,
-                  engineOut.substr(from, 80).c_str(), handOut.substr(from, 80).c_str());
+    if (!sameOutputs(page, p.engine, engineOut, handOut)) {
+      ++differing;
       continue;
     }
+    if (checkOnly) continue;
     p.bytes = engineOut.size();
     p.engineAllocations = allocationsOf(p.engine, engineOut);
     p.handAllocations = allocationsOf(page.hand, handOut);
     p.iterations = calibrate(p, engineOut);
     pairs.push_back(std::move(p));
+  }
+  if (checkOnly) {
+    if (differing == 0) std::printf("every page's hand-written renderer writes the engine's bytes\n");
+    return differing == 0 ? 0 : 1;
   }
 
   if (const int renders = intOption(argc, argv, "--renders=", 0); renders > 0) {
@@ -366,5 +414,6 @@ int main(int argc, char** argv) {
                 p.handTime.spread() * 100, engine / handNs, p.engineAllocations, p.handAllocations,
                 engine / handNs > kRatioLimit ? "  over the limit" : "");
   }
-  return 0;
+  // A page left out of the table fails the run, so that a renderer left behind by its template is seen.
+  return differing == 0 ? 0 : 1;
 }

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "albums/album.hpp"
-#include "orders/records.hpp"
+#include "app/page_functions.hpp"
 #include "events/tour.hpp"
+#include "orders/records.hpp"
 
 namespace handpages {
 
@@ -25,6 +26,7 @@ struct OrderInfo {
   std::int64_t total = 0;
   std::string error;
   std::string token;
+  bool soldOut = false;
   struct Buyer {
     std::string name, email, address, postcode, city;
   } buyer;
@@ -51,24 +53,33 @@ class Pieces {
 
 class HandPages {
  public:
-  // Reads the templates from `templatesDir` (the site's templates folder).
-  explicit HandPages(const std::string& templatesDir);
+  // Reads the templates from `templatesDir` (the site's templates folder); the
+  // pages name the site as the page functions of `site` do.
+  HandPages(const std::string& templatesDir, app::SiteIdentity site);
 
   void index(const events::EventGroups& groups, std::string& out) const;
   void albums(const albums::AlbumList& list, std::string& out) const;
   void song(const albums::Album& album, const albums::Song& song, std::string_view albumTitle,
             std::string& out) const;
   void notFound(std::string& out) const;
-  void preorderIndex(const std::vector<orders::Product>& products, std::string& out) const;
+  // The shop's page with `copiesLeft` < 0 for a product without a limit.
+  void preorderIndex(const std::vector<orders::Product>& products, bool soldOut, std::int64_t copiesLeft,
+                     std::string& out) const;
   void preorderInfo(const OrderInfo& info, std::string& out) const;
-  void pending(const orders::MolliePayment& payment, std::string_view orderId, std::string& out) const;
-  void thankYou(std::string& out) const;
+  void pending(const orders::MolliePayment& payment, std::string_view orderId, const orders::PreOrder& order,
+               std::string& out) const;
+  // The thank-you page with the receipt of `order`, paid by `paid`.
+  void thankYou(const orders::PreOrder& order, const orders::MolliePayment& paid, std::string& out) const;
 
  private:
   void head(std::string& out) const;
   void header(std::string_view section, std::string& out) const;
   void footer(std::string& out) const;
+  // The link preview's and the canonical address, pieces `first` to `first` + 2
+  // around the site's address, when it has one.
+  void siteLinks(const Pieces& t, std::size_t first, std::string& out) const;
 
+  app::SiteIdentity site_;
   Pieces layout_, index_, albums_, song_, notFound_, preorderIndex_, preorderInfo_, pending_, thankYou_;
 };
 
