@@ -74,10 +74,7 @@ tmpl::FuncMap pageFunctions(const base::Clock& clock, const SiteIdentity& site) 
   funcs["siteURL"] = textWriter(site.url, "siteURL");
   funcs["artistName"] = textWriter(site.artist, "artistName");
   funcs["tourTitle"] = textWriter(site.tour, "tourTitle");
-  funcs["contactEmail"] = [email = site.contactEmail](Args args) -> tmpl::Func::Result {
-    if (!args.empty()) return base::fail(std::string("contactEmail takes no arguments"));
-    return tmpl::Value(std::string(email));
-  };
+  funcs["contactEmail"] = textWriter(site.contactEmail, "contactEmail");
   return funcs;
 }
 

@@ -29,9 +29,8 @@ struct SiteIdentity {
 //   isoDate date             "2035-10-04", for datetime attributes and structured data
 //   currentYear              the four-digit local year of `clock`, for the footer of
 //                            every page, whatever its data
-//   siteURL, artistName, tourTitle   the fields of `site`
-//   contactEmail             the seller's address, a value (empty when none is
-//                            set) so that a template can test it with {{with}}
+//   siteURL, artistName, tourTitle, contactEmail   the fields of `site`; a
+//                            template tests one that may be empty with {{with}}
 tmpl::FuncMap pageFunctions(const base::Clock& clock = base::systemClock(), const SiteIdentity& site = {});
 
 }  // namespace app

@@ -99,8 +99,7 @@ Outcome ordered(std::span<const Value> args, std::string_view name, bool swapped
 }
 
 // The text of print: blanks between operands when neither side is a text.
-std::string printed(std::span<const Value> args, bool lineForm) {
-  std::string out;
+void printed(std::span<const Value> args, bool lineForm, std::string& out) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool texts = args[i].kind() == Value::Kind::Text ||
                        (i > 0 && args[i - 1].kind() == Value::Kind::Text);
@@ -108,15 +107,13 @@ std::string printed(std::span<const Value> args, bool lineForm) {
     printText(args[i], out);
   }
   if (lineForm) out += '\n';
-  return out;
 }
 
-Value escaped(std::span<const Value> args, void (*escape)(std::string_view, std::string&)) {
+void escaped(std::span<const Value> args, void (*escape)(std::string_view, std::string&), std::string& out) {
+  if (args.size() == 1 && args[0].kind() == Value::Kind::Text) return escape(args[0].text(), out);
   std::string in;
   for (const Value& a : args) printText(a, in);
-  std::string out;
   escape(in, out);
-  return Value(std::move(out));
 }
 
 }  // namespace
@@ -126,6 +123,24 @@ std::optional<BuiltinId> findBuiltin(std::string_view name) {
     if (b.name == name) return b.id;
   }
   return std::nullopt;
+}
+
+bool writesText(BuiltinId id) { return id >= BuiltinId::Print; }
+
+base::Status<std::string> writeBuiltin(BuiltinId id, std::span<const Value> args, std::string& out) {
+  switch (id) {
+    case BuiltinId::Print: printed(args, false, out); return {};
+    case BuiltinId::Println: printed(args, true, out); return {};
+    case BuiltinId::Printf:
+      if (args.empty() || args[0].kind() != Value::Kind::Text) return base::fail(std::string("printf needs a format text"));
+      appendPrintf(args[0].text(), args.subspan(1), out);
+      return {};
+    case BuiltinId::UrlQuery: escaped(args, escapeQuery, out); return {};
+    case BuiltinId::Html: escaped(args, escapeHtml, out); return {};
+    case BuiltinId::Js: escaped(args, escapeJsString, out); return {};
+    default: break;
+  }
+  return base::fail(std::string("the built-in gives no text"));
 }
 
 Outcome callBuiltin(BuiltinId id, std::span<const Value> args) {
@@ -150,16 +165,14 @@ Outcome callBuiltin(BuiltinId id, std::span<const Value> args) {
     case BuiltinId::Le: return ordered(args, "le", false, false, true);
     case BuiltinId::Gt: return ordered(args, "gt", true, false, false);
     case BuiltinId::Ge: return ordered(args, "ge", false, true, false);
-    case BuiltinId::Print: return Value(printed(args, false));
-    case BuiltinId::Println: return Value(printed(args, true));
+    case BuiltinId::Print:
+    case BuiltinId::Println:
     case BuiltinId::Printf:
-      if (args.empty() || args[0].kind() != Value::Kind::Text) return base::fail(std::string("printf needs a format text"));
-      return Value(formatPrintf(args[0].text(), args.subspan(1)));
-    case BuiltinId::UrlQuery: return escaped(args, escapeQuery);
-    case BuiltinId::Html: return escaped(args, escapeHtml);
-    case BuiltinId::Js: return escaped(args, escapeJsString);
+    case BuiltinId::UrlQuery:
+    case BuiltinId::Html:
+    case BuiltinId::Js: break;  // written by writeBuiltin
   }
-  return base::fail(std::string("and/or are evaluated by the executor"));
+  return base::fail(std::string("and/or are evaluated by the executor, texts written by writeBuiltin"));
 }
 
 }  // namespace tmpl

@@ -1,8 +1,8 @@
 #include "tmpl/internal/exec.hpp"
 
 #include <cstdint>
-#include <deque>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -29,7 +29,9 @@ enum class Flow : std::uint8_t { Normal, Break, Continue, Failed };
 struct Workspace {
   std::vector<Value> slots;       // the variables of the templates running, innermost last
   std::vector<Value> args;        // the arguments of the calls being evaluated, innermost last
-  std::deque<std::string> texts;  // texts of text methods and writers, viewed by values for the render
+  // Texts of text methods and writers, viewed by values for the render; each
+  // on its own, so that a text stays where it is while more are added.
+  std::vector<std::unique_ptr<std::string>> texts;
   std::size_t textsUsed = 0;
   std::vector<Value> kept;        // values made by the render (function results), viewed by others
   std::string scratch;            // emitEscaped's
@@ -125,16 +127,13 @@ class Executor {
   bool print(const Step& step, const Value& dot) {
     Value v;
     if (!value(step, dot, v)) return false;
-    const Escape& escape = *step.escape;
-    // A text in HTML text or a quoted attribute, the most common print, goes
-    // straight to the escaping emitEscaped would choose for it.
-    if (v.kind() == Value::Kind::Text && escape.primary == Escape::Primary::Html &&
-        escape.layer != Context::Delim::Space) {
-      escapeHtml(v.text(), out_);
+    // A text, the most common value printed, goes straight to its escaping.
+    if (v.kind() == Value::Kind::Text) {
+      emitText(*step.escape, v.text(), out_, work_.scratch);
       return true;
     }
     try {
-      emitEscaped(escape, v, out_, work_.scratch);
+      emitEscaped(*step.escape, v, out_, work_.scratch);
     } catch (const std::exception& e) {
       return fail(step.pos, e.what());  // a record's getter failing while the record is printed
     }
@@ -250,19 +249,30 @@ class Executor {
     return true;
   }
 
+  // Functions and built-ins that give a text write it into a text of the
+  // render, which the result views; the others return their value.
   bool callFunction(const Operand& fn, std::span<const Value> args, Value& out) {
     try {
-      if (fn.kind == Operand::Kind::Builtin) return took(fn.pos, fn.name, callBuiltin(fn.builtin, args), out);
+      if (fn.kind == Operand::Kind::Builtin) {
+        if (!writesText(fn.builtin)) return took(fn.pos, fn.name, callBuiltin(fn.builtin, args), out);
+        std::string& text = newText();
+        return wrote(fn.pos, fn.name, writeBuiltin(fn.builtin, args, text), text, out);
+      }
       if (const Func::Write* write = fn.function->writer()) {
         std::string& text = newText();
-        if (Func::Outcome written = (*write)(args, text); !written) return failed(fn.pos, fn.name, written.error());
-        out = Value::borrowText(text);
-        return true;
+        return wrote(fn.pos, fn.name, (*write)(args, text), text, out);
       }
       return took(fn.pos, fn.name, (*fn.function)(args), out);
     } catch (const std::exception& e) {
       return failed(fn.pos, fn.name, e.what());  // a function's mistake, kept to this render
     }
+  }
+
+  // The text a call has written as the value in `out`, or its failure, named after `name`.
+  bool wrote(Pos pos, const std::string& name, const Func::Outcome& written, const std::string& text, Value& out) {
+    if (!written) return failed(pos, name, written.error());
+    out = Value::borrowText(text);
+    return true;
   }
 
   // The value of a call's result in `out`, or its failure, named after `name`.
@@ -427,8 +437,8 @@ class Executor {
 
   // An empty text that lives until the render ends, for values to view.
   std::string& newText() {
-    if (work_.textsUsed == work_.texts.size()) work_.texts.emplace_back();
-    std::string& text = work_.texts[work_.textsUsed++];
+    if (work_.textsUsed == work_.texts.size()) work_.texts.push_back(std::make_unique<std::string>());
+    std::string& text = *work_.texts[work_.textsUsed++];
     text.clear();
     return text;
   }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/ascii.hpp"
 #include "tmpl/internal/print.hpp"
 
@@ -78,6 +80,11 @@ void pad(const Directive& directive, std::string text, std::string& out) {
   }
 }
 
+// %s or %v without width or precision: the operand's text form as it is.
+bool plain(const Directive& directive) {
+  return (directive.verb == 's' || directive.verb == 'v') && directive.width < 0 && directive.precision < 0;
+}
+
 int readNumber(std::string_view format, std::size_t& i) {
   int n = 0;
   while (i < format.size() && format[i] >= '0' && format[i] <= '9' && n < 10000) n = n * 10 + (format[i++] - '0');
@@ -86,12 +93,14 @@ int readNumber(std::string_view format, std::size_t& i) {
 
 }  // namespace
 
-std::string formatPrintf(std::string_view format, std::span<const Value> args) {
-  std::string out;
+void appendPrintf(std::string_view format, std::span<const Value> args, std::string& out) {
   std::size_t next = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%') {
-      out += format[i];
+      // The text up to the next verb in one piece.
+      const std::size_t verb = std::min(format.find('%', i), format.size());
+      out.append(format, i, verb - i);
+      i = verb - 1;
       continue;
     }
     Directive directive;
@@ -117,7 +126,12 @@ std::string formatPrintf(std::string_view format, std::span<const Value> args) {
       out += fmt::format("%!{}(MISSING)", directive.verb);
       continue;
     }
-    pad(directive, formatOne(directive, args[next++]), out);
+    const Value& arg = args[next++];
+    if (plain(directive) && arg.kind() == Value::Kind::Text) {
+      out += arg.text();  // the most common verb, a text as it is
+      continue;
+    }
+    pad(directive, formatOne(directive, arg), out);
   }
   if (next < args.size()) {
     out += "%!(EXTRA ";
@@ -129,7 +143,6 @@ std::string formatPrintf(std::string_view format, std::span<const Value> args) {
     }
     out += ')';
   }
-  return out;
 }
 
 }  // namespace tmpl

@@ -49,7 +49,7 @@ const RecordType& recordTypeOf();
 
 template <class T>
 Value borrow(const T& record) noexcept {
-  return Value::recordView(&record, &recordTypeOf<T>());
+  return Value::borrowRecord(&record, &recordTypeOf<T>());
 }
 
 template <class T>

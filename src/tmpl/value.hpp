@@ -108,7 +108,8 @@ struct RecordType {
   bool owns(const RecordMember* member) const noexcept {
     const auto at = reinterpret_cast<std::uintptr_t>(member);
     const auto first = reinterpret_cast<std::uintptr_t>(members.data());
-    return at >= first && at < first + members.size() * sizeof(RecordMember);
+    const auto end = reinterpret_cast<std::uintptr_t>(members.data() + members.size());
+    return at >= first && at < end;
   }
 };
 

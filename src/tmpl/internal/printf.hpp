@@ -10,6 +10,7 @@
 
 namespace tmpl {
 
-std::string formatPrintf(std::string_view format, std::span<const Value> args);
+// Appends the text of printf with `format` and `args` to `out`.
+void appendPrintf(std::string_view format, std::span<const Value> args, std::string& out);
 
 }  // namespace tmpl
