@@ -24,6 +24,13 @@ constexpr std::size_t kInitialArgs = 32;
 // the enclosing range takes, or at a failure that ends the render.
 enum class Flow : std::uint8_t { Normal, Break, Continue, Failed };
 
+// Where a data member read in place lies: `member` (a direct one, see
+// RecordMember) at `at`; no member when the read gave a value instead.
+struct Place {
+  const RecordMember* member = nullptr;
+  const void* at = nullptr;
+};
+
 // What a render works in besides its output. Kept per thread between renders,
 // so that a render in the steady state allocates none of it.
 struct Workspace {
@@ -77,9 +84,10 @@ class Executor {
       if (step.kind == Step::Kind::Print) {
         if (!print(step, dot)) return Flow::Failed;
       } else if (step.kind == Step::Kind::Test) {
+        Place where;
         Value v;
-        if (!value(step, dot, v)) return Flow::Failed;
-        if (!v.truthy()) {
+        if (!reach(step, dot, where, v)) return Flow::Failed;
+        if (!(where.member ? truthyAt(where) : v.truthy())) {
           at = step.next;
           continue;
         }
@@ -116,18 +124,27 @@ class Executor {
     return Flow::Normal;
   }
 
-  // The value of a Print, Test or With step's pipeline, which also sets its
-  // variables; a field chain on dot or a variable alone (the most common
-  // pipeline) is followed without the turns through the pipeline and its command.
-  [[gnu::always_inline]] bool value(const Step& step, const Value& dot, Value& out) {
-    if (const Operand* op = step.chain) return chain(*op, op->kind == Operand::Kind::Dot ? dot : slot(op->slot), {}, out);
+  // What a Print, Test or With step's pipeline gives, which also sets its
+  // variables: where a data member lies, or else the value. A field chain on
+  // dot or a variable alone (the most common pipeline) is followed without the
+  // turns through the pipeline and its command.
+  [[gnu::always_inline]] bool reach(const Step& step, const Value& dot, Place& where, Value& out) {
+    if (const Operand* op = step.chain) {
+      return chain(*op, op->kind == Operand::Kind::Dot ? dot : slot(op->slot), {}, where, out);
+    }
     return pipeline(*step.pipe, dot, true, out);
   }
 
   bool print(const Step& step, const Value& dot) {
+    Place where;
     Value v;
-    if (!value(step, dot, v)) return false;
+    if (!reach(step, dot, where, v)) return false;
     // A text, the most common value printed, goes straight to its escaping.
+    if (where.member && where.member->direct == RecordMember::Direct::Text) {
+      emitText(*step.escape, *static_cast<const std::string*>(where.at), out_, work_.scratch);
+      return true;
+    }
+    if (where.member) v = directValue(where);
     if (v.kind() == Value::Kind::Text) {
       emitText(*step.escape, v.text(), out_, work_.scratch);
       return true;
@@ -141,8 +158,10 @@ class Executor {
   }
 
   Flow with(std::uint32_t at, const Step& step, const Value& dot) {
+    Place where;
     Value v;
-    if (!value(step, dot, v)) return Flow::Failed;
+    if (!reach(step, dot, where, v)) return Flow::Failed;
+    if (where.member) v = directValue(where);
     if (v.truthy()) return run(at + 1, step.next, v);
     return run(step.next, step.end, dot);
   }
@@ -230,7 +249,7 @@ class Executor {
     if (piped != nullptr) work_.args.push_back(*piped);
     const std::span<const Value> args(work_.args.data() + from, work_.args.size() - from);
     if (callsFunction) return callFunction(first, args, out);
-    return chain(first, *start, args, out);
+    return chainValue(first, *start, args, out);
   }
 
   // and, or: the operands from the left up to the first that decides.
@@ -301,7 +320,7 @@ class Executor {
     Value temporary;
     const Value* start = nullptr;
     if (!baseRef(op, dot, temporary, start)) return false;
-    return chain(op, *start, {}, out);
+    return chainValue(op, *start, {}, out);
   }
 
   // The operand's value without its field chain.
@@ -327,33 +346,48 @@ class Executor {
     return start != &temporary || base(op, dot, temporary);
   }
 
-  // Follows op's field chain from `start`; the last name gets `args`. Chains
+  // Follows op's field chain from `start`; the last name gets `args`. Where
+  // the last name is a data member of a borrowed record read without
+  // arguments, `where` says where it lies, else `out` holds the value. Chains
   // of one or two names, most of them, are followed in the caller's code.
-  [[gnu::always_inline]] bool chain(const Operand& op, const Value& start, std::span<const Value> args, Value& out) {
+  [[gnu::always_inline]] bool chain(const Operand& op, const Value& start, std::span<const Value> args, Place& where,
+                                    Value& out) {
     const std::size_t last = op.fields.size() - 1;
-    if (last == 0) return field(op, start, op.fields[0], args, out);
+    if (last == 0) return field(op, start, op.fields[0], args, where, out);
     if (last == 1) {
       Value between;
-      return field(op, start, op.fields[0], {}, between) && field(op, between, op.fields[1], args, out);
+      return fieldValue(op, start, op.fields[0], between) && field(op, between, op.fields[1], args, where, out);
     }
-    return longChain(op, start, args, out);
+    return longChain(op, start, args, where, out);
   }
 
-  [[gnu::noinline]] bool longChain(const Operand& op, const Value& start, std::span<const Value> args, Value& out) {
+  [[gnu::noinline]] bool longChain(const Operand& op, const Value& start, std::span<const Value> args, Place& where,
+                                   Value& out) {
     const std::size_t last = op.fields.size() - 1;
     Value held[2];
     const Value* receiver = &start;
     for (std::size_t i = 0; i < last; ++i) {
       Value& next = held[i % 2];
-      if (!field(op, *receiver, op.fields[i], {}, next)) return false;
+      if (!fieldValue(op, *receiver, op.fields[i], next)) return false;
       receiver = &next;
     }
-    return field(op, *receiver, op.fields[last], args, out);
+    return field(op, *receiver, op.fields[last], args, where, out);
   }
 
-  // The field `ref` of `receiver` in `out`: a record's member, a map's key.
+  // The value of op's field chain from `start`, the last name given `args`.
+  bool chainValue(const Operand& op, const Value& start, std::span<const Value> args, Value& out) {
+    Place where;
+    if (!chain(op, start, args, where, out)) return false;
+    if (where.member) out = directValue(where);
+    return true;
+  }
+
+  // The field `ref` of `receiver`: a record's member, a map's key. A data
+  // member of the kinds most read (RecordMember::direct) of a borrowed record,
+  // read without arguments, is only found: `where` says where it lies. Any
+  // other member, or key, is read into `out`.
   [[gnu::always_inline]] bool field(const Operand& op, const Value& receiver, const FieldRef& ref,
-                                    std::span<const Value> args, Value& out) {
+                                    std::span<const Value> args, Place& where, Value& out) {
     if (receiver.kind() != Value::Kind::Record) [[unlikely]] return fieldOfOther(op, receiver, ref, args, out);
     const RecordType& type = receiver.recordType();
     const RecordMember* m = ref.cached.load(std::memory_order_acquire);
@@ -361,7 +395,19 @@ class Executor {
       m = lookup(op, ref, type);
       if (m == nullptr) return false;
     }
-    return member(op, receiver, *m, args, out);
+    if (m->direct != RecordMember::Direct::None && args.empty() && !receiver.owned()) [[likely]] {
+      where = {m, static_cast<const unsigned char*>(receiver.object()) + m->offset};
+      return true;
+    }
+    return memberOther(op, receiver, *m, args, out);
+  }
+
+  // field() of a name inside a chain, as a value.
+  [[gnu::always_inline]] bool fieldValue(const Operand& op, const Value& receiver, const FieldRef& ref, Value& out) {
+    Place where;
+    if (!field(op, receiver, ref, {}, where, out)) return false;
+    if (where.member) out = directValue(where);
+    return true;
   }
 
   [[gnu::noinline]] bool fieldOfOther(const Operand& op, const Value& receiver, const FieldRef& ref,
@@ -388,18 +434,6 @@ class Executor {
     return m;
   }
 
-  // Reads member m of `record`: a data member of the kinds most read where it
-  // lies, a text method into a text of the render, anything else through the
-  // member's reader.
-  [[gnu::always_inline]] bool member(const Operand& op, const Value& record, const RecordMember& m,
-                                     std::span<const Value> args, Value& out) {
-    if (m.direct != RecordMember::Direct::None && args.empty() && !record.owned()) [[likely]] {
-      out = directValue(m, static_cast<const unsigned char*>(record.object()) + m.offset);
-      return true;
-    }
-    return memberOther(op, record, m, args, out);
-  }
-
   [[gnu::noinline]] bool memberOther(const Operand& op, const Value& record, const RecordMember& m,
                                      std::span<const Value> args, Value& out) {
     const bool fits = m.isMethod ? args.size() == m.arity : args.empty();
@@ -417,16 +451,30 @@ class Executor {
     }
   }
 
-  // The value of direct member m lying at `at` in a borrowed record, borrowed too.
-  static Value directValue(const RecordMember& m, const void* at) {
-    switch (m.direct) {
+  // The value of the direct member lying at `where` in a borrowed record, borrowed too.
+  static Value directValue(const Place& where) {
+    const void* at = where.at;
+    switch (where.member->direct) {
       case RecordMember::Direct::Bool: return Value(*static_cast<const bool*>(at));
       case RecordMember::Direct::Int: return Value(*static_cast<const std::int64_t*>(at));
       case RecordMember::Direct::Text: return Value::borrowText(*static_cast<const std::string*>(at));
-      case RecordMember::Direct::Record: return Value::borrowRecord(at, m.directType);
+      case RecordMember::Direct::Record: return Value::borrowRecord(at, where.member->directType);
       case RecordMember::Direct::None: break;
     }
     return Value();
+  }
+
+  // Value::truthy of directValue(where), read in place.
+  static bool truthyAt(const Place& where) {
+    const void* at = where.at;
+    switch (where.member->direct) {
+      case RecordMember::Direct::Bool: return *static_cast<const bool*>(at);
+      case RecordMember::Direct::Int: return *static_cast<const std::int64_t*>(at) != 0;
+      case RecordMember::Direct::Text: return !static_cast<const std::string*>(at)->empty();
+      case RecordMember::Direct::Record: return true;
+      case RecordMember::Direct::None: break;
+    }
+    return false;
   }
 
   [[gnu::cold]] bool refuseCall(const Operand& op, const Value& record, const RecordMember& m,
