@@ -140,15 +140,19 @@ class Executor {
     Value v;
     if (!reach(step, dot, where, v)) return false;
     // A text, the most common value printed, goes straight to its escaping.
+    std::string_view text;
     if (where.member && where.member->direct == RecordMember::Direct::Text) {
-      emitText(*step.escape, *static_cast<const std::string*>(where.at), out_, work_.scratch);
-      return true;
+      text = *static_cast<const std::string*>(where.at);
+    } else {
+      if (where.member) v = directValue(where);
+      if (v.kind() != Value::Kind::Text) return printOther(step, v);
+      text = v.text();
     }
-    if (where.member) v = directValue(where);
-    if (v.kind() == Value::Kind::Text) {
-      emitText(*step.escape, v.text(), out_, work_.scratch);
-      return true;
-    }
+    emitText(*step.escape, text, out_, work_.scratch);
+    return true;
+  }
+
+  [[gnu::noinline]] bool printOther(const Step& step, const Value& v) {
     try {
       emitEscaped(*step.escape, v, out_, work_.scratch);
     } catch (const std::exception& e) {
@@ -205,6 +209,12 @@ class Executor {
   // The pipeline's value in `out`; with `bind`, also set to its variables.
   bool pipeline(const Pipeline& p, const Value& dot, bool bind, Value& out) {
     if (p.fieldChain != nullptr && p.slots.empty()) return operand(*p.fieldChain, dot, out);
+    // One command that sets no variable, the most common other pipeline, is all there is to run.
+    if (p.commands.size() == 1 && p.slots.empty()) return command(p.commands.front(), dot, nullptr, out);
+    return commands(p, dot, bind, out);
+  }
+
+  [[gnu::noinline]] bool commands(const Pipeline& p, const Value& dot, bool bind, Value& out) {
     if (!command(p.commands.front(), dot, nullptr, out)) return false;
     for (std::size_t i = 1; i < p.commands.size(); ++i) {
       const Value piped = std::move(out);
@@ -218,23 +228,32 @@ class Executor {
 
   // A command's value in `out`; `piped` is the value of the command before it
   // in the pipeline, its last argument.
-  bool command(const Command& cmd, const Value& dot, const Value* piped, Value& out) {
+  [[gnu::noinline]] bool command(const Command& cmd, const Value& dot, const Value* piped, Value& out) {
     const Operand& first = cmd.args.front();
-    const bool callsFunction = first.kind == Operand::Kind::Builtin || first.kind == Operand::Kind::Function;
-    if (first.kind == Operand::Kind::Builtin && (first.builtin == BuiltinId::And || first.builtin == BuiltinId::Or)) {
-      return andOr(cmd, dot, piped, out);
+    if (first.kind == Operand::Kind::Builtin || first.kind == Operand::Kind::Function) {
+      if (first.kind == Operand::Kind::Builtin && (first.builtin == BuiltinId::And || first.builtin == BuiltinId::Or)) {
+        return andOr(cmd, dot, piped, out);
+      }
+      return withArguments(cmd, dot, piped, [&](std::span<const Value> args) { return callFunction(first, args, out); });
     }
-    const bool takesArgs = cmd.args.size() > 1 || piped != nullptr;
-    if (!callsFunction && first.fields.empty()) {
-      if (takesArgs) return fail(cmd.pos, kNotCallable);
+    if (first.fields.empty()) {
+      if (cmd.args.size() > 1 || piped != nullptr) return fail(cmd.pos, kNotCallable);
       return base(first, dot, out);
     }
-    // A chain's start first, then the arguments, evaluated into the
-    // workspace, where a call nested in one of them puts (and takes away) its
-    // own after them.
+    // A chain whose last name is given the arguments (a method's).
     Value temporary;
     const Value* start = nullptr;
-    if (!callsFunction && !baseRef(first, dot, temporary, start)) return false;
+    if (!baseRef(first, dot, temporary, start)) return false;
+    return withArguments(cmd, dot, piped,
+                         [&](std::span<const Value> args) { return chainValue(first, *start, args, out); });
+  }
+
+  // Runs `use` with the command's operands after the first, then `piped`, as
+  // its arguments: evaluated into the workspace, where a call nested in one of
+  // them puts (and takes away) its own after them.
+  template <class Use>
+  [[gnu::always_inline]] bool withArguments(const Command& cmd, const Value& dot, const Value* piped, Use&& use) {
+    if (cmd.args.size() == 1 && piped == nullptr) return use(std::span<const Value>());
     const std::size_t from = work_.args.size();
     struct Pop {
       std::vector<Value>& args;
@@ -247,9 +266,7 @@ class Executor {
       work_.args.push_back(std::move(arg));
     }
     if (piped != nullptr) work_.args.push_back(*piped);
-    const std::span<const Value> args(work_.args.data() + from, work_.args.size() - from);
-    if (callsFunction) return callFunction(first, args, out);
-    return chainValue(first, *start, args, out);
+    return use(std::span<const Value>(work_.args.data() + from, work_.args.size() - from));
   }
 
   // and, or: the operands from the left up to the first that decides.
@@ -295,19 +312,19 @@ class Executor {
   }
 
   // The value of a call's result in `out`, or its failure, named after `name`.
+  // A value the call made is kept by the render until it ends, and `out` is
+  // borrowed: so every value a render handles is borrowed (the caller keeps
+  // the data alive), and copying one never touches a reference count.
   bool took(Pos pos, const std::string& name, base::Result<Value, std::string>&& result, Value& out) {
-    if (!result) return failed(pos, name, result.error());
-    out = keep(std::move(result).value());
+    if (!result) [[unlikely]] return failed(pos, name, result.error());
+    Value& made = result.value();
+    if (made.owned()) {
+      work_.kept.push_back(std::move(made));
+      out = work_.kept.back().borrowed();
+    } else {
+      out = made;
+    }
     return true;
-  }
-
-  // A value made by the render, borrowed: the render keeps it until it ends.
-  // So every value a render handles is borrowed (the caller keeps the data
-  // alive), and copying one never touches a reference count.
-  Value keep(Value made) {
-    if (!made.owned()) return made;
-    work_.kept.push_back(std::move(made));
-    return work_.kept.back().borrowed();
   }
 
   bool failed(Pos pos, const std::string& name, std::string_view why) {
