@@ -77,6 +77,11 @@ Outcome index(std::span<const Value> args) {
 Outcome equalsAny(std::span<const Value> args) {
   if (args.size() < 2) return base::fail(std::string("eq needs at least 2 arguments"));
   for (std::size_t i = 1; i < args.size(); ++i) {
+    // Two texts, the most common comparison, need no more than their bytes compared.
+    if (args[0].kind() == Value::Kind::Text && args[i].kind() == Value::Kind::Text) {
+      if (args[0].text() == args[i].text()) return Value(true);
+      continue;
+    }
     const Truth equal = valuesEqual(args[0], args[i]);
     if (!equal) return base::fail(equal.error());
     if (equal.value()) return Value(true);
@@ -124,8 +129,6 @@ std::optional<BuiltinId> findBuiltin(std::string_view name) {
   }
   return std::nullopt;
 }
-
-bool writesText(BuiltinId id) { return id >= BuiltinId::Print; }
 
 base::Status<std::string> writeBuiltin(BuiltinId id, std::span<const Value> args, std::string& out) {
   switch (id) {

@@ -260,9 +260,9 @@ class Executor {
       std::size_t from;
       ~Pop() { args.resize(from); }
     } pop{work_.args, from};
-    for (std::size_t i = 1; i < cmd.args.size(); ++i) {
+    for (auto op = cmd.args.begin() + 1; op != cmd.args.end(); ++op) {
       Value arg;
-      if (!operand(cmd.args[i], dot, arg)) return false;
+      if (!operand(*op, dot, arg)) return false;
       work_.args.push_back(std::move(arg));
     }
     if (piped != nullptr) work_.args.push_back(*piped);
@@ -369,11 +369,12 @@ class Executor {
   // of one or two names, most of them, are followed in the caller's code.
   [[gnu::always_inline]] bool chain(const Operand& op, const Value& start, std::span<const Value> args, Place& where,
                                     Value& out) {
-    const std::size_t last = op.fields.size() - 1;
-    if (last == 0) return field(op, start, op.fields[0], args, where, out);
-    if (last == 1) {
+    const FieldRef* const first = op.fields.data();
+    const FieldRef* const last = &op.fields.back();
+    if (first == last) return field(op, start, *first, args, where, out);
+    if (first + 1 == last) {
       Value between;
-      return fieldValue(op, start, op.fields[0], between) && field(op, between, op.fields[1], args, where, out);
+      return fieldValue(op, start, *first, between) && field(op, between, *last, args, where, out);
     }
     return longChain(op, start, args, where, out);
   }

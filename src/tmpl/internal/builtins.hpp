@@ -24,7 +24,7 @@ std::optional<BuiltinId> findBuiltin(std::string_view name);
 // Whether the built-in's result is a text (print println printf urlquery html
 // js), which writeBuiltin appends to a buffer rather than callBuiltin making a
 // text value of it.
-bool writesText(BuiltinId id);
+inline bool writesText(BuiltinId id) { return id >= BuiltinId::Print; }
 
 // Runs a built-in that gives a value (not len index eq ne lt le gt ge); a
 // failure says what is wrong with the arguments.
