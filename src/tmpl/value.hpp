@@ -390,6 +390,7 @@ class Map {
   bool emplace(std::string_view key, V&& value) {
     const auto at = lowerBound(key);
     if (at != entries_.end() && at->first == key) return false;
+    signatures_.insert(signatures_.begin() + (at - entries_.begin()), signature(key));
     entries_.emplace(at, std::string(key), Value(std::forward<V>(value)));
     return true;
   }
@@ -397,6 +398,7 @@ class Map {
   Value& operator[](std::string_view key) {
     const auto at = lowerBound(key);
     if (at != entries_.end() && at->first == key) return at->second;
+    signatures_.insert(signatures_.begin() + (at - entries_.begin()), signature(key));
     return entries_.emplace(at, std::string(key), Value())->second;
   }
   // The value of the key, or nullptr.
@@ -413,12 +415,14 @@ class Map {
  private:
   // The index of the key, or size() when it is absent.
   std::size_t indexOf(std::string_view key) const {
-    // Comparing lengths first finds a key of a small map with a single text
-    // comparison, where a binary search compares texts at every step.
+    // Comparing signatures first finds a key of a small map with a single text
+    // comparison, where a binary search compares texts at every step; the one
+    // test per key is the same at every key, so that the processor foresees it.
     constexpr std::size_t kScannedMapSize = 12;
     if (entries_.size() <= kScannedMapSize) {
-      for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (sameKey(entries_[i].first, key)) return i;
+      const std::uint64_t wanted = signature(key);
+      for (std::size_t i = 0; i < signatures_.size(); ++i) {
+        if (signatures_[i] == wanted && sameKey(entries_[i].first, key)) return i;
       }
       return entries_.size();
     }
@@ -447,6 +451,23 @@ class Map {
     }
     return true;
   }
+  // The key's length with a few of its bytes (its first seven, or its first,
+  // middle and last bytes when shorter than eight) in one word: keys that
+  // differ mostly differ in it.
+  static std::uint64_t signature(std::string_view key) noexcept {
+    const std::size_t n = key.size();
+    std::uint64_t bytes = 0;
+    if (n >= sizeof(std::uint64_t)) {
+      bytes = word<std::uint64_t>(key, 0) & 0x00FF'FFFF'FFFF'FFFFu;
+    } else if (n >= sizeof(std::uint32_t)) {
+      bytes = word<std::uint32_t>(key, 0) | static_cast<std::uint64_t>(word<std::uint32_t>(key, n - 4)) << 24;
+    } else if (n > 0) {
+      const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])); };
+      bytes = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+    }
+    return bytes ^ static_cast<std::uint64_t>(n) << 56;
+  }
+
   template <class Word>
   static Word word(std::string_view text, std::size_t at) noexcept {
     Word w;
@@ -460,6 +481,7 @@ class Map {
   }
 
   std::vector<Entry> entries_;
+  std::vector<std::uint64_t> signatures_;  // signature(key) of each entry, in the same order
 };
 
 namespace detail {
