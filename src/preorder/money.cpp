@@ -60,17 +60,19 @@ std::string dutchMoneyText(std::int64_t cents) {
   return text;
 }
 
-std::optional<OrderAmounts> orderAmounts(std::int64_t price, std::int64_t count) {
+base::Result<OrderAmounts, std::string> orderAmounts(std::int64_t price, std::int64_t count) {
   OrderAmounts amounts;
-  if (__builtin_mul_overflow(price, count, &amounts.subtotal)) return std::nullopt;
-  if (__builtin_add_overflow(amounts.subtotal, kShippingCents, &amounts.total)) return std::nullopt;
+  if (__builtin_mul_overflow(price, count, &amounts.subtotal) ||
+      __builtin_add_overflow(amounts.subtotal, kShippingCents, &amounts.total)) {
+    return base::fail(kAmountOutOfRange);
+  }
   return amounts;
 }
 
-std::optional<std::int64_t> amountToPay(const orders::PreOrder& order) {
+base::Result<std::int64_t, std::string> amountToPay(const orders::PreOrder& order) {
   std::int64_t total = kShippingCents;
   for (const orders::Item& item : order.Items) {
-    if (__builtin_add_overflow(total, item.Product.Price, &total)) return std::nullopt;
+    if (__builtin_add_overflow(total, item.Product.Price, &total)) return base::fail(kAmountOutOfRange);
   }
   return total;
 }

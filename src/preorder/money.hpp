@@ -1,9 +1,9 @@
 #pragma once
 // Order amounts in euro cents, computed without signed overflow.
 #include <cstdint>
-#include <optional>
 #include <string>
 
+#include "base/result.hpp"
 #include "orders/records.hpp"
 
 namespace preorder {
@@ -31,10 +31,15 @@ void appendMoney(std::int64_t cents, std::string& out);
 void appendDutchMoney(std::int64_t cents, std::string& out);
 std::string dutchMoneyText(std::int64_t cents);
 
-// price × count and that plus shipping; nullopt when either leaves 64 bits.
-std::optional<OrderAmounts> orderAmounts(std::int64_t price, std::int64_t count);
+// An amount too large for 64 bits: a count or price no order may hold.
+inline constexpr char kAmountOutOfRange[] = "the order's amount is out of range";
 
-// The prices of the order's items plus shipping; nullopt when the sum leaves 64 bits.
-std::optional<std::int64_t> amountToPay(const orders::PreOrder& order);
+// price × count and that plus shipping; fails with kAmountOutOfRange when either
+// leaves 64 bits.
+base::Result<OrderAmounts, std::string> orderAmounts(std::int64_t price, std::int64_t count);
+
+// The prices of the order's items plus shipping; fails with kAmountOutOfRange
+// when the sum leaves 64 bits.
+base::Result<std::int64_t, std::string> amountToPay(const orders::PreOrder& order);
 
 }  // namespace preorder

@@ -26,9 +26,9 @@ constexpr char kThankYouPath[] = "/preorder/bedankt";
 
 // The pre-order with one item per copy and its copies taken off the stock,
 // stored whole or not at all, then the order reloaded with its items and their
-// product, as the payment needs it. nullopt (logged) when any of it fails; a
-// refused reservation stores nothing.
-std::optional<orders::Reservation> storeOrder(orders::Store& store, orders::PreOrder& order, std::int64_t count) {
+// product, as the payment needs it. A failure is logged here, where the order
+// is named; a refused reservation stores nothing.
+orders::Result<orders::Reservation> storeOrder(orders::Store& store, orders::PreOrder& order, std::int64_t count) {
   orders::Result<orders::Reservation> stored = orders::insertOrderWithItems(store, order, count);
   if (!stored) {
     // Nothing of the order is stored: no payment for fewer copies than ordered.
@@ -38,13 +38,13 @@ std::optional<orders::Reservation> storeOrder(orders::Store& store, orders::PreO
     } else {
       base::logf("Error create preorder; {}; {}", stored.error().message(), order.ID.text());
     }
-    return std::nullopt;
+    return stored;
   }
   if (!stored.value().granted) return stored.value();
   if (orders::Status loaded = orders::loadOrderWithItems(store, order); !loaded) {
     // Without its items the order would be charged shipping alone.
     base::logf("Error load preorder; {}; {}", loaded.error().message(), order.ID.text());
-    return std::nullopt;
+    return base::fail(loaded.error());
   }
   base::logf("Preorder stored; {}; {} copies; {}", orders::orderNumberText(order), count, order.ID.text());
   return stored.value();
@@ -188,9 +188,9 @@ void Shop::postCreateOrder(web::Context& context) const {
   orders::PreOrder order = orderFrom(form);
   // Without the product on sale nothing is stored; the stock itself is checked
   // where the copies are taken, so that two buyers never get the same copies.
-  std::optional<orders::Reservation> placed =
-      product ? storeOrder(store, order, form.count) : std::nullopt;
-  if (!placed || !placed->granted) {
+  orders::Result<orders::Reservation> placed =
+      product ? storeOrder(store, order, form.count) : base::fail(product.error());
+  if (!placed || !placed.value().granted) {
     // The summary may be sent again once the store works, or with fewer copies.
     // Unreleased, it leads a second sending to the failure page again; the store logs why.
     if (!form.token.empty()) std::ignore = orders::releaseOrderToken(store, form.token);
@@ -204,7 +204,7 @@ void Shop::postCreateOrder(web::Context& context) const {
 
 void Shop::answerUnplaced(web::Context& context, const OrderForm& form,
                           const orders::Result<orders::Product>& product,
-                          const std::optional<orders::Reservation>& placed) const {
+                          const orders::Result<orders::Reservation>& placed) const {
   if (!product) {
     if (!product.error().isRecordNotFound()) {
       answerClosed(context, product.error());
@@ -219,7 +219,7 @@ void Shop::answerUnplaced(web::Context& context, const OrderForm& form,
   }
   // The summary shows the copies left as the refused order found them.
   orders::Product left = product.value();
-  left.Stock = placed->left;
+  left.Stock = placed.value().left;
   renderOrderInfo(context, form, Refusal{}, &left);
 }
 

@@ -47,8 +47,9 @@ std::string_view reasonOf(Failure failure) {
 
 tmpl::Value summaryPageData(const orders::Product& product, const OrderForm& form,
                             const Refusal& refusal, std::string token) {
-  OrderAmounts amounts =
-      orderAmounts(product.Price, form.count).value_or(OrderAmounts{0, kShippingCents});
+  // A refused count may be too large to multiply: that summary shows no subtotal.
+  base::Result<OrderAmounts, std::string> computed = orderAmounts(product.Price, form.count);
+  const OrderAmounts amounts = computed ? computed.value() : OrderAmounts{0, kShippingCents};
   tmpl::Map data;
   data.emplace("orderCount", form.count);
   data.emplace("product", tmpl::borrow(product));

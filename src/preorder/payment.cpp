@@ -13,11 +13,11 @@ std::string idempotencyKey(const orders::PreOrder& preOrder, std::int64_t attemp
 base::Result<CreatedPayment, std::string> createMolliePayment(
     const mollie::PaymentsApi& payments, const PaymentOptions& options, const orders::PreOrder& preOrder,
     std::int64_t attempt) {
-  std::optional<std::int64_t> total = amountToPay(preOrder);
-  if (!total) return base::fail("the order's amount is out of range");
-  if (*total <= kShippingCents) return base::fail("the order holds no copies to pay for");
+  base::Result<std::int64_t, std::string> total = amountToPay(preOrder);
+  if (!total) return base::fail(total.error());
+  if (total.value() <= kShippingCents) return base::fail("the order holds no copies to pay for");
   mollie::PaymentRequest request;
-  request.TotalCents = *total;
+  request.TotalCents = total.value();
   request.ItemCount = static_cast<std::int64_t>(preOrder.Items.size());
   request.OrderID = preOrder.ID.text();
   request.RedirectURL = options.redirectUrl;
@@ -25,7 +25,7 @@ base::Result<CreatedPayment, std::string> createMolliePayment(
   request.IdempotencyKey = idempotencyKey(preOrder, attempt);
   mollie::PaymentResult created = payments.createPayment(request);
   if (!created) return base::fail(created.error());
-  return CreatedPayment{std::move(created).value(), *total};
+  return CreatedPayment{std::move(created).value(), total.value()};
 }
 
 bool hasPaidPayment(const std::vector<orders::MolliePayment>& payments) {

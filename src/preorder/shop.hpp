@@ -5,7 +5,6 @@
 //
 // Every handler may be called from many threads at once; the shop is only read.
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "base/time_format.hpp"
@@ -81,7 +80,7 @@ class Shop {
   // product is not for sale or too few copies are left, else a failure page.
   void answerUnplaced(web::Context& context, const OrderForm& form,
                       const orders::Result<orders::Product>& product,
-                      const std::optional<orders::Reservation>& placed) const;
+                      const orders::Result<orders::Reservation>& placed) const;
   void followSentOrder(web::Context& context, orders::Store& store, const std::string& token) const;
   // Payment attempt `attempt` (1 for the first) of the order: one payment however
   // often it is asked for, as the attempt names the provider's idempotency key.

@@ -28,11 +28,14 @@ TEST(OrderAmounts, PriceTimesCopiesThenShippingOnce) {
       {kCd, kMax, std::nullopt},
   };
   for (const Case& c : cases) {
-    std::optional<preorder::OrderAmounts> amounts = preorder::orderAmounts(c.price, c.count);
-    ASSERT_EQ(amounts.has_value(), c.amounts.has_value()) << c.price << " x " << c.count;
-    if (!amounts) continue;
-    EXPECT_EQ(amounts->subtotal, c.amounts->subtotal) << c.price << " x " << c.count;
-    EXPECT_EQ(amounts->total, c.amounts->total) << c.price << " x " << c.count;
+    base::Result<preorder::OrderAmounts, std::string> amounts = preorder::orderAmounts(c.price, c.count);
+    ASSERT_EQ(amounts.ok(), c.amounts.has_value()) << c.price << " x " << c.count;
+    if (!amounts) {
+      EXPECT_EQ(amounts.error(), preorder::kAmountOutOfRange);
+      continue;
+    }
+    EXPECT_EQ(amounts.value().subtotal, c.amounts->subtotal) << c.price << " x " << c.count;
+    EXPECT_EQ(amounts.value().total, c.amounts->total) << c.price << " x " << c.count;
   }
 }
 
@@ -57,7 +60,11 @@ TEST(AmountToPay, EveryItemsPricePlusShippingOnce) {
       {{kMax / 2, kMax / 2}, std::nullopt},
   };
   for (const auto& [prices, total] : cases) {
-    EXPECT_EQ(preorder::amountToPay(orderOf(prices)), total) << prices.size() << " items";
+    base::Result<std::int64_t, std::string> paid = preorder::amountToPay(orderOf(prices));
+    ASSERT_EQ(paid.ok(), total.has_value()) << prices.size() << " items";
+    if (paid) {
+      EXPECT_EQ(paid.value(), *total) << prices.size() << " items";
+    }
   }
 }
 
