@@ -2,6 +2,7 @@
 // The buyer's order form (the summary page's address step) and the checks an
 // order must pass before anything is stored: a count of copies within bounds,
 // every field filled, an e-mail address that can receive the confirmation.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,5 +50,19 @@ Refusal stockRefusal(bool forSale, std::optional<std::int64_t> left, std::int64_
 // The whole form: the count first (a wrong count hides the address step), then
 // the text fields, each empty (or blank) one marked, then the e-mail address.
 Refusal orderRefusal(const OrderForm& form);
+
+// Whether the buyer's e-mail address can receive the confirmation mail.
+// The longest address a mail server must take on the envelope (RFC 5321's 256
+// bytes of a path, less its angle brackets).
+inline constexpr std::size_t kMaxEmailBytes = 254;
+// The longest part before the "@" that a server must take (RFC 5321).
+inline constexpr std::size_t kMaxLocalPartBytes = 64;
+
+// Why `email` cannot be used, as the text shown beside the field; empty when it
+// can. It must be one bare address (no name, comment or blanks around it) that
+// the mail client's own parser takes, within both limits above, and without a
+// quoted local part: a quoted part may hold text that a careless receiving
+// server reads as extra envelope parameters, and no buyer needs one.
+std::string_view emailFault(std::string_view email);
 
 }  // namespace preorder
