@@ -1,7 +1,6 @@
 #include "preorder/internal/order_form.hpp"
 
 #include "mail/address.hpp"
-#include "preorder/internal/messages.hpp"
 #include "preorder/money.hpp"
 
 #include <fmt/format.h>

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "preorder/internal/messages.hpp"
 
 namespace {
 
