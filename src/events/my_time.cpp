@@ -2,14 +2,91 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <optional>
 #include <tuple>
+#include <vector>
 
-#include "events/internal/date_forms.hpp"
+#include "base/unicode.hpp"
 #include "events/internal/month_names.hpp"
 
 namespace events {
 namespace {
+
+// Dutch and English month names and their usual short forms, lower case.
+constexpr std::array<std::array<std::string_view, 4>, 12> kMonthWords = {{
+    {"januari", "january", "jan", ""},
+    {"februari", "february", "feb", ""},
+    {"maart", "march", "mrt", "mar"},
+    {"april", "apr", "", ""},
+    {"mei", "may", "", ""},
+    {"juni", "june", "jun", ""},
+    {"juli", "july", "jul", ""},
+    {"augustus", "august", "aug", ""},
+    {"september", "sept", "sep", ""},
+    {"oktober", "october", "okt", "oct"},
+    {"november", "nov", "", ""},
+    {"december", "dec", "", ""},
+}};
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+unsigned number(std::string_view digits) {
+  unsigned value = 0;
+  for (char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
+  return value;
+}
+
+std::vector<std::string_view> tokens(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find_first_of("-/. ", start), text.size());
+    if (end > start) parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+unsigned monthOf(std::string_view token) {
+  if (allDigits(token)) return token.size() <= 2 ? number(token) : 0;
+  const std::string word = base::toLowerUtf8(token);
+  for (std::size_t i = 0; i < kMonthWords.size(); ++i) {
+    for (std::string_view name : kMonthWords[i]) {
+      if (!name.empty() && word == name) return static_cast<unsigned>(i + 1);
+    }
+  }
+  return 0;
+}
+
+// Dates written in the other forms people use by hand ("08-11-2035",
+// "8/11/2035", "14 december 2035", "2035/11/8"), read only to tell the editor
+// how the tour file wants them written: the file itself takes YYYY-MM-DD alone.
+// "2035-11-08" for a text that names a real day in one of those forms, with the
+// day first when the year is last; nullopt for anything else.
+std::optional<std::string> asIsoDate(std::string_view text) {
+  const std::vector<std::string_view> parts = tokens(text);
+  if (parts.size() != 3) return std::nullopt;
+  const bool yearFirst = allDigits(parts[0]) && parts[0].size() == 4;
+  const bool yearLast = allDigits(parts[2]) && parts[2].size() == 4;
+  if (yearFirst == yearLast) return std::nullopt;
+  const std::string_view dayText = yearFirst ? parts[2] : parts[0];
+  if (!allDigits(dayText) || dayText.size() > 2) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(number(yearFirst ? parts[0] : parts[2]))),
+                                         std::chrono::month(monthOf(parts[1])),
+                                         std::chrono::day(number(dayText))};
+  if (!date.ok()) return std::nullopt;
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                     static_cast<unsigned>(date.day()));
+}
+
+MonthNames byNumberText(const std::array<std::string_view, 12>& names) {
+  MonthNames table;
+  for (std::size_t i = 0; i < names.size(); ++i) table.emplace(std::to_string(i + 1), names[i]);
+  return table;
+}
 
 using namespace std::chrono;
 
@@ -85,6 +162,9 @@ std::string_view monthName(const std::array<std::string_view, 12>& names, month 
 }
 
 }  // namespace
+
+const MonthNames months = byNumberText(kShortMonthNames);
+const MonthNames monthsLong = byNumberText(kLongMonthNames);
 
 base::Status<DateError> MyTime::ParseDate(std::string_view text) {
   auto parsed = parseMidnightUtc(text);

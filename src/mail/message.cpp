@@ -1,10 +1,7 @@
 #include "mail/internal/message.hpp"
 
 #include "mail/address.hpp"
-#include "mail/internal/encoded_word.hpp"
-#include "mail/internal/header_line.hpp"
-#include "mail/internal/mail_date.hpp"
-#include "mail/internal/quoted_printable.hpp"
+#include "mail/internal/message_encoding.hpp"
 
 #include <fmt/format.h>
 

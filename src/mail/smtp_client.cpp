@@ -1,6 +1,5 @@
 #include "mail/smtp_client.hpp"
 
-#include "mail/internal/dot_stuffing.hpp"
 #include "mail/internal/envelope.hpp"
 #include "mail/internal/smtp_session.hpp"
 

@@ -1,4 +1,4 @@
-#include "mail/internal/smtp_connection.hpp"
+#include "mail/internal/smtp_session.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>

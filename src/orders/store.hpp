@@ -1,15 +1,18 @@
 #pragma once
 // The database handle: the connection pool to ROOT_DIR/data/db/data.db, the
-// statement log and the clock the store's timestamps come from.
-// Safe for concurrent use; destroying it closes the database.
+// statement log, the gate that orders the pool's use of the file, and the clock
+// the store's timestamps come from. Safe for concurrent use; destroying it closes
+// the database.
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <source_location>
 #include <string>
 #include <string_view>
 
 #include "base/output.hpp"
 #include "base/time_format.hpp"
-#include "orders/internal/access_gate.hpp"
 #include "orders/connection_pool.hpp"
 #include "orders/date_time.hpp"
 #include "orders/internal/error.hpp"
@@ -18,6 +21,49 @@
 namespace orders {
 
 inline constexpr char kDatabaseFile[] = "data/db/data.db";
+
+// The gate orders this process's own use of the database file so that its connections
+// never find it busy because of each other: write transactions enter one at a
+// time in arrival order, and a commit waits for running reads while new reads
+// wait for the commit. SQLite's sleeping retries alone let a busy writer starve
+// the others; the busy timeout still covers other processes. Safe for
+// concurrent use.
+class AccessGate {
+ public:
+  void enterWriter();
+  void leaveWriter();
+  void enterRead();
+  void leaveRead();
+  // Only the writer holding the writer turn commits.
+  void enterCommit();
+  void leaveCommit();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t nextTicket_ = 0;
+  std::uint64_t serving_ = 0;
+  int reads_ = 0;
+  bool commitWaiting_ = false;
+  bool committing_ = false;
+};
+
+// Holds one side of the gate for the life of the object.
+template <void (AccessGate::*Enter)(), void (AccessGate::*Leave)()>
+class GateHold {
+ public:
+  explicit GateHold(AccessGate& gate) : gate_(gate) { (gate_.*Enter)(); }
+  ~GateHold() { (gate_.*Leave)(); }
+  GateHold(const GateHold&) = delete;
+  GateHold& operator=(const GateHold&) = delete;
+
+ private:
+  AccessGate& gate_;
+};
+
+using WriterTurn = GateHold<&AccessGate::enterWriter, &AccessGate::leaveWriter>;
+using ReadTurn = GateHold<&AccessGate::enterRead, &AccessGate::leaveRead>;
+using CommitTurn = GateHold<&AccessGate::enterCommit, &AccessGate::leaveCommit>;
 
 struct StoreOptions {
   // Receives the statement log; empty switches it off (benchmarks).

@@ -1,7 +1,6 @@
 #include "preorder/internal/order_form.hpp"
 
-#include "preorder/internal/buyer_email.hpp"
-#include "preorder/internal/messages.hpp"
+#include "mail/address.hpp"
 #include "preorder/money.hpp"
 
 #include <fmt/format.h>
@@ -55,6 +54,15 @@ Refusal orderRefusal(const OrderForm& form) {
     return {kEmailUnusable, {{"email", std::string(fault)}}};
   }
   return refusal;
+}
+
+std::string_view emailFault(std::string_view email) {
+  if (email.size() > kMaxEmailBytes) return kEmailTooLong;
+  if (email.starts_with('"')) return kEmailQuoted;
+  mail::AddressResult parsed = mail::parseAddress(email);
+  if (!parsed || parsed.value().address != email) return kEmailMalformed;
+  if (email.rfind('@') > kMaxLocalPartBytes) return kEmailTooLong;
+  return {};
 }
 
 }  // namespace preorder

@@ -1,17 +1,20 @@
 // The ordering pages: landing page, summary, placing an order, retrying a payment.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <tuple>
 
+#include "base/ascii.hpp"
 #include "base/log_value.hpp"
 #include "base/os_error.hpp"
 #include "base/output.hpp"
+#include "base/uuid.hpp"
 #include "orders/order_number.hpp"
 #include "orders/order_tokens.hpp"
 #include "orders/statements.hpp"
 #include "preorder/internal/failure_page.hpp"
 #include "preorder/money.hpp"
-#include "preorder/internal/order_token.hpp"
 #include "preorder/page_data.hpp"
 #include "preorder/internal/payment.hpp"
 #include "preorder/shop.hpp"
@@ -23,6 +26,32 @@ namespace preorder {
 namespace {
 
 constexpr char kThankYouPath[] = "/preorder/bedankt";
+
+// The one-time token of a summary form: 128 random bits as 32 lower-case hex
+// digits. Only its holder (the buyer's browser) can name it, so a second
+// submission of the same form can be told from a new order.
+constexpr std::size_t kTokenBytes = 16;
+
+// A new token, or the random source's error.
+base::Result<std::string, std::error_code> newOrderToken() {
+  std::array<std::uint8_t, kTokenBytes> bytes{};
+  if (base::Status<std::error_code> drawn = base::randomBytes(bytes.data(), bytes.size()); !drawn) {
+    return base::fail(drawn.error());
+  }
+  std::string token;
+  token.reserve(2 * kTokenBytes);
+  for (std::uint8_t byte : bytes) {
+    token += base::kHexDigitsLower[byte >> 4];
+    token += base::kHexDigitsLower[byte & 0xF];
+  }
+  return token;
+}
+
+// Whether `text` has the form of a token; anything else is not looked up.
+bool isOrderToken(std::string_view text) {
+  return text.size() == 2 * kTokenBytes &&
+         text.find_first_not_of(base::kHexDigitsLower) == std::string_view::npos;
+}
 
 // The pre-order with one item per copy and its copies taken off the stock,
 // stored whole or not at all, then the order reloaded with its items and their

@@ -1,4 +1,4 @@
-#include "standins/internal/mail_pages.hpp"
+#include "standins/internal/checkout_port.hpp"
 
 #include <charconv>
 #include <map>
@@ -7,7 +7,6 @@
 
 #include "base/time_format.hpp"
 #include "standins/internal/mail_text.hpp"
-#include "standins/internal/page.hpp"
 #include "web/url.hpp"
 
 namespace standins {

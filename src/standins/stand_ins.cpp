@@ -4,7 +4,6 @@
 
 #include "base/output.hpp"
 #include "standins/internal/checkout_port.hpp"
-#include "standins/internal/http_plumbing.hpp"
 #include "standins/internal/loopback_listener.hpp"
 
 namespace standins {

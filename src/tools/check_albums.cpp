@@ -1,4 +1,4 @@
-#include "tools/internal/check_albums.hpp"
+#include "tools/internal/checks.hpp"
 
 #include <fmt/format.h>
 
@@ -16,7 +16,6 @@
 #include "base/file.hpp"
 #include "base/path.hpp"
 #include "base/unicode.hpp"
-#include "tools/internal/info_json_check.hpp"
 
 namespace tools {
 namespace {

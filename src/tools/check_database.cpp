@@ -1,4 +1,4 @@
-#include "tools/internal/check_database.hpp"
+#include "tools/internal/checks.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -16,6 +16,7 @@
 #include "orders/store.hpp"
 #include "orders/table.hpp"
 #include "orders/tables.hpp"
+#include "tools/internal/order_list.hpp"
 
 namespace tools {
 namespace {
@@ -174,6 +175,21 @@ void checkDatabase(const std::string& rootDir, Report& report) {
     report.stop(path, fmt::format("the database cannot be read ({}); the server would not start",
                                      e.what()));
   }
+}
+
+void checkUnsentMails(const std::string& rootDir, Report& report, base::TimePoint now) {
+  const std::string path = base::joinPath(rootDir, orders::kDatabaseFile);
+  const UnsentListing unsent = listUnsent(path);
+  // A database that cannot be read is the database check's finding.
+  if (!unsent) return;
+  std::size_t overdue = 0;
+  for (const UnsentRow& row : unsent.value()) {
+    if (now - row.paidAt.instant() > kOverdueConfirmation) ++overdue;
+  }
+  if (overdue == 0) return;
+  report.warning(path, fmt::format("{} paid order(s) have waited more than an hour for their "
+                                   "confirmation mail; mirel-orders --unsent shows why",
+                                   overdue));
 }
 
 }  // namespace tools

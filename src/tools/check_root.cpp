@@ -6,15 +6,7 @@
 
 #include "base/output.hpp"
 #include "base/path.hpp"
-#include "tools/internal/check_albums.hpp"
-#include "tools/internal/check_database.hpp"
-#include "tools/internal/check_product.hpp"
-#include "tools/internal/check_renders.hpp"
-#include "tools/internal/check_settings.hpp"
-#include "tools/internal/check_templates.hpp"
-#include "tools/internal/check_tour.hpp"
-#include "tools/internal/root_content.hpp"
-#include "tools/internal/check_unsent_mails.hpp"
+#include "tools/internal/checks.hpp"
 
 namespace tools {
 namespace {

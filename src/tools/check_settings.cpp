@@ -1,4 +1,4 @@
-#include "tools/internal/check_settings.hpp"
+#include "tools/internal/checks.hpp"
 
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,7 +9,6 @@
 #include "app/config_file.hpp"
 #include "base/file.hpp"
 #include "base/path.hpp"
-#include "tools/internal/settings_meaning.hpp"
 
 namespace tools {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/internal/check_tour.hpp"
+#include "tools/internal/checks.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "tools/internal/info_json_check.hpp"
+#include "tools/internal/checks.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,8 @@
 #include "tools/internal/order_actions.hpp"
 
+#include <SQLiteCpp/Exception.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -10,8 +12,10 @@
 #include "base/output.hpp"
 #include "base/path.hpp"
 #include "orders/confirmations.hpp"
+#include "orders/connection_pool.hpp"
 #include "orders/shipments.hpp"
 #include "orders/statements.hpp"
+#include "orders/store.hpp"
 #include "preorder/confirmation_sender.hpp"
 #include "tools/internal/order_list.hpp"
 
@@ -24,6 +28,12 @@ constexpr int kRefused = 1;
 int refuse(const std::string& path, const std::string& why) {
   std::fprintf(stderr, "mirel-orders: %s: %s\n", path.c_str(), why.c_str());
   return kRefused;
+}
+
+constexpr char kNoProduct[] = "no product on sale (row 2 of products)";
+
+std::string stockText(const std::optional<std::int64_t>& stock) {
+  return stock ? "stock: " + std::to_string(*stock) + " copies for sale\n" : "stock: no limit\n";
 }
 
 // The paid payment row the shipping mail goes with: the order's newest.
@@ -123,6 +133,31 @@ int forgetBuyers(const std::string& rootDir, const ForgetRequest& request, const
   if (!forgotten) return refuse(path, forgotten.error().message());
   base::plainLine(fmt::format("erased the buyer's data from {} order(s)", forgotten.value()));
   return kDone;
+}
+
+int showOrSetStock(const std::string& databasePath, const std::optional<std::string>& newStock) {
+  if (::access(databasePath.c_str(), F_OK) != 0) return refuse(databasePath, "no database file there");
+  try {
+    const int mode = newStock ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY;
+    orders::StoreOptions quiet;
+    quiet.statementSink = nullptr;  // the answer is this tool's only output
+    orders::Store store(databasePath, orders::ConnectionPool::open(databasePath, mode), quiet);
+    if (newStock) {
+      std::optional<std::int64_t> copies;
+      if (*newStock != "unlimited") copies = std::stoll(*newStock);
+      if (orders::Status set = orders::setStock(store, copies); !set) {
+        return refuse(databasePath, set.error().isRecordNotFound() ? kNoProduct : set.error().message());
+      }
+    }
+    orders::Result<orders::Product> product = orders::loadProductForSale(store);
+    if (!product) {
+      return refuse(databasePath, product.error().isRecordNotFound() ? kNoProduct : product.error().message());
+    }
+    base::plainText(stockText(product.value().Stock));
+    return kDone;
+  } catch (const SQLite::Exception& e) {
+    return refuse(databasePath, e.what());
+  }
 }
 
 }  // namespace tools

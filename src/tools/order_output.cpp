@@ -4,11 +4,14 @@
 #include <array>
 
 #include "mollie/payment_json.hpp"
-#include "tools/internal/csv_writer.hpp"
 #include "tools/internal/text_width.hpp"
 
 namespace tools {
 namespace {
+
+// The semicolon is not special in RFC 4180, but spreadsheets set to a Dutch
+// locale split on it; quoting it keeps such a field whole there too.
+constexpr std::string_view kNeedsQuotes = ",;\"\r\n";
 
 constexpr std::string_view kColumnGap = "  ";
 constexpr char kNoPayment[] = "-";
@@ -144,6 +147,27 @@ std::vector<Cells> allCells(const std::vector<Row>& rows, CellsOf cellsOfRow) {
 }
 
 }  // namespace
+
+std::string csvField(std::string_view text) {
+  if (text.find_first_of(kNeedsQuotes) == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string csvRecord(const std::vector<std::string>& fields, char separator) {
+  std::string out;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += separator;
+    out += csvField(fields[i]);
+  }
+  out += "\r\n";
+  return out;
+}
 
 std::string ordersTable(const std::vector<OrderRow>& rows) {
   return table(kOrderColumns, allCells(rows, [](const OrderRow& r) { return cellsOf(r, kNoPayment, CsvStyle{}); }));

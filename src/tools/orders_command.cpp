@@ -14,7 +14,6 @@
 #include "tools/internal/order_actions.hpp"
 #include "tools/internal/order_list.hpp"
 #include "tools/internal/order_output.hpp"
-#include "tools/internal/stock_action.hpp"
 
 namespace tools {
 namespace {

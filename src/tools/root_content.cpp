@@ -1,4 +1,4 @@
-#include "tools/internal/root_content.hpp"
+#include "tools/internal/checks.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>

@@ -1,4 +1,4 @@
-#include "tools/internal/settings_meaning.hpp"
+#include "tools/internal/checks.hpp"
 
 #include <fmt/format.h>
 #include <yaml-cpp/yaml.h>

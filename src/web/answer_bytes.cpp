@@ -6,8 +6,7 @@
 #include <ctime>
 
 #include "base/ascii.hpp"
-#include "web/internal/sniff.hpp"
-#include "web/internal/status_text.hpp"
+#include "web/internal/answer_parts.hpp"
 
 namespace web {
 

@@ -1,4 +1,4 @@
-#include "web/internal/answer_queue.hpp"
+#include "web/internal/connection.hpp"
 
 // g++ 12 takes the coroutine frame allocator of Asio for a mismatched new/delete pair.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

@@ -23,10 +23,6 @@
 #include "web/abandon.hpp"
 #include "web/answer_bytes.hpp"
 #include "web/page_renderer.hpp"
-#include "web/internal/answer_queue.hpp"
-#include "web/internal/connection_watch.hpp"
-#include "web/internal/head_memory.hpp"
-#include "web/internal/in_flight.hpp"
 #include "web/request_parser.hpp"
 #include "web/request_target.hpp"
 #include "web/router.hpp"
@@ -237,6 +233,22 @@ asio::awaitable<std::exception_ptr> answer(const Router& router, WorkerPool& wor
 }
 
 }  // namespace
+
+bool HeadMemory::Account::chargeTo(std::size_t bytes) {
+  if (bytes == charged_) return true;
+  if (bytes < charged_) {
+    pool_.held_.fetch_sub(charged_ - bytes, std::memory_order_relaxed);
+    charged_ = bytes;
+    return true;
+  }
+  const std::size_t more = bytes - charged_;
+  std::size_t held = pool_.held_.load(std::memory_order_relaxed);
+  do {
+    if (held + more > pool_.limit_) return false;
+  } while (!pool_.held_.compare_exchange_weak(held, held + more, std::memory_order_relaxed));
+  charged_ = bytes;
+  return true;
+}
 
 asio::awaitable<void> serveConnection(Socket socket, ConnectionShared shared, std::size_t loopSlot) {
   const auto& [router, workers, requests, heads, limits] = shared;

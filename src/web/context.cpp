@@ -9,8 +9,7 @@
 #include "web/abandon.hpp"
 #include "web/entity_tag.hpp"
 #include "web/page_renderer.hpp"
-#include "web/internal/redirect_target.hpp"
-#include "web/internal/status_text.hpp"
+#include "web/internal/answer_parts.hpp"
 #include "web/url.hpp"
 
 namespace web {

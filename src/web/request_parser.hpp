@@ -8,13 +8,28 @@
 #include <boost/beast/http/basic_parser.hpp>
 
 #include <string>
+#include <string_view>
 
 #include "web/context.hpp"
-#include "web/internal/framing.hpp"
 
 namespace web {
 
 class Router;
+
+// Whether a request's header frames its body in one clear way. A request that a
+// proxy in front could read differently (a body it sees as the next request) is
+// refused before anything of it is served, with one of these statuses.
+inline constexpr int kBadFramingStatus = 400;
+inline constexpr int kUnimplementedCodingStatus = 501;
+
+// What the request header says about framing, gathered while it is parsed.
+struct FramingFacts {
+  unsigned version = 11;          // 10 for HTTP/1.0, 11 for HTTP/1.1
+  int hostFields = 0;             // how many Host fields
+  int transferEncodingFields = 0;
+  std::string transferEncoding;   // the Transfer-Encoding values joined by ","
+  bool hasContentLength = false;
+};
 
 class RequestParser final : public boost::beast::http::basic_parser<true> {
  public:

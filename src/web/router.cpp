@@ -3,8 +3,9 @@
 #include <fmt/format.h>
 
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
-#include "web/internal/forwarded_prefix.hpp"
 #include "web/url.hpp"
 
 namespace web {
@@ -16,6 +17,43 @@ constexpr int kRedirectOtherwise = 307;  // keeps the method and body of the req
 
 // HEAD is answered by the GET routes.
 std::string_view routedAs(std::string_view method) { return method == "HEAD" ? "GET" : method; }
+
+// The path prefix a proxy says the site is served under (X-Forwarded-Prefix) is
+// put in front of the trailing-slash redirects.
+bool isPrefixByte(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("-._~!$&'()*+,;=:@/").find(c) != std::string_view::npos;
+}
+
+// The prefix as one rooted path: "/" and segments, no trailing "/", doubled
+// "/" and "." segments gone, ".." taking the segment before it (never above the
+// root). A redirect built on it is always a path on the same host. Empty when
+// the header adds nothing ("", "/", ".", "/..") and when it is unusable: blanks,
+// control bytes, or any byte outside letters, digits and - . _ ~ ! $ & ' ( ) * +
+// , ; = : @ / (so no "\", "%", "?" or "#" that a browser could read otherwise).
+std::string forwardedPrefix(std::string_view header) {
+  for (char c : header) {
+    if (!isPrefixByte(c)) return {};
+  }
+  std::vector<std::string_view> segments;
+  while (!header.empty()) {
+    std::size_t slash = header.find('/');
+    std::string_view segment = header.substr(0, slash);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    if (slash == std::string_view::npos) break;
+    header.remove_prefix(slash + 1);
+  }
+  std::string prefix;
+  for (std::string_view segment : segments) {
+    prefix += '/';
+    prefix += segment;
+  }
+  return prefix;
+}
 
 }  // namespace
 

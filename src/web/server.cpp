@@ -14,11 +14,8 @@
 #include <vector>
 
 #include "base/output.hpp"
-#include "web/internal/accept_backoff.hpp"
+#include "web/internal/server_loops.hpp"
 #include "web/internal/connection.hpp"
-#include "web/internal/head_memory.hpp"
-#include "web/internal/in_flight.hpp"
-#include "web/internal/loop_runner.hpp"
 #include "web/router.hpp"
 #include "web/internal/worker_pool.hpp"
 

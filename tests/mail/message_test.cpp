@@ -1,9 +1,6 @@
 #include "mail/internal/message.hpp"
 
-#include "mail/internal/encoded_word.hpp"
-#include "mail/internal/header_line.hpp"
-#include "mail/internal/mail_date.hpp"
-#include "mail/internal/quoted_printable.hpp"
+#include "mail/internal/message_encoding.hpp"
 #include "mail_test_util.hpp"
 
 #include <gtest/gtest.h>

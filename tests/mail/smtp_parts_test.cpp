@@ -1,6 +1,6 @@
 #include "mail/smtp_auth.hpp"
 
-#include "mail/internal/dot_stuffing.hpp"
+#include "mail/internal/envelope.hpp"
 #include "mail/smtp_reply.hpp"
 
 #include <gtest/gtest.h>

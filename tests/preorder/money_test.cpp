@@ -4,7 +4,6 @@
 
 #include <limits>
 
-#include "preorder/internal/messages.hpp"
 #include "preorder/internal/order_form.hpp"
 
 namespace {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "preorder/internal/buyer_email.hpp"
-#include "preorder/internal/messages.hpp"
 
 namespace {
 

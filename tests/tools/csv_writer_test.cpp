@@ -1,4 +1,4 @@
-#include "tools/internal/csv_writer.hpp"
+#include "tools/internal/order_output.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/internal/info_json_check.hpp"
+#include "tools/internal/checks.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

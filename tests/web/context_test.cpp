@@ -7,8 +7,7 @@
 
 #include "site_routes.hpp"
 #include "web/answer_bytes.hpp"
-#include "web/internal/redirect_target.hpp"
-#include "web/internal/sniff.hpp"
+#include "web/internal/answer_parts.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "web/internal/loop_runner.hpp"
+#include "web/internal/server_loops.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/types.h>

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "web/internal/accept_backoff.hpp"
+#include "web/internal/server_loops.hpp"
 #include "web/mode.hpp"
 #include "web/request_target.hpp"
 

@@ -1,8 +1,10 @@
 #pragma once
-// The SMTP envelope of a message: who it is from and whom it goes to.
+// What the SMTP client sends of a message: its envelope (who it is from and whom
+// it goes to) and its DATA form.
 #include "mail/internal/message.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.hpp"
@@ -19,5 +21,10 @@ using EnvelopeResult = base::Result<Envelope, std::string>;
 
 // Parses From, To and the Bcc addresses of `message`; the first that does not parse fails.
 EnvelopeResult envelopeOf(const Message& message);
+
+// The DATA form of a message (RFC 5321, section 4.5.2): `message` with CR LF
+// line ends, a second dot before every line that starts with a dot, a final
+// line end when missing, and the closing "." line.
+std::string dotStuff(std::string_view message);
 
 }  // namespace mail

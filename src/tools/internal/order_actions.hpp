@@ -1,6 +1,6 @@
 #pragma once
 // What mirel-orders changes in the shop's database: an order shipped, buyers
-// forgotten. Each returns the tool's exit status and prints what it did, or
+// forgotten, the copies for sale. Each returns the tool's exit status and prints what it did, or
 // why not, naming the database file.
 #include <optional>
 #include <string>
@@ -30,5 +30,11 @@ struct ForgetRequest {
 // on standard input (unless confirmed), keeping amounts and dates. 0 when done
 // or nothing matched, 1 when refused or the file cannot be changed.
 int forgetBuyers(const std::string& rootDir, const ForgetRequest& request, const base::Clock& clock);
+
+// Shows the copies for sale in the database file at `databasePath` as
+// "stock: 12 copies for sale" or "stock: no limit"; with `newStock` ("unlimited"
+// or a count of digits) sets them first. The file is never created. Returns
+// 0, or 1 with the reason on standard error.
+int showOrSetStock(const std::string& databasePath, const std::optional<std::string>& newStock);
 
 }  // namespace tools

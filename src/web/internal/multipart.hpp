@@ -1,5 +1,6 @@
 #pragma once
-// Decoding of multipart/form-data bodies.
+// Decoding of multipart/form-data bodies, and the parts of a Content-Type header
+// value that name a body's type and its boundary.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -7,6 +8,13 @@
 #include "web/url.hpp"
 
 namespace web {
+
+// The media type without parameters, trimmed and in lower case ("" when absent).
+std::string mediaTypeOf(std::string_view contentType);
+
+// The value of parameter `name` (matched in any letter case, quotes removed), or
+// empty text when the parameter is absent.
+std::string mediaParameter(std::string_view contentType, std::string_view name);
 
 // Values of parts that are not files, together, at most: the 32 MiB a form may
 // keep in memory plus 10 MiB for its values. Beyond it: "multipart: message too large".

@@ -1,11 +1,31 @@
-#include "web/internal/accept_backoff.hpp"
+#include "web/internal/server_loops.hpp"
 
 #include <fmt/format.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
 
 namespace web {
+
+void runLoop(boost::asio::io_context& loop, std::chrono::microseconds spin) {
+  using Clock = std::chrono::steady_clock;
+  // run_one blocks until a handler ran; it returns 0 only once the loop stopped.
+  while (loop.run_one() != 0) {
+    Clock::time_point until = Clock::now() + spin;
+    while (!loop.stopped()) {
+      if (loop.poll() != 0) {
+        until = Clock::now() + spin;
+      } else if (Clock::now() >= until) {
+        break;
+      } else {
+        // A client or proxy on this CPU goes first: its next request is what
+        // the spin waits for, and taking its CPU would only delay that.
+        sched_yield();
+      }
+    }
+  }
+}
 
 bool isTemporaryAcceptError(int errnoValue) {
   switch (errnoValue) {

@@ -1,4 +1,4 @@
-#include "orders/internal/fields.hpp"
+#include "orders/table.hpp"
 
 #include <fmt/format.h>
 
