@@ -77,6 +77,12 @@ constexpr ByteSet kUnreserved = byteSet(isUnreserved);
 constexpr ByteSet kUrlKept = byteSet([](unsigned char c) { return isUnreserved(c) || isUrlReserved(c); });
 
 constexpr std::string_view kBlanks = " \t\n\f\r";
+// Bytes a JS string escapes: quotes, the characters that end or change a
+// script or a markup context, controls, and 0xE2, which may begin U+2028 or U+2029.
+constexpr ByteSet kJsStringSpecial = byteSet([](unsigned char c) {
+  return c < 0x20 || c == 0x7F || c == 0xE2 ||
+         std::string_view("\\\"'`<>&=$/").find(static_cast<char>(c)) != std::string_view::npos;
+});
 constexpr ByteSet kDescriptorByte = byteSet([](unsigned char c) {
   return isAlnum(c) || c == '.' || c == '+' || c == '-' || kBlanks.find(static_cast<char>(c)) != std::string_view::npos;
 });
@@ -264,28 +270,32 @@ void escapeQuery(std::string_view text, std::string& out) {
 }
 
 void escapeJsString(std::string_view text, std::string& out) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t i = 0;
+  while (true) {
+    // Most of a text needs nothing: its clean runs are copied whole.
+    const std::size_t clean = runLength(text, i, kJsStringSpecial, false);
+    out.append(text.data() + i, clean);
+    i += clean;
+    if (i == text.size()) return;
     const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      case '"': case '\'': case '`': case '<': case '>': case '&': case '=': case '$': case '/':
-        uEscape(c, out);
-        continue;
-      default: break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case 0xE2:
+        if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+          // U+2028 and U+2029 end a line inside a JS string.
+          uEscape(static_cast<unsigned char>(text[i + 2]) == 0xA8 ? 0x2028 : 0x2029, out);
+          i += 2;
+        } else {
+          out += static_cast<char>(c);
+        }
+        break;
+      default: uEscape(c, out); break;
     }
-    if (c < 0x20 || c == 0x7F) {
-      uEscape(c, out);
-    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-      // U+2028 and U+2029 end a line inside a JS string.
-      uEscape(static_cast<unsigned char>(text[i + 2]) == 0xA8 ? 0x2028 : 0x2029, out);
-      i += 2;
-    } else {
-      out += static_cast<char>(c);
-    }
+    ++i;
   }
 }
 
