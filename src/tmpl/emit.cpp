@@ -64,7 +64,7 @@ void layered(const Escape& escape, std::string& out, std::string& scratch, Write
 
 }  // namespace
 
-void emitEscapedText(const Escape& escape, std::string_view text, std::string& out, std::string& scratch) {
+void emitOtherText(const Escape& escape, std::string_view text, std::string& out, std::string& scratch) {
   if (escape.primary == Primary::Drop) return;
   if (escape.primary == Primary::Html) {
     if (escape.layer == Delim::Space) return escapeAttrUnquoted(text, out);

@@ -148,7 +148,7 @@ class Executor {
       if (v.kind() != Value::Kind::Text) return printOther(step, v);
       text = v.text();
     }
-    emitText(*step.escape, text, out_, work_.scratch);
+    emitEscapedText(*step.escape, text, out_, work_.scratch);
     return true;
   }
 

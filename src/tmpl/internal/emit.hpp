@@ -13,13 +13,15 @@ namespace tmpl {
 // text (one per render), whose content it leaves undefined.
 void emitEscaped(const Escape& escape, const Value& v, std::string& out, std::string& scratch);
 
-// emitEscaped of a text, without a value made of it; escaping a text fails in
-// no other way than running out of memory.
-void emitEscapedText(const Escape& escape, std::string_view text, std::string& out, std::string& scratch);
+// The escapings emitEscapedText does not call straight away, and the attribute
+// layer over any escaping.
+void emitOtherText(const Escape& escape, std::string_view text, std::string& out, std::string& scratch);
 
-// emitEscapedText, with the escapings of most actions (HTML text and quoted
-// attributes, URL parts, texts in scripts) called straight away.
-inline void emitText(const Escape& escape, std::string_view text, std::string& out, std::string& scratch) {
+// emitEscaped of a text, without a value made of it; escaping a text fails in
+// no other way than running out of memory. The escapings of most actions (HTML
+// text and quoted attributes, URL parts, texts in scripts) are called here,
+// inline where a text is printed; the others through emitOtherText.
+inline void emitEscapedText(const Escape& escape, std::string_view text, std::string& out, std::string& scratch) {
   using Primary = Escape::Primary;
   using Delim = Context::Delim;
   if (escape.layer != Delim::Space) {
@@ -36,7 +38,7 @@ inline void emitText(const Escape& escape, std::string_view text, std::string& o
     }
     if (escape.primary == Primary::JsString) return escapeJsString(text, out);
   }
-  emitEscapedText(escape, text, out, scratch);
+  emitOtherText(escape, text, out, scratch);
 }
 
 }  // namespace tmpl
