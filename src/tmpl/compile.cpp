@@ -189,9 +189,7 @@ void mergeTexts(Program& program) {
 }  // namespace
 
 void compileAll(std::deque<Variant>& variants) {
-  for (Variant& v : variants) {
-    if (v.escaped) Compiler(v).list(v.def->body);
-  }
+  for (Variant& v : variants) Compiler(v).list(v.def->body);
   Purity purity;
   for (Variant& v : variants) {
     foldCalls(v, purity);

@@ -22,6 +22,7 @@ std::string structureName(Node::Kind kind) {
 const Variant& Escaper::variant(const TemplateDef& def, const Context& start) {
   const auto key = std::make_pair(&def, start.key());
   if (auto it = done_.find(key); it != done_.end()) return *it->second;
+  const std::size_t first = variants_.size();
   Variant& v = variants_.emplace_back();
   v.def = &def;
   v.end = start;
@@ -39,13 +40,24 @@ const Variant& Escaper::variant(const TemplateDef& def, const Context& start) {
                         ", not in " + describeContext(start) + " where it starts");
     }
     v.end = *joined;
-    v.escaped = true;
   } catch (const ParseError&) {
     // A later caller in the same context must meet the error too, not a half-done variant.
-    done_.erase(key);
+    forgetFrom(first);
     throw;
   }
   return v;
+}
+
+void Escaper::forgetFrom(std::size_t first) {
+  // The variants escaped while a failed one was in progress may call it: they go with it.
+  const auto made = [&](const Variant* v) {
+    for (std::size_t i = first; i < variants_.size(); ++i) {
+      if (&variants_[i] == v) return true;
+    }
+    return false;
+  };
+  std::erase_if(done_, [&](const auto& entry) { return made(entry.second); });
+  variants_.resize(first);
 }
 
 Context Escaper::walk(const NodeList& nodes, Context c, Variant& v) {

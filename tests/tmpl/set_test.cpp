@@ -118,6 +118,16 @@ TEST(SetEscaping, DefineStoppedBeforeItsCallsFailsAloneWhenRun) {
   EXPECT_EQ(tmpltest::renderTwice(*set, "a.html", {}).out, "ab");
 }
 
+TEST(SetEscaping, DefineFailingInsideItsOwnCallTakesTheVariantsMadeOnTheWay) {
+  // "d" calls itself inside a tag, and its text conflicts there: the variants
+  // escaped while that call was judged may call the failed one, so they go
+  // with it. The set still loads, and only "d" run on its own fails.
+  auto set = tmpltest::makeSet({{"a.html", "{{define \"d\"}}\";/\"</a><script{{template \"d\"}}\"{{end}}a"}});
+  EXPECT_NE(tmpltest::renderOnce(*set, "d", {}).error.find("template \"d\" cannot run on its own: "),
+            std::string::npos);
+  EXPECT_EQ(tmpltest::renderTwice(*set, "a.html", {}).out, "a");
+}
+
 TEST(SetEscaping, DefineUsableOnlyInsideAnAttributeFailsWhenRunAlone) {
   auto set = tmpltest::makeSet({{"a.html", "{{define \"open\"}}<b title=\"{{end}}a"}});
   EXPECT_NE(tmpltest::renderOnce(*set, "open", {}).error.find("template \"open\" cannot run on its own: "),

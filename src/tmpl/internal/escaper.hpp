@@ -16,16 +16,14 @@ namespace tmpl {
 
 // A template escaped for one starting context: what its texts write, how each
 // action is escaped, which variant each {{template}} call runs, and the
-// program compiled from them (compile.hpp).
+// program compiled from them (compile.hpp). Only variants whose escaping
+// finished are kept, with every table filled.
 struct Variant {
   const TemplateDef* def = nullptr;
   Context end;                         // where its output leaves the caller
   std::vector<std::string> texts;      // by Text node id, HTML comments removed
   std::vector<Escape> actions;         // by Action node id
   std::vector<const Variant*> calls;   // by Template node id
-  // False for a variant whose escaping stopped at a conflict: its tables are
-  // half filled, and it is neither compiled nor run.
-  bool escaped = false;
   Program program;                     // points into `texts` and `actions`
   std::deque<std::string> foldedTexts; // texts of calls run once at load (compile.hpp)
 };
@@ -45,6 +43,8 @@ class Escaper {
   Context walkNode(const Node& node, Context c, Variant& v);
   Context walkBranches(const Node& node, Context c, Variant& v);
   Context walkRange(const Node& node, Context c, Variant& v);
+  // Drops the variants from index `first` on, and their places in done_.
+  void forgetFrom(std::size_t first);
 
   const std::map<std::string, const TemplateDef*, std::less<>>& defs_;
   std::deque<Variant> variants_;
