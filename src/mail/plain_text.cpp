@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/ascii.hpp"
+#include "base/unicode.hpp"
 
 namespace mail {
 namespace {
@@ -29,25 +30,6 @@ bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names
   return false;
 }
 
-void appendUtf8(std::uint32_t code, std::string& out) {
-  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // Decodes the reference at text[at] ("&...;") into `out`; returns its length,
 // 0 when it is none that is known (the "&" then stands for itself).
 std::size_t decodeReference(std::string_view text, std::size_t at, std::string& out) {
@@ -71,7 +53,9 @@ std::size_t decodeReference(std::string_view text, std::size_t at, std::string& 
     if (digit < 0 || code > 0x10FFFF) return 0;
     code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
   }
-  appendUtf8(code, out);
+  // A reference to no character (NUL, a surrogate, past U+10FFFF) stands for the replacement character.
+  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+  base::appendUtf8(out, code);
   return end - at + 1;
 }
 

@@ -15,6 +15,7 @@ TEST(PlainText, ReadsAsTheHtmlShowsIt) {
        "3 × cd €45.00\nVerzendkosten €2.50"},
       {"<head><title>Kop</title><style>p { color: red }</style></head><body>Tekst</body>", "Tekst"},
       {"zangeres &amp; theatermaker &#8364;&#x20AC; &lt;b&gt; &onbekend; a&b", "zangeres & theatermaker €€ <b> &onbekend; a&b"},
+      {"&#0;&#xD800;&#x110000;&#x10FFFF;", "\uFFFD\uFFFD\uFFFD\U0010FFFF"},  // no character: the replacement one
       {"Mail <a href=\"mailto:vragen@example.org\">vragen@example.org</a>", "Mail vragen@example.org"},
       {"Zie <a href=\"https://example.org/x?a=1&amp;b=2\">de site</a>.", "Zie de site (https://example.org/x?a=1&b=2)."},
       {"<ul><li>een</li><li>twee</li></ul><!-- <p>weg</p> -->", "- een\n- twee"},
