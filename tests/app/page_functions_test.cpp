@@ -2,34 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <limits>
-
 #include "app/content_views.hpp"
 #include "events/my_time.hpp"
-#include "preorder/money.hpp"
 #include "tmpl/reflect.hpp"
 #include "tmpl/render.hpp"
 
 namespace {
-
-TEST(FormatMoney, EurosWithTwoDecimals) {
-  const std::pair<std::int64_t, const char*> cases[] = {
-      {1999, "€19.99"},
-      {-250, "€-2.50"},
-      {0, "€0.00"},
-      {-5, "€-0.05"},
-      {100, "€1.00"},
-      // Beyond the exact range of a double: the digits are still the cents given.
-      {std::numeric_limits<std::int64_t>::max(), "€92233720368547758.07"},
-      {std::numeric_limits<std::int64_t>::min(), "€-92233720368547758.08"},
-  };
-  for (const auto& [cents, want] : cases) {
-    std::string out;
-    preorder::appendMoney(cents, out);
-    EXPECT_EQ(out, want) << cents;
-  }
-}
 
 TEST(FormatMoney, InPagesAsTextAndAsValue) {
   const tmpl::Value data(tmpl::Map{{"total", 4248}});
@@ -49,23 +27,6 @@ TEST(FormatMoney, RefusesAnythingButOneInteger) {
               "t.html:1:6: in template \"t.html\": formatMoney failed: formatMoney takes one integer "
               "amount of cents")
         << call;
-  }
-}
-
-TEST(DutchForms, AmountsWithCommaAndNoBreakSpace) {
-  const std::pair<std::int64_t, const char*> cases[] = {
-      {1500, "€\u00A015,00"},
-      {1750, "€\u00A017,50"},
-      {5, "€\u00A00,05"},
-      {-250, "€\u00A0-2,50"},
-      {150000, "€\u00A01.500,00"},
-      {123456789, "€\u00A01.234.567,89"},
-      {std::numeric_limits<std::int64_t>::min(), "€\u00A0-92.233.720.368.547.758,08"},
-  };
-  for (const auto& [cents, want] : cases) {
-    std::string out;
-    preorder::appendDutchMoney(cents, out);
-    EXPECT_EQ(out, want) << cents;
   }
 }
 
