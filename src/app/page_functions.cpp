@@ -40,14 +40,6 @@ tmpl::Func moneyWriter(const char* name) {
   });
 }
 
-tmpl::Func textWriter(std::string text, const char* name) {
-  return tmpl::Func::writer([text = std::move(text), name](Args args, std::string& out) -> Outcome {
-    if (!args.empty()) return base::fail(std::string(name) + " takes no arguments");
-    out += text;
-    return {};
-  });
-}
-
 }  // namespace
 
 std::string SiteIdentity::host() const {
@@ -71,10 +63,10 @@ tmpl::FuncMap pageFunctions(const base::Clock& clock, const SiteIdentity& site) 
     out += base::localYear(clock.now());
     return {};
   });
-  funcs["siteURL"] = textWriter(site.url, "siteURL");
-  funcs["artistName"] = textWriter(site.artist, "artistName");
-  funcs["tourTitle"] = textWriter(site.tour, "tourTitle");
-  funcs["contactEmail"] = textWriter(site.contactEmail, "contactEmail");
+  funcs["siteURL"] = tmpl::Func::constant(site.url);
+  funcs["artistName"] = tmpl::Func::constant(site.artist);
+  funcs["tourTitle"] = tmpl::Func::constant(site.tour);
+  funcs["contactEmail"] = tmpl::Func::constant(site.contactEmail);
   return funcs;
 }
 

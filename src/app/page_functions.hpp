@@ -29,7 +29,8 @@ struct SiteIdentity {
 //   isoDate date             "2035-10-04", for datetime attributes and structured data
 //   currentYear              the four-digit local year of `clock`, for the footer of
 //                            every page, whatever its data
-//   siteURL, artistName, tourTitle, contactEmail   the fields of `site`; a
+//   siteURL, artistName, tourTitle, contactEmail   the fields of `site`, as
+//                            constants (bound when the templates load); a
 //                            template tests one that may be empty with {{with}}
 tmpl::FuncMap pageFunctions(const base::Clock& clock = base::systemClock(), const SiteIdentity& site = {});
 

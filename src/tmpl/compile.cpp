@@ -3,10 +3,18 @@
 #include <map>
 #include <string>
 
+#include "tmpl/internal/emit.hpp"
 #include "tmpl/internal/exec.hpp"
 
 namespace tmpl {
 namespace {
+
+// The literal without a field chain that a pipeline is made of alone, else nullptr.
+const Operand* soleLiteral(const Pipeline& p) {
+  if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 1) return nullptr;
+  const Operand& op = p.commands.front().args.front();
+  return op.kind == Operand::Kind::Literal && op.fields.empty() ? &op : nullptr;
+}
 
 class Compiler {
  public:
@@ -21,6 +29,7 @@ class Compiler {
     switch (node.kind) {
       case Node::Kind::Text: return text(v_.texts[node.id]);
       case Node::Kind::Action: {
+        if (const Operand* literal = soleLiteral(*node.pipe)) return printed(*literal, v_.actions[node.id]);
         const bool sets = !node.pipe->slots.empty();
         Step& step = add(sets ? Step::Kind::Set : Step::Kind::Print, node);
         if (!sets) step.escape = &v_.actions[node.id];
@@ -41,6 +50,14 @@ class Compiler {
     Step step;
     step.text = text;
     program_.push_back(step);
+  }
+
+  // A printed literal writes the same text on every run: it is escaped once, here.
+  void printed(const Operand& literal, const Escape& escape) {
+    std::string escaped;
+    std::string scratch;
+    emitEscaped(escape, literal.literal, escaped, scratch);
+    text(v_.foldedTexts.emplace_back(std::move(escaped)));
   }
 
   Step& add(Step::Kind kind, const Node& node) {
@@ -126,11 +143,9 @@ class Purity {
 // without a field chain. False for any other argument.
 bool constantArgument(const Step& call, Value& argument) {
   if (call.pipe == nullptr) return true;
-  const Pipeline& p = *call.pipe;
-  if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 1) return false;
-  const Operand& op = p.commands.front().args.front();
-  if (op.kind != Operand::Kind::Literal || !op.fields.empty()) return false;
-  argument = op.literal.borrowed();
+  const Operand* literal = soleLiteral(*call.pipe);
+  if (literal == nullptr) return false;
+  argument = literal->literal.borrowed();
   return true;
 }
 
@@ -158,25 +173,31 @@ std::vector<bool> landings(const Program& program) {
   return landed;
 }
 
-// Hands each Text step's text to the step after it, which writes it before its
-// own work, where no run lands on that step: a run then takes one turn for both.
-void mergeTexts(Program& program) {
+// Joins each Text step to the Text step before it, and hands it to the step
+// after it, which writes it before its own work, where no run lands on that
+// step: a run then takes one turn for all of them.
+void mergeTexts(Variant& v) {
+  Program& program = v.program;
   const std::vector<bool> landed = landings(program);
   std::vector<std::uint32_t> movedTo(program.size() + 1);
   Program merged;
   merged.reserve(program.size());
   for (std::size_t i = 0; i < program.size(); ++i) {
-    movedTo[i] = static_cast<std::uint32_t>(merged.size());
-    const bool handsOn = program[i].kind == Step::Kind::Text && i + 1 < program.size() &&
-                         program[i + 1].text.empty() && !landed[i + 1];
-    if (!handsOn) {
-      merged.push_back(program[i]);
+    Step step = program[i];
+    const bool afterText = !merged.empty() && merged.back().kind == Step::Kind::Text && !landed[i];
+    if (afterText && (step.kind == Step::Kind::Text || step.text.empty())) {
+      Step& before = merged.back();
+      if (step.kind == Step::Kind::Text) {
+        step.text = v.foldedTexts.emplace_back(std::string(before.text) + std::string(step.text));
+      } else {
+        step.text = before.text;
+      }
+      before = step;
+      movedTo[i] = static_cast<std::uint32_t>(merged.size() - 1);
       continue;
     }
-    Step next = program[i + 1];
-    next.text = program[i].text;
-    movedTo[++i] = static_cast<std::uint32_t>(merged.size());
-    merged.push_back(next);
+    movedTo[i] = static_cast<std::uint32_t>(merged.size());
+    merged.push_back(step);
   }
   movedTo[program.size()] = static_cast<std::uint32_t>(merged.size());
   for (Step& step : merged) {
@@ -193,7 +214,7 @@ void compileAll(std::deque<Variant>& variants) {
   Purity purity;
   for (Variant& v : variants) {
     foldCalls(v, purity);
-    mergeTexts(v.program);
+    mergeTexts(v);
   }
 }
 

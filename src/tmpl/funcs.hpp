@@ -2,6 +2,7 @@
 // Functions that a template set offers beyond the built-in ones.
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -20,6 +21,12 @@ namespace tmpl {
 // A function whose result is always a text may be given as a writer instead
 // (Func::writer): it appends the text to a buffer, so that a render keeps the
 // text in a buffer of its own and makes no text value of it.
+//
+// A function of no arguments whose text stays the same for the life of the set
+// (a setting read at start) may be given as a constant (Func::constant): a
+// call of it without arguments is bound to its text when the templates load,
+// as if the text were written there as a literal, so that a render calls
+// nothing and a template made of such texts is written once at load.
 class Func {
  public:
   using Result = base::Result<Value, std::string>;
@@ -38,6 +45,17 @@ class Func {
     return f;
   }
 
+  static Func constant(std::string text) {
+    Func f;
+    f.constant_ = std::make_shared<const std::string>(std::move(text));
+    f.write_ = [text = f.constant_](std::span<const Value> args, std::string& out) -> Outcome {
+      if (!args.empty()) return base::fail(std::string("takes no arguments"));
+      out += *text;
+      return {};
+    };
+    return f;
+  }
+
   // The result as a value; a writer's text as an owned text.
   Result operator()(std::span<const Value> args) const {
     if (call_) return call_(args);
@@ -49,9 +67,13 @@ class Func {
   // The writer, or nullptr for a function that returns values.
   const Write* writer() const { return write_ ? &write_ : nullptr; }
 
+  // The text of a constant, or nullptr for a function that is none.
+  const std::string* constantText() const { return constant_.get(); }
+
  private:
   Call call_;
   Write write_;
+  std::shared_ptr<const std::string> constant_;
 };
 
 // Functions by the name templates call them by. A name that is also a built-in

@@ -244,8 +244,7 @@ class Parser {
       if (t.kind == Tok::Close) break;
       if (t.kind != Tok::Pipe) fail(t.offset, "unexpected token in " + std::string(context));
     }
-    checkPipeTargets(*pipe);
-    noteFieldChain(*pipe);
+    finish(*pipe);
     for (const Token* name : declared) {
       pipe->slots.push_back(current_->slotCount);
       variables_.push_back(Variable{name->text, current_->slotCount++});
@@ -274,6 +273,29 @@ class Parser {
       declared.clear();
     }
     return declared;
+  }
+
+  void finish(Pipeline& pipe) const {
+    checkPipeTargets(pipe);
+    bindConstants(pipe);
+    noteFieldChain(pipe);
+  }
+
+  // A constant function called without arguments becomes its text: as an
+  // operand, or as a command of its own that is not given a piped value.
+  static void bindConstants(Pipeline& pipe) {
+    for (std::size_t i = 0; i < pipe.commands.size(); ++i) {
+      std::vector<Operand>& args = pipe.commands[i].args;
+      for (std::size_t j = 0; j < args.size(); ++j) {
+        Operand& op = args[j];
+        const bool calledAlone = j > 0 || (i == 0 && args.size() == 1);
+        if (op.kind != Operand::Kind::Function || !calledAlone) continue;
+        if (const std::string* text = op.function->constantText()) {
+          op.kind = Operand::Kind::Literal;
+          op.literal = Value::borrowText(*text);  // the set keeps its functions
+        }
+      }
+    }
   }
 
   static void noteFieldChain(Pipeline& pipe) {
@@ -368,8 +390,7 @@ class Parser {
       if (t.kind == Tok::RParen) break;
       if (t.kind != Tok::Pipe) fail(open, "\"(\" is not closed by \")\"");
     }
-    checkPipeTargets(*pipe);
-    noteFieldChain(*pipe);
+    finish(*pipe);
     return pipe;
   }
 

@@ -103,3 +103,43 @@ TEST(TextOnlyCalls, WriteAndFailAsThemselves) {
 }
 
 }  // namespace
+
+namespace {
+
+// Functions whose text is a setting, bound to their text when the templates load.
+const tmpl::FuncMap kConstants{{"name", tmpl::Func::constant("Ann & <Bo>")},
+                               {"link", tmpl::Func::constant("javascript:alert(1)")},
+                               {"none", tmpl::Func::constant("")}};
+
+TEST(Constants, WriteTheirTextEscapedForItsPlace) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<p>{{name}}</p>", "<p>Ann &amp; &lt;Bo&gt;</p>"},
+      {R"(<a href="{{link}}" title="{{name}}">)", R"(<a href="about:invalid#blocked" title="Ann &amp; &lt;Bo&gt;">)"},
+      {"<script>var n = {{name}};</script>", R"(<script>var n = "Ann \u0026 \u003cBo\u003e";</script>)"},
+      {R"({{printf "%s|%s" name .}})", "Ann &amp; &lt;Bo&gt;|dot"},
+      {R"({{name | printf "%s!"}})", "Ann &amp; &lt;Bo&gt;!"},
+      {"{{with name}}[{{.}}]{{end}}{{with none}}set{{else}}empty{{end}}", "[Ann &amp; &lt;Bo&gt;]empty"},
+      {R"({{define "sig"}}<i>{{name}}</i>{{end}}{{template "sig"}}-{{template "sig"}})",
+       "<i>Ann &amp; &lt;Bo&gt;</i>-<i>Ann &amp; &lt;Bo&gt;</i>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tmpltest::render(c.text, Value("dot"), kConstants), c.expected);
+  }
+}
+
+// Given an argument, or a value piped into it, a constant refuses it as any function would.
+TEST(Constants, RefuseArguments) {
+  const auto set = tmpltest::makeSet({{"a.html", "<p>{{name 1}}</p>"}, {"b.html", R"(<p>{{"x" | name}}</p>)"}},
+                                     kConstants);
+  EXPECT_EQ(tmpltest::renderTwice(*set, "a.html", Value()).error,
+            "a.html:1:6: in template \"a.html\": name failed: takes no arguments");
+  EXPECT_EQ(tmpltest::renderTwice(*set, "b.html", Value()).error,
+            "b.html:1:12: in template \"b.html\": name failed: takes no arguments");
+}
+
+}  // namespace

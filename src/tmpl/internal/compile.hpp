@@ -5,7 +5,9 @@
 // nothing but that value (no registered function anywhere in it or in the
 // templates it calls), writes the same text on every run: it is run once here
 // and compiled as that text. A call whose run fails stays a call, so that a
-// render meets the failure.
+// render meets the failure. An action that prints a literal (a constant
+// function's text among them, see Func::constant) is escaped here and
+// compiled as text, and texts that follow each other are joined.
 #include <deque>
 
 #include "tmpl/internal/escaper.hpp"
