@@ -9,11 +9,27 @@
 namespace tmpl {
 namespace {
 
-// The literal without a field chain that a pipeline is made of alone, else nullptr.
-const Operand* soleLiteral(const Pipeline& p) {
-  if (!p.slots.empty() || p.commands.size() != 1 || p.commands.front().args.size() != 1) return nullptr;
-  const Operand& op = p.commands.front().args.front();
-  return op.kind == Operand::Kind::Literal && op.fields.empty() ? &op : nullptr;
+bool readsDot(const NodeList& nodes);
+
+bool readsDot(const Pipeline& p) {
+  for (const Command& cmd : p.commands) {
+    for (const Operand& op : cmd.args) {
+      if (op.kind == Operand::Kind::Dot) return true;
+      if (op.kind == Operand::Kind::Pipe && readsDot(*op.pipe)) return true;
+    }
+  }
+  return false;
+}
+
+// Whether running the nodes reads dot, apart from the bodies of {{with}} and
+// {{range}}, which have a dot of their own.
+bool readsDot(const NodeList& nodes) {
+  for (const auto& node : nodes) {
+    if (node->pipe && readsDot(*node->pipe)) return true;
+    const bool ownDot = node->kind == Node::Kind::With || node->kind == Node::Kind::Range;
+    if ((!ownDot && readsDot(node->body)) || readsDot(node->elseBody)) return true;
+  }
+  return false;
 }
 
 class Compiler {
@@ -29,7 +45,7 @@ class Compiler {
     switch (node.kind) {
       case Node::Kind::Text: return text(v_.texts[node.id]);
       case Node::Kind::Action: {
-        if (const Operand* literal = soleLiteral(*node.pipe)) return printed(*literal, v_.actions[node.id]);
+        if (const Operand* literal = node.pipe->soleLiteral()) return printed(*literal, v_.actions[node.id]);
         const bool sets = !node.pipe->slots.empty();
         Step& step = add(sets ? Step::Kind::Set : Step::Kind::Print, node);
         if (!sets) step.escape = &v_.actions[node.id];
@@ -88,12 +104,28 @@ class Compiler {
 
   // A With or Range: the step, its body, its else branch.
   void scoped(const Node& node) {
+    if (node.kind == Node::Kind::With && knownBranch(node)) return;
     const std::size_t at = here();
     add(node.kind == Node::Kind::With ? Step::Kind::With : Step::Kind::Range, node);
     list(node.body);
     program_[at].next = here();
     list(node.elseBody);
     program_[at].end = here();
+  }
+
+  // A {{with}} of a literal takes the same branch on every run. Its else
+  // branch keeps dot, and a body that does not read dot needs none: either
+  // is compiled alone, without the step. False where the step is needed.
+  bool knownBranch(const Node& node) {
+    const Operand* literal = node.pipe->soleLiteral();
+    if (literal == nullptr) return false;
+    if (!literal->literal.truthy()) {
+      list(node.elseBody);
+      return true;
+    }
+    if (readsDot(node.body)) return false;
+    list(node.body);
+    return true;
   }
 
   std::uint32_t here() const { return static_cast<std::uint32_t>(program_.size()); }
@@ -143,7 +175,7 @@ class Purity {
 // without a field chain. False for any other argument.
 bool constantArgument(const Step& call, Value& argument) {
   if (call.pipe == nullptr) return true;
-  const Operand* literal = soleLiteral(*call.pipe);
+  const Operand* literal = call.pipe->soleLiteral();
   if (literal == nullptr) return false;
   argument = literal->literal.borrowed();
   return true;

@@ -58,6 +58,7 @@ class Parser {
 
   void enterTemplate(TemplateDef* def) {
     current_ = def;
+    knownDot_ = nullptr;
     variables_.assign(1, Variable{"$", 0});
   }
 
@@ -125,7 +126,10 @@ class Parser {
     const std::size_t scope = variables_.size();
     node->pipe = pipeline(word, true);
     std::string terminator;
+    const Value* const outerDot = knownDot_;
+    if (kind == Node::Kind::With) knownDot_ = literalValue(*node->pipe);
     node->body = list(terminator);
+    knownDot_ = outerDot;
     if (terminator == "else") {
       if (atKeyword(word)) {
         // "else if" / "else with": a nested structure that shares our {{end}}.
@@ -152,7 +156,9 @@ class Parser {
     ++rangeDepth_;
     ++structureDepth_;
     std::string terminator;
+    const Value* const outerDot = std::exchange(knownDot_, nullptr);
     node->body = list(terminator);
+    knownDot_ = outerDot;
     --rangeDepth_;
     if (terminator == "else") {
       expectClose("else");
@@ -210,6 +216,7 @@ class Parser {
     const auto outerVariables = variables_;
     const int outerRange = std::exchange(rangeDepth_, 0);
     const int outerDepth = std::exchange(structureDepth_, 0);
+    const Value* const outerDot = knownDot_;
     auto def = std::make_unique<TemplateDef>();
     def->name = name;
     def->pos = pos(open);
@@ -223,6 +230,7 @@ class Parser {
     variables_ = outerVariables;
     rangeDepth_ = outerRange;
     structureDepth_ = outerDepth;
+    knownDot_ = outerDot;
   }
 
   std::uint32_t lookupVariable(const Token& t) const {
@@ -360,7 +368,14 @@ class Parser {
       }
       op.fields.emplace_back(take().text);
     }
+    if (op.kind == Operand::Kind::Dot && op.fields.empty() && knownDot_ != nullptr) literal(op, *knownDot_);
     return op;
+  }
+
+  // The value of a pipeline that is a literal alone, or nullptr.
+  static const Value* literalValue(const Pipeline& pipe) {
+    const Operand* op = pipe.soleLiteral();
+    return op != nullptr ? &op->literal : nullptr;
   }
 
   void literal(Operand& op, Value v) {
@@ -403,6 +418,9 @@ class Parser {
   TemplateDef* current_ = nullptr;
   std::vector<Variable> variables_;
   int rangeDepth_ = 0;
+  // What dot is where it is known at load: in the body of a {{with}} of a
+  // literal, where a bare "." stands for that literal.
+  const Value* knownDot_ = nullptr;
   int structureDepth_ = 0;
 };
 

@@ -123,6 +123,9 @@ TEST(Constants, WriteTheirTextEscapedForItsPlace) {
       {R"({{printf "%s|%s" name .}})", "Ann &amp; &lt;Bo&gt;|dot"},
       {R"({{name | printf "%s!"}})", "Ann &amp; &lt;Bo&gt;!"},
       {"{{with name}}[{{.}}]{{end}}{{with none}}set{{else}}empty{{end}}", "[Ann &amp; &lt;Bo&gt;]empty"},
+      // Inside {{with}} of a literal, dot is that literal; $ and an else branch keep theirs.
+      {R"({{with "k"}}{{printf "%s-%s" . $}}{{end}}|{{with none}}x{{else}}{{.}}{{end}})", "k-dot|dot"},
+      {R"({{with "a"}}{{with "b"}}{{.}}{{end}}{{.}}{{end}})", "ba"},
       {R"({{define "sig"}}<i>{{name}}</i>{{end}}{{template "sig"}}-{{template "sig"}})",
        "<i>Ann &amp; &lt;Bo&gt;</i>-<i>Ann &amp; &lt;Bo&gt;</i>"},
   };
@@ -132,14 +135,20 @@ TEST(Constants, WriteTheirTextEscapedForItsPlace) {
   }
 }
 
-// Given an argument, or a value piped into it, a constant refuses it as any function would.
-TEST(Constants, RefuseArguments) {
-  const auto set = tmpltest::makeSet({{"a.html", "<p>{{name 1}}</p>"}, {"b.html", R"(<p>{{"x" | name}}</p>)"}},
+// Given an argument, or a value piped into it, a constant refuses it as any
+// function would; a text known at load fails where any text would.
+TEST(Constants, FailAtRenderAsAnyValueWould) {
+  const auto set = tmpltest::makeSet({{"a.html", "<p>{{name 1}}</p>"},
+                                      {"b.html", R"(<p>{{"x" | name}}</p>)"},
+                                      {"c.html", "<p>{{with name}}{{.Size}}{{end}}</p>"}},
                                      kConstants);
   EXPECT_EQ(tmpltest::renderTwice(*set, "a.html", Value()).error,
             "a.html:1:6: in template \"a.html\": name failed: takes no arguments");
   EXPECT_EQ(tmpltest::renderTwice(*set, "b.html", Value()).error,
             "b.html:1:12: in template \"b.html\": name failed: takes no arguments");
+  const tmpltest::Rendered c = tmpltest::renderTwice(*set, "c.html", Value());
+  EXPECT_EQ(c.out, "<p>");
+  EXPECT_EQ(c.error, "c.html:1:19: in template \"c.html\": text has no field Size");
 }
 
 }  // namespace

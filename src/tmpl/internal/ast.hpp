@@ -60,6 +60,14 @@ struct Pipeline {
   // variable (".Flags.Soldout", "$album.Name"): the shape of most conditions
   // and printed values, evaluated without going through the command.
   const Operand* fieldChain = nullptr;
+
+  // The literal without a field chain the pipeline is made of alone, setting
+  // no variable; else nullptr.
+  const Operand* soleLiteral() const {
+    if (!slots.empty() || commands.size() != 1 || commands.front().args.size() != 1) return nullptr;
+    const Operand& op = commands.front().args.front();
+    return op.kind == Operand::Kind::Literal && op.fields.empty() ? &op : nullptr;
+  }
 };
 
 struct Node;
