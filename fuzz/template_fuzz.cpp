@@ -1,7 +1,8 @@
 // The template language: parse, contextual escaping and execution of one
 // template file. Properties: only the engine's own parse and execution errors
 // come out; a value from the data never reaches the output with its "<"
-// unescaped, whatever context the template puts it in.
+// unescaped, whatever context the template puts it in; nor does the text of
+// the constant K, which the set escapes once, when it loads.
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -31,7 +32,8 @@ tmpl::Value data() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(bytes), size);
-  std::shared_ptr<const tmpl::Set> set = fuzz::parseTemplateText(text);
+  static const tmpl::FuncMap funcs{{"K", tmpl::Func::constant(std::string(kHostile))}};
+  std::shared_ptr<const tmpl::Set> set = fuzz::parseTemplateText(text, funcs);
   if (!set) return 0;
   std::string out;
   std::ignore = set->execute("t.html", data(), out);  // only the output is judged

@@ -14,8 +14,9 @@
 
 namespace fuzz {
 
-// The set of the one template "t.html" holding `text`, or null where it does not parse.
-inline std::shared_ptr<const tmpl::Set> parseTemplateText(std::string_view text) {
+// The set of the one template "t.html" holding `text`, parsed with `funcs`, or
+// null where it does not parse.
+inline std::shared_ptr<const tmpl::Set> parseTemplateText(std::string_view text, const tmpl::FuncMap& funcs = {}) {
   char folder[] = "/tmp/mirel-template-fuzz-XXXXXX";
   if (::mkdtemp(folder) == nullptr) std::abort();
   const std::string path = std::string(folder) + "/t.html";
@@ -25,7 +26,7 @@ inline std::shared_ptr<const tmpl::Set> parseTemplateText(std::string_view text)
   }
   std::shared_ptr<const tmpl::Set> set;
   try {
-    set = tmpl::Set::parseFile(path);
+    set = tmpl::Set::parseFile(path, funcs);
   } catch (const tmpl::ParseError&) {
   }
   ::unlink(path.c_str());
