@@ -283,6 +283,7 @@ class Parser {
     return declared;
   }
 
+  // What every parsed pipeline goes through once its commands are read.
   void finish(Pipeline& pipe) const {
     checkPipeTargets(pipe);
     bindConstants(pipe);
@@ -296,8 +297,8 @@ class Parser {
       std::vector<Operand>& args = pipe.commands[i].args;
       for (std::size_t j = 0; j < args.size(); ++j) {
         Operand& op = args[j];
-        const bool calledAlone = j > 0 || (i == 0 && args.size() == 1);
-        if (op.kind != Operand::Kind::Function || !calledAlone) continue;
+        const bool givenNothing = j > 0 || (i == 0 && args.size() == 1);
+        if (op.kind != Operand::Kind::Function || !givenNothing) continue;
         if (const std::string* text = op.function->constantText()) {
           op.kind = Operand::Kind::Literal;
           op.literal = Value::borrowText(*text);  // the set keeps its functions
