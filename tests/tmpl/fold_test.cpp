@@ -126,6 +126,9 @@ TEST(Constants, WriteTheirTextEscapedForItsPlace) {
       // Inside {{with}} of a literal, dot is that literal; $ and an else branch keep theirs.
       {R"({{with "k"}}{{printf "%s-%s" . $}}{{end}}|{{with none}}x{{else}}{{.}}{{end}})", "k-dot|dot"},
       {R"({{with "a"}}{{with "b"}}{{.}}{{end}}{{.}}{{end}})", "ba"},
+      // Texts known at load are joined to their neighbours, never across a branch's end.
+      {"{{if .}}[{{name}}]{{else}}-{{end}}{{name}}.", "[Ann &amp; &lt;Bo&gt;]Ann &amp; &lt;Bo&gt;."},
+      {"{{if none}}[{{name}}]{{else}}-{{end}}{{name}}.", "-Ann &amp; &lt;Bo&gt;."},
       {R"({{define "sig"}}<i>{{name}}</i>{{end}}{{template "sig"}}-{{template "sig"}})",
        "<i>Ann &amp; &lt;Bo&gt;</i>-<i>Ann &amp; &lt;Bo&gt;</i>"},
   };
