@@ -449,7 +449,7 @@ class Executor {
   // cache then holds.
   static void keyOf(const Value& map, const FieldRef& ref, Value& out) {
     std::size_t position = ref.cached.position();
-    if (!map.mapFind(ref.key(), position, out)) {
+    if (!map.mapFind(ref.key, position, out)) {
       out = Value();
       return;
     }

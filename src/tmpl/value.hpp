@@ -61,11 +61,11 @@ Word wordAt(std::string_view text, std::size_t at) noexcept {
 
 }  // namespace detail
 
-// A key to look up in maps with its signature: the key's length with a few of
-// its bytes (its first seven, or its first, middle and last bytes when shorter
-// than eight) in one word, in which keys that differ mostly differ. A map
-// compares signatures before keys; a template's reference computes its key's
-// once, when the template compiles.
+// A key to look up in maps with its signature: the key's length and bytes in
+// one word, all of them for a key shorter than eight bytes, its first seven
+// otherwise. A map compares signatures before keys, and keys only when they
+// are longer than seven bytes; a template's reference computes its key's
+// signature once, when the template compiles.
 struct MapKey {
   std::string_view text;
   std::uint64_t signature;
@@ -80,12 +80,27 @@ struct MapKey {
     if (n >= sizeof(std::uint64_t)) {
       bytes = wordAt<std::uint64_t>(key, 0) & 0x00FF'FFFF'FFFF'FFFFu;
     } else if (n >= sizeof(std::uint32_t)) {
+      // The two words overlap in one byte's place, but each byte has a place of its own.
       bytes = wordAt<std::uint32_t>(key, 0) | static_cast<std::uint64_t>(wordAt<std::uint32_t>(key, n - 4)) << 24;
     } else if (n > 0) {
       const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])); };
       bytes = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
     }
     return bytes ^ static_cast<std::uint64_t>(n) << 56;
+  }
+
+  // Whether a key of the same signature is this key: the signature holds all
+  // of a key shorter than eight bytes (and its length), so only longer keys
+  // are compared, a word at a time, the last word overlapping the one before.
+  bool sameAs(std::string_view other) const noexcept {
+    using detail::wordAt;
+    const std::size_t n = text.size();
+    if (n < sizeof(std::uint64_t)) return true;
+    if (other.size() != n) return false;
+    for (std::size_t i = 0; i + sizeof(std::uint64_t) < n; i += sizeof(std::uint64_t)) {
+      if (wordAt<std::uint64_t>(text, i) != wordAt<std::uint64_t>(other, i)) return false;
+    }
+    return wordAt<std::uint64_t>(text, n - sizeof(std::uint64_t)) == wordAt<std::uint64_t>(other, n - sizeof(std::uint64_t));
   }
 };
 
@@ -457,13 +472,10 @@ class Map {
   // found (see MapOps::find).
   const Value* find(const MapKey& key, std::size_t& position) const {
     const std::size_t guess = position;
-    if (guess < entries_.size() && signatures_[guess] == key.signature && sameKey(entries_[guess].first, key.text)) {
+    if (guess < entries_.size() && signatures_[guess] == key.signature && key.sameAs(entries_[guess].first)) {
       return &entries_[guess].second;
     }
-    const std::size_t at = indexOf(key);
-    if (at == entries_.size()) return nullptr;
-    position = at;
-    return &entries_[at].second;
+    return findElsewhere(key, position);
   }
 
   std::size_t size() const noexcept { return entries_.size(); }
@@ -472,45 +484,38 @@ class Map {
   std::vector<Entry>::const_iterator end() const noexcept { return entries_.end(); }
 
  private:
-  // The index of the key, or size() when it is absent. Out of line, so that a
-  // look-up found at its guess costs no more than the guess's test.
-  [[gnu::noinline]] std::size_t indexOf(const MapKey& key) const {
+  // find() where the guess was wrong. Out of line, so that a look-up found at
+  // its guess costs no more than the guess's test.
+  [[gnu::noinline]] const Value* findElsewhere(const MapKey& key, std::size_t& position) const {
+    const std::size_t at = indexOf(key);
+    if (at == entries_.size()) return nullptr;
+    position = at;
+    return &entries_[at].second;
+  }
+
+  // The index of the key, or size() when it is absent.
+  std::size_t indexOf(const MapKey& key) const {
     // Comparing signatures first finds a key of a small map with a single text
     // comparison, where a binary search compares texts at every step; the one
     // test per key is the same at every key, so that the processor foresees it.
     constexpr std::size_t kScannedMapSize = 12;
     if (entries_.size() <= kScannedMapSize) {
       for (std::size_t i = 0; i < signatures_.size(); ++i) {
-        if (signatures_[i] == key.signature && sameKey(entries_[i].first, key.text)) return i;
+        if (signatures_[i] == key.signature && key.sameAs(entries_[i].first)) return i;
       }
       return entries_.size();
     }
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), key.text,
-                                     [](const Entry& e, std::string_view k) { return e.first < k; });
-    return at != entries_.end() && at->first == key.text ? static_cast<std::size_t>(at - entries_.begin())
-                                                         : entries_.size();
+    return searchSorted(key.text);
   }
 
-  // Keys are a few bytes long: compared in place, without a call of memcmp,
-  // a word at a time (the last word overlapping the one before it).
-  static bool sameKey(std::string_view a, std::string_view b) noexcept {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    if (n >= sizeof(std::uint64_t)) {
-      for (std::size_t i = 0; i + sizeof(std::uint64_t) < n; i += sizeof(std::uint64_t)) {
-        if (detail::wordAt<std::uint64_t>(a, i) != detail::wordAt<std::uint64_t>(b, i)) return false;
-      }
-      return detail::wordAt<std::uint64_t>(a, n - sizeof(std::uint64_t)) == detail::wordAt<std::uint64_t>(b, n - sizeof(std::uint64_t));
-    }
-    if (n >= sizeof(std::uint32_t)) {
-      return detail::wordAt<std::uint32_t>(a, 0) == detail::wordAt<std::uint32_t>(b, 0) &&
-             detail::wordAt<std::uint32_t>(a, n - sizeof(std::uint32_t)) == detail::wordAt<std::uint32_t>(b, n - sizeof(std::uint32_t));
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (a[i] != b[i]) return false;
-    }
-    return true;
+  // indexOf() by binary search; out of line, as the scan needs few registers.
+  [[gnu::noinline]] std::size_t searchSorted(std::string_view key) const {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                     [](const Entry& e, std::string_view k) { return e.first < k; });
+    return at != entries_.end() && at->first == key ? static_cast<std::size_t>(at - entries_.begin())
+                                                    : entries_.size();
   }
+
   std::vector<Entry>::iterator lowerBound(std::string_view key) {
     return std::lower_bound(entries_.begin(), entries_.end(), key,
                             [](const Entry& e, std::string_view k) { return e.first < k; });
@@ -534,7 +539,7 @@ inline constexpr MapOps kValueMapOps = {
     [](const void* map) { return static_cast<const Map*>(map)->size(); },
     [](const void* map, const MapKey& key, std::size_t& position, Value& out) {
       const Value* found = static_cast<const Map*>(map)->find(key, position);
-      if (found == nullptr) return false;
+      if (found == nullptr) [[unlikely]] return false;
       out = found->borrowed();
       return true;
     },

@@ -148,6 +148,31 @@ TEST(MemberCache, RangesInsideABodyReadTheirOwnRecords) {
   }
 }
 
+// The rows of shows() as maps, each with another number of keys before the
+// others, so that every key lies elsewhere in each row.
+tmpl::List mapRows(const std::vector<Show>& rows) {
+  tmpl::List out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Show& s = rows[i];
+    Map row{{"City", Value::borrowText(s.City)}, {"Seats", s.Seats}, {"Soldout", s.Soldout},
+            {"Flags", Map{{"Solo", s.Flags.Solo}, {"Duo", s.Flags.Duo}}}, {"Date", tmpl::borrow(s.Date)}};
+    for (std::size_t k = 0; k < i; ++k) row.emplace("A" + std::to_string(k), Value());
+    out.push_back(Value(std::move(row)));
+  }
+  return out;
+}
+
+TEST(MemberCache, MapsAndRecordsThroughTheSamePlacesAreReadAsTheirOwn) {
+  // A place remembers a record's member or where a map held its key, in one
+  // word: each must read the other's as a miss.
+  const auto set = tmpltest::makeSet({{"t.html", kRow}});
+  const std::vector<Show> showRows = shows();
+  const tmpl::List maps = mapRows(showRows);
+  EXPECT_EQ(renderRows(*set, maps), kRowOutput);
+  EXPECT_EQ(renderRows(*set, showRows), kRowOutput);
+  EXPECT_EQ(renderRows(*set, maps), kRowOutput);
+}
+
 TEST(MemberCache, ThreadsMeetingBothTypesAtOnceWriteTheSameRows) {
   const std::vector<Show> showRows = shows();
   const std::vector<Gig> gigRows = gigs();
@@ -163,6 +188,29 @@ TEST(MemberCache, ThreadsMeetingBothTypesAtOnceWriteTheSameRows) {
       for (int r = 0; r < kRenders; ++r) {
         const Value data = t % 2 == 0 ? Value(Map{{"shows", tmpl::borrowList(showRows)}})
                                       : Value(Map{{"shows", tmpl::borrowList(gigRows)}});
+        const std::string out = tmpltest::renderOnce(*set, "t.html", data).out;
+        if (out != kRowOutput) ++mismatches[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+TEST(MemberCache, ThreadsMeetingMapsAndRecordsAtOnceWriteTheSameRows) {
+  const std::vector<Show> showRows = shows();
+  const tmpl::List maps = mapRows(showRows);
+  constexpr int kThreads = 8;
+  constexpr int kRenders = 40;
+  // As above, with maps whose keys lie elsewhere in every row against records.
+  const auto set = tmpltest::makeSet({{"t.html", kRow}});
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRenders; ++r) {
+        const Value data = t % 2 == 0 ? Value(Map{{"shows", tmpl::borrowList(showRows)}})
+                                      : Value(Map{{"shows", tmpl::borrowList(maps)}});
         const std::string out = tmpltest::renderOnce(*set, "t.html", data).out;
         if (out != kRowOutput) ++mismatches[t];
       }

@@ -55,19 +55,17 @@ class FieldCache {
   std::atomic<std::uintptr_t> word_{0};
 };
 
-// One name of a field chain: the name, its key for maps (with the signature
-// computed here, once), and the reference's cache.
+// One name of a field chain: the name, the name as a key of maps (its
+// signature computed here, once), and the reference's cache.
 struct FieldRef {
   std::string name;
-  std::uint64_t keySignature;
+  MapKey key;  // views `name`
   mutable FieldCache cached;
 
-  explicit FieldRef(std::string n) : name(std::move(n)), keySignature(MapKey::signatureOf(name)) {}
-  FieldRef(FieldRef&& other) noexcept : name(std::move(other.name)), keySignature(other.keySignature) {
+  explicit FieldRef(std::string n) : name(std::move(n)), key(name) {}
+  FieldRef(FieldRef&& other) noexcept : name(std::move(other.name)), key(name, other.key.signature) {
     cached.store(other.cached.load(std::memory_order_relaxed), std::memory_order_relaxed);
   }
-
-  MapKey key() const noexcept { return MapKey(name, keySignature); }
 };
 
 // One operand of a command, with the field chain that follows it (".A.B").
