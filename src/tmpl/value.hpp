@@ -495,8 +495,8 @@ class Map {
 
   // The index of the key, or size() when it is absent.
   std::size_t indexOf(const MapKey& key) const {
-    // Comparing signatures first finds a key of a small map with a single text
-    // comparison, where a binary search compares texts at every step; the one
+    // Comparing signatures first finds a key of a small map with one text
+    // comparison at most, where a binary search compares texts at every step; the one
     // test per key is the same at every key, so that the processor foresees it.
     constexpr std::size_t kScannedMapSize = 12;
     if (entries_.size() <= kScannedMapSize) {

@@ -24,10 +24,10 @@ struct Pipeline;
 // map it is the position where the key was found, where the next look-up,
 // mostly in a map built alike, looks first.
 //
-// Both live in one word. A position kept is below a small map's size, never
-// the address of a member, and a member's address is never below a map's
-// size: so each reader takes what the other left as a miss (and overwrites
-// it). The set is shared by many threads, so the word is an atomic that any
+// Both live in one word. A position is kept only when it is small, far below
+// the address of any member (the lowest pages are never mapped), and a
+// member's address is far above the size of any map: so each reader takes
+// what the other left as a miss (and overwrites it). The set is shared by many threads, so the word is an atomic that any
 // thread may overwrite; a member is never freed (record types live for the
 // process), and the receiver's type is asked whether it owns the member, so a
 // stale entry is only a miss too.
@@ -49,8 +49,7 @@ class FieldCache {
   }
 
  private:
-  // Far below any address (the lowest page is never mapped) and above the size
-  // of the maps that are searched by signature.
+  // Below every address; above the size of the maps that are scanned.
   static constexpr std::size_t kMaxPosition = 1024;
   std::atomic<std::uintptr_t> word_{0};
 };
