@@ -173,21 +173,21 @@ TEST(MemberCache, MapsAndRecordsThroughTheSamePlacesAreReadAsTheirOwn) {
   EXPECT_EQ(renderRows(*set, maps), kRowOutput);
 }
 
-TEST(MemberCache, ThreadsMeetingBothTypesAtOnceWriteTheSameRows) {
-  const std::vector<Show> showRows = shows();
-  const std::vector<Gig> gigRows = gigs();
+// Renders the rows on a fresh set, so that the threads' first look-ups race,
+// from several threads at once: even threads give `rows`, odd ones `others`,
+// so the caches keep changing. Every render must write kRowOutput.
+template <class Rows, class Others>
+void expectSameRowsOnThreads(const Rows& rows, const Others& others) {
   constexpr int kThreads = 8;
   constexpr int kRenders = 40;
-  // A fresh set, so that the threads' first look-ups race; half the threads
-  // give the records of the other type, so the caches keep changing.
   const auto set = tmpltest::makeSet({{"t.html", kRow}});
   std::vector<int> mismatches(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int r = 0; r < kRenders; ++r) {
-        const Value data = t % 2 == 0 ? Value(Map{{"shows", tmpl::borrowList(showRows)}})
-                                      : Value(Map{{"shows", tmpl::borrowList(gigRows)}});
+        const Value data = t % 2 == 0 ? Value(Map{{"shows", tmpl::borrowList(rows)}})
+                                      : Value(Map{{"shows", tmpl::borrowList(others)}});
         const std::string out = tmpltest::renderOnce(*set, "t.html", data).out;
         if (out != kRowOutput) ++mismatches[t];
       }
@@ -197,27 +197,14 @@ TEST(MemberCache, ThreadsMeetingBothTypesAtOnceWriteTheSameRows) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
+TEST(MemberCache, ThreadsMeetingBothTypesAtOnceWriteTheSameRows) {
+  expectSameRowsOnThreads(shows(), gigs());
+}
+
 TEST(MemberCache, ThreadsMeetingMapsAndRecordsAtOnceWriteTheSameRows) {
+  // Maps whose keys lie elsewhere in every row, against records.
   const std::vector<Show> showRows = shows();
-  const tmpl::List maps = mapRows(showRows);
-  constexpr int kThreads = 8;
-  constexpr int kRenders = 40;
-  // As above, with maps whose keys lie elsewhere in every row against records.
-  const auto set = tmpltest::makeSet({{"t.html", kRow}});
-  std::vector<int> mismatches(kThreads, 0);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      for (int r = 0; r < kRenders; ++r) {
-        const Value data = t % 2 == 0 ? Value(Map{{"shows", tmpl::borrowList(showRows)}})
-                                      : Value(Map{{"shows", tmpl::borrowList(maps)}});
-        const std::string out = tmpltest::renderOnce(*set, "t.html", data).out;
-        if (out != kRowOutput) ++mismatches[t];
-      }
-    });
-  }
-  for (auto& th : threads) th.join();
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+  expectSameRowsOnThreads(showRows, mapRows(showRows));
 }
 
 }  // namespace
