@@ -430,15 +430,30 @@ class Executor {
 
   [[gnu::noinline]] bool fieldOfOther(const Operand& op, const Value& receiver, const FieldRef& ref,
                                       std::span<const Value> args, Value& out) {
+    if (receiver.kind() != Value::Kind::Map || !args.empty()) [[unlikely]] return refuseField(op, receiver, ref);
+    keyOf(receiver, ref, out);
+    return true;
+  }
+
+  // The failure of a field asked of a value that has none, or of a map key given arguments.
+  [[gnu::cold, gnu::noinline]] bool refuseField(const Operand& op, const Value& receiver, const FieldRef& ref) {
     switch (receiver.kind()) {
-      case Value::Kind::Map:
-        if (!args.empty()) return fail(op.pos, ref.name + " is a map key and takes no arguments");
-        out = Value();
-        receiver.mapFind(ref.name, out);
-        return true;
+      case Value::Kind::Map: return fail(op.pos, ref.name + " is a map key and takes no arguments");
       case Value::Kind::Nil: return fail(op.pos, "nil has no field " + ref.name);
       default: return fail(op.pos, std::string(kindName(receiver)) + " has no field " + ref.name);
     }
+  }
+
+  // The value of the key `ref` names in `map`, nil when absent. The key is
+  // looked for first where the reference found it last, which the reference's
+  // cache then holds.
+  static void keyOf(const Value& map, const FieldRef& ref, Value& out) {
+    std::size_t position = ref.cached.position();
+    if (!map.mapFind(ref.key, position, out)) {
+      out = Value();
+      return;
+    }
+    ref.cached.keepPosition(position);
   }
 
   // The member `ref` names on `type`, which the reference's cache then holds.

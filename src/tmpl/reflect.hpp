@@ -80,9 +80,9 @@ using TextMap = std::map<std::string, std::string>;
 
 inline constexpr MapOps kTextMapOps = {
     [](const void* map) { return static_cast<const TextMap*>(map)->size(); },
-    [](const void* map, std::string_view key, Value& out) {
+    [](const void* map, const MapKey& key, std::size_t&, Value& out) {
       const TextMap& m = *static_cast<const TextMap*>(map);
-      auto it = m.find(std::string(key));
+      auto it = m.find(std::string(key.text));
       if (it == m.end()) return false;
       out = Value::borrowText(it->second);
       return true;

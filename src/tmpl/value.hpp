@@ -50,11 +50,68 @@ struct ListOps {
   Value (*at)(const void* list, std::size_t index);
 };
 
+namespace detail {
+
+template <class Word>
+Word wordAt(std::string_view text, std::size_t at) noexcept {
+  Word w;
+  std::memcpy(&w, text.data() + at, sizeof w);
+  return w;
+}
+
+}  // namespace detail
+
+// A key to look up in maps with its signature: the key's length and bytes in
+// one word, all of them for a key shorter than eight bytes, its first seven
+// otherwise. A map compares signatures before keys, and keys only when they
+// are longer than seven bytes; a template's reference computes its key's
+// signature once, when the template compiles.
+struct MapKey {
+  std::string_view text;
+  std::uint64_t signature;
+
+  explicit MapKey(std::string_view key) noexcept : text(key), signature(signatureOf(key)) {}
+  MapKey(std::string_view key, std::uint64_t keySignature) noexcept : text(key), signature(keySignature) {}
+
+  static std::uint64_t signatureOf(std::string_view key) noexcept {
+    using detail::wordAt;
+    const std::size_t n = key.size();
+    std::uint64_t bytes = 0;
+    if (n >= sizeof(std::uint64_t)) {
+      bytes = wordAt<std::uint64_t>(key, 0) & 0x00FF'FFFF'FFFF'FFFFu;
+    } else if (n >= sizeof(std::uint32_t)) {
+      // The two words overlap in one byte's place, but each byte has a place of its own.
+      bytes = wordAt<std::uint32_t>(key, 0) | static_cast<std::uint64_t>(wordAt<std::uint32_t>(key, n - 4)) << 24;
+    } else if (n > 0) {
+      const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])); };
+      bytes = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+    }
+    return bytes ^ static_cast<std::uint64_t>(n) << 56;
+  }
+
+  // Whether a key of the same signature is this key: the signature holds all
+  // of a key shorter than eight bytes (and its length), so only longer keys
+  // are compared, a word at a time, the last word overlapping the one before.
+  bool sameAs(std::string_view other) const noexcept {
+    using detail::wordAt;
+    const std::size_t n = text.size();
+    if (n < sizeof(std::uint64_t)) return true;
+    if (other.size() != n) return false;
+    for (std::size_t i = 0; i + sizeof(std::uint64_t) < n; i += sizeof(std::uint64_t)) {
+      if (wordAt<std::uint64_t>(text, i) != wordAt<std::uint64_t>(other, i)) return false;
+    }
+    return wordAt<std::uint64_t>(text, n - sizeof(std::uint64_t)) == wordAt<std::uint64_t>(other, n - sizeof(std::uint64_t));
+  }
+};
+
 // Operations of a map view over some container with text keys, sorted.
 struct MapOps {
   std::size_t (*size)(const void* map);
-  // Sets `out` and returns true when the key is present.
-  bool (*find)(const void* map, std::string_view key, Value& out);
+  // Sets `out` and returns true when the key is present. `position` is where to
+  // look first, a guess that may be wrong; a container that keeps its keys in
+  // an array sets it to where the key is, so that a look-up of the same key in
+  // a map built alike goes there at once. Others leave it as it is.
+  bool (*find)(const void* map, const MapKey& key, std::size_t& position, Value& out);
   // Calls visit(context, key, value) in key order until it returns false.
   void (*forEach)(const void* map, void* context,
                   bool (*visit)(void* context, std::string_view key, const Value& value));
@@ -286,12 +343,17 @@ class Value {
     return element;
   }
 
-  // Maps: the number of keys, a look-up, and a walk in key order.
+  // Maps: the number of keys, a look-up, and a walk in key order. A look-up
+  // sets `out` when the key is present; `position` is as in MapOps::find.
   std::size_t mapSize() const { return mapOps()->size(object()); }
-  bool mapFind(std::string_view key, Value& out) const {
-    if (!mapOps()->find(object(), key, out)) return false;
+  bool mapFind(const MapKey& key, std::size_t& position, Value& out) const {
+    if (!mapOps()->find(object(), key, position, out)) return false;
     inherit(out);
     return true;
+  }
+  bool mapFind(std::string_view key, Value& out) const {
+    std::size_t position = 0;
+    return mapFind(MapKey(key), position, out);
   }
   // A key met in mapForEach as a text value that lives as long as the map.
   Value mapKey(std::string_view key) const {
@@ -390,7 +452,7 @@ class Map {
   bool emplace(std::string_view key, V&& value) {
     const auto at = lowerBound(key);
     if (at != entries_.end() && at->first == key) return false;
-    signatures_.insert(signatures_.begin() + (at - entries_.begin()), signature(key));
+    signatures_.insert(signatures_.begin() + (at - entries_.begin()), MapKey::signatureOf(key));
     entries_.emplace(at, std::string(key), Value(std::forward<V>(value)));
     return true;
   }
@@ -398,13 +460,22 @@ class Map {
   Value& operator[](std::string_view key) {
     const auto at = lowerBound(key);
     if (at != entries_.end() && at->first == key) return at->second;
-    signatures_.insert(signatures_.begin() + (at - entries_.begin()), signature(key));
+    signatures_.insert(signatures_.begin() + (at - entries_.begin()), MapKey::signatureOf(key));
     return entries_.emplace(at, std::string(key), Value())->second;
   }
   // The value of the key, or nullptr.
   const Value* find(std::string_view key) const {
-    const std::size_t at = indexOf(key);
-    return at == entries_.size() ? nullptr : &entries_[at].second;
+    std::size_t position = 0;
+    return find(MapKey(key), position);
+  }
+  // The same, looking first at `position`, which is set to where the key is
+  // found (see MapOps::find).
+  const Value* find(const MapKey& key, std::size_t& position) const {
+    const std::size_t guess = position;
+    if (guess < entries_.size() && signatures_[guess] == key.signature && key.sameAs(entries_[guess].first)) {
+      return &entries_[guess].second;
+    }
+    return findElsewhere(key, position);
   }
 
   std::size_t size() const noexcept { return entries_.size(); }
@@ -413,66 +484,36 @@ class Map {
   std::vector<Entry>::const_iterator end() const noexcept { return entries_.end(); }
 
  private:
+  // find() where the guess was wrong. Out of line, so that a look-up found at
+  // its guess costs no more than the guess's test.
+  [[gnu::noinline]] const Value* findElsewhere(const MapKey& key, std::size_t& position) const {
+    const std::size_t at = indexOf(key);
+    if (at == entries_.size()) return nullptr;
+    position = at;
+    return &entries_[at].second;
+  }
+
   // The index of the key, or size() when it is absent.
-  std::size_t indexOf(std::string_view key) const {
-    // Comparing signatures first finds a key of a small map with a single text
-    // comparison, where a binary search compares texts at every step; the one
+  std::size_t indexOf(const MapKey& key) const {
+    // Comparing signatures first finds a key of a small map with one text
+    // comparison at most, where a binary search compares texts at every step; the one
     // test per key is the same at every key, so that the processor foresees it.
     constexpr std::size_t kScannedMapSize = 12;
     if (entries_.size() <= kScannedMapSize) {
-      const std::uint64_t wanted = signature(key);
       for (std::size_t i = 0; i < signatures_.size(); ++i) {
-        if (signatures_[i] == wanted && sameKey(entries_[i].first, key)) return i;
+        if (signatures_[i] == key.signature && key.sameAs(entries_[i].first)) return i;
       }
       return entries_.size();
     }
+    return searchSorted(key.text);
+  }
+
+  // indexOf() by binary search; out of line, as the scan needs few registers.
+  [[gnu::noinline]] std::size_t searchSorted(std::string_view key) const {
     const auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
                                      [](const Entry& e, std::string_view k) { return e.first < k; });
-    return at != entries_.end() && at->first == key ? static_cast<std::size_t>(at - entries_.begin()) : entries_.size();
-  }
-
-  // Keys are a few bytes long: compared in place, without a call of memcmp,
-  // a word at a time (the last word overlapping the one before it).
-  static bool sameKey(std::string_view a, std::string_view b) noexcept {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    if (n >= sizeof(std::uint64_t)) {
-      for (std::size_t i = 0; i + sizeof(std::uint64_t) < n; i += sizeof(std::uint64_t)) {
-        if (word<std::uint64_t>(a, i) != word<std::uint64_t>(b, i)) return false;
-      }
-      return word<std::uint64_t>(a, n - sizeof(std::uint64_t)) == word<std::uint64_t>(b, n - sizeof(std::uint64_t));
-    }
-    if (n >= sizeof(std::uint32_t)) {
-      return word<std::uint32_t>(a, 0) == word<std::uint32_t>(b, 0) &&
-             word<std::uint32_t>(a, n - sizeof(std::uint32_t)) == word<std::uint32_t>(b, n - sizeof(std::uint32_t));
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (a[i] != b[i]) return false;
-    }
-    return true;
-  }
-  // The key's length with a few of its bytes (its first seven, or its first,
-  // middle and last bytes when shorter than eight) in one word: keys that
-  // differ mostly differ in it.
-  static std::uint64_t signature(std::string_view key) noexcept {
-    const std::size_t n = key.size();
-    std::uint64_t bytes = 0;
-    if (n >= sizeof(std::uint64_t)) {
-      bytes = word<std::uint64_t>(key, 0) & 0x00FF'FFFF'FFFF'FFFFu;
-    } else if (n >= sizeof(std::uint32_t)) {
-      bytes = word<std::uint32_t>(key, 0) | static_cast<std::uint64_t>(word<std::uint32_t>(key, n - 4)) << 24;
-    } else if (n > 0) {
-      const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])); };
-      bytes = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
-    }
-    return bytes ^ static_cast<std::uint64_t>(n) << 56;
-  }
-
-  template <class Word>
-  static Word word(std::string_view text, std::size_t at) noexcept {
-    Word w;
-    std::memcpy(&w, text.data() + at, sizeof w);
-    return w;
+    return at != entries_.end() && at->first == key ? static_cast<std::size_t>(at - entries_.begin())
+                                                    : entries_.size();
   }
 
   std::vector<Entry>::iterator lowerBound(std::string_view key) {
@@ -481,7 +522,7 @@ class Map {
   }
 
   std::vector<Entry> entries_;
-  std::vector<std::uint64_t> signatures_;  // signature(key) of each entry, in the same order
+  std::vector<std::uint64_t> signatures_;  // MapKey::signatureOf each entry's key, in the same order
 };
 
 namespace detail {
@@ -496,9 +537,9 @@ inline constexpr ListOps kVectorListOps = {
 
 inline constexpr MapOps kValueMapOps = {
     [](const void* map) { return static_cast<const Map*>(map)->size(); },
-    [](const void* map, std::string_view key, Value& out) {
-      const Value* found = static_cast<const Map*>(map)->find(key);
-      if (found == nullptr) return false;
+    [](const void* map, const MapKey& key, std::size_t& position, Value& out) {
+      const Value* found = static_cast<const Map*>(map)->find(key, position);
+      if (found == nullptr) [[unlikely]] return false;
       out = found->borrowed();
       return true;
     },

@@ -148,21 +148,46 @@ TEST(MemberCache, RangesInsideABodyReadTheirOwnRecords) {
   }
 }
 
-TEST(MemberCache, ThreadsMeetingBothTypesAtOnceWriteTheSameRows) {
+// The rows of shows() as maps, each with another number of keys before the
+// others, so that every key lies elsewhere in each row.
+tmpl::List mapRows(const std::vector<Show>& rows) {
+  tmpl::List out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Show& s = rows[i];
+    Map row{{"City", Value::borrowText(s.City)}, {"Seats", s.Seats}, {"Soldout", s.Soldout},
+            {"Flags", Map{{"Solo", s.Flags.Solo}, {"Duo", s.Flags.Duo}}}, {"Date", tmpl::borrow(s.Date)}};
+    for (std::size_t k = 0; k < i; ++k) row.emplace("A" + std::to_string(k), Value());
+    out.push_back(Value(std::move(row)));
+  }
+  return out;
+}
+
+TEST(MemberCache, MapsAndRecordsThroughTheSamePlacesAreReadAsTheirOwn) {
+  // A place remembers a record's member or where a map held its key, in one
+  // word: each must read the other's as a miss.
+  const auto set = tmpltest::makeSet({{"t.html", kRow}});
   const std::vector<Show> showRows = shows();
-  const std::vector<Gig> gigRows = gigs();
+  const tmpl::List maps = mapRows(showRows);
+  EXPECT_EQ(renderRows(*set, maps), kRowOutput);
+  EXPECT_EQ(renderRows(*set, showRows), kRowOutput);
+  EXPECT_EQ(renderRows(*set, maps), kRowOutput);
+}
+
+// Renders the rows on a fresh set, so that the threads' first look-ups race,
+// from several threads at once: even threads give `rows`, odd ones `others`,
+// so the caches keep changing. Every render must write kRowOutput.
+template <class Rows, class Others>
+void expectSameRowsOnThreads(const Rows& rows, const Others& others) {
   constexpr int kThreads = 8;
   constexpr int kRenders = 40;
-  // A fresh set, so that the threads' first look-ups race; half the threads
-  // give the records of the other type, so the caches keep changing.
   const auto set = tmpltest::makeSet({{"t.html", kRow}});
   std::vector<int> mismatches(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int r = 0; r < kRenders; ++r) {
-        const Value data = t % 2 == 0 ? Value(Map{{"shows", tmpl::borrowList(showRows)}})
-                                      : Value(Map{{"shows", tmpl::borrowList(gigRows)}});
+        const Value data = t % 2 == 0 ? Value(Map{{"shows", tmpl::borrowList(rows)}})
+                                      : Value(Map{{"shows", tmpl::borrowList(others)}});
         const std::string out = tmpltest::renderOnce(*set, "t.html", data).out;
         if (out != kRowOutput) ++mismatches[t];
       }
@@ -170,6 +195,16 @@ TEST(MemberCache, ThreadsMeetingBothTypesAtOnceWriteTheSameRows) {
   }
   for (auto& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+TEST(MemberCache, ThreadsMeetingBothTypesAtOnceWriteTheSameRows) {
+  expectSameRowsOnThreads(shows(), gigs());
+}
+
+TEST(MemberCache, ThreadsMeetingMapsAndRecordsAtOnceWriteTheSameRows) {
+  // Maps whose keys lie elsewhere in every row, against records.
+  const std::vector<Show> showRows = shows();
+  expectSameRowsOnThreads(showRows, mapRows(showRows));
 }
 
 }  // namespace

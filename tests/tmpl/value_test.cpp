@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "records.hpp"
 #include "tmpl/reflect.hpp"
@@ -72,6 +73,59 @@ TEST(Value, MapFindsEveryKeyAndOnlyThose) {
     Value missing;
     EXPECT_FALSE(v.mapFind("k1", missing)) << size;
     EXPECT_FALSE(v.mapFind("k", missing)) << size;
+  }
+}
+
+TEST(Value, MapTellsKeysApartThatDifferInOneByte) {
+  // Keys shorter than eight bytes are told apart by their signatures alone;
+  // longer ones, whose signatures hold only their first bytes, by their texts.
+  for (const std::size_t length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 24}) {
+    const std::string key(length, 'k');
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string twin = key;
+      twin[at] = 'q';
+      const Value alone(Map{{key, 1}});
+      Value found;
+      EXPECT_FALSE(alone.mapFind(twin, found)) << length << " " << at;
+      const Value both(Map{{key, 1}, {twin, 2}});
+      ASSERT_TRUE(both.mapFind(twin, found)) << length << " " << at;
+      EXPECT_EQ(found.integer(), 2) << length << " " << at;
+      ASSERT_TRUE(both.mapFind(key, found)) << length << " " << at;
+      EXPECT_EQ(found.integer(), 1) << length << " " << at;
+    }
+  }
+  // Lengths that agree in the signature's one byte for them, with the same first bytes.
+  const std::string shorter(8, 'k'), longer(264, 'k');
+  const Map m{{shorter, 1}, {longer, 2}};
+  ASSERT_NE(m.find(longer), nullptr);
+  EXPECT_EQ(m.find(longer)->integer(), 2);
+  ASSERT_NE(m.find(shorter), nullptr);
+  EXPECT_EQ(m.find(shorter)->integer(), 1);
+  EXPECT_EQ((Map{{shorter, 1}}.find(longer)), nullptr);
+}
+
+TEST(Value, MapLookUpAtAGuessFindsTheKeyWhereverItIs) {
+  // A guess is where a key was found in another map: right, wrong, past the
+  // end, or no position at all, the key is found and the guess set to it.
+  for (const int size : {5, 40}) {
+    Map m;
+    for (int i = 0; i < size; ++i) m["k" + std::to_string(100 + i)] = i;
+    const Value v(m);
+    const int wanted = 3;
+    const std::string text = "k" + std::to_string(100 + wanted);
+    const tmpl::MapKey key(text);
+    for (const std::size_t guess : {std::size_t{3}, std::size_t{0}, std::size_t{4}, std::size_t(size),
+                                    std::size_t{1} << 40}) {
+      std::size_t position = guess;
+      Value found;
+      ASSERT_TRUE(v.mapFind(key, position, found)) << size << " " << guess;
+      EXPECT_EQ(found.integer(), wanted) << size << " " << guess;
+      EXPECT_EQ(position, std::size_t{wanted}) << size << " " << guess;
+    }
+    std::size_t position = 2;
+    Value missing;
+    EXPECT_FALSE(v.mapFind(tmpl::MapKey("k99"), position, missing)) << size;
+    EXPECT_EQ(position, std::size_t{2}) << size;
   }
 }
 

@@ -17,18 +17,54 @@ namespace tmpl {
 
 struct Pipeline;
 
-// One name of a field chain, with the member it found on the record type last
-// met at this place (the reference's one cache): a render compares member
-// names only when the type changes. The set is shared by many threads, so the
-// cache is an atomic pointer that any thread may overwrite; a member is never
-// freed (record types live for the process), and the receiver's type is asked
-// whether it owns the member, so a stale entry is only a miss.
+// The one cache of a field reference: what its last look-up found, for the
+// kind of receiver it met there. On a record it is the member found on the
+// record's type, so that a render compares member names only when the type
+// changes; `load` and `store` read and set it as an atomic pointer does. On a
+// map it is the position where the key was found, where the next look-up,
+// mostly in a map built alike, looks first.
+//
+// Both live in one word. A position is kept only when it is small, far below
+// the address of any member (the lowest pages are never mapped), and a
+// member's address is far above the size of any map: so each reader takes
+// what the other left as a miss (and overwrites it). The set is shared by many threads, so the word is an atomic that any
+// thread may overwrite; a member is never freed (record types live for the
+// process), and the receiver's type is asked whether it owns the member, so a
+// stale entry is only a miss too.
+class FieldCache {
+ public:
+  const RecordMember* load(std::memory_order order) const noexcept {
+    return reinterpret_cast<const RecordMember*>(word_.load(order));
+  }
+  void store(const RecordMember* member, std::memory_order order) noexcept {
+    word_.store(reinterpret_cast<std::uintptr_t>(member), order);
+  }
+
+  // A position is only a guess, checked where it is used: relaxed is enough.
+  std::size_t position() const noexcept { return word_.load(std::memory_order_relaxed); }
+  void keepPosition(std::size_t position) noexcept {
+    if (position < kMaxPosition && word_.load(std::memory_order_relaxed) != position) {
+      word_.store(position, std::memory_order_relaxed);
+    }
+  }
+
+ private:
+  // Below every address; above the size of the maps that are scanned.
+  static constexpr std::size_t kMaxPosition = 1024;
+  std::atomic<std::uintptr_t> word_{0};
+};
+
+// One name of a field chain: the name, the name as a key of maps (its
+// signature computed here, once), and the reference's cache.
 struct FieldRef {
   std::string name;
-  mutable std::atomic<const RecordMember*> cached{nullptr};
+  MapKey key;  // views `name`
+  mutable FieldCache cached;
 
-  explicit FieldRef(std::string n) : name(std::move(n)) {}
-  FieldRef(FieldRef&& other) noexcept : name(std::move(other.name)), cached(other.cached.load()) {}
+  explicit FieldRef(std::string n) : name(std::move(n)), key(name) {}
+  FieldRef(FieldRef&& other) noexcept : name(std::move(other.name)), key(name, other.key.signature) {
+    cached.store(other.cached.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  }
 };
 
 // One operand of a command, with the field chain that follows it (".A.B").
