@@ -90,13 +90,14 @@ struct MapKey {
   }
 
   // Whether a key of the same signature is this key: the signature holds all
-  // of a key shorter than eight bytes (and its length), so only longer keys
-  // are compared, a word at a time, the last word overlapping the one before.
+  // of a key shorter than eight bytes, so only longer keys are compared, a
+  // word at a time, the last word overlapping the one before. The lengths are
+  // compared first, as the signature holds only a length's last byte.
   bool sameAs(std::string_view other) const noexcept {
     using detail::wordAt;
     const std::size_t n = text.size();
-    if (n < sizeof(std::uint64_t)) return true;
     if (other.size() != n) return false;
+    if (n < sizeof(std::uint64_t)) return true;
     for (std::size_t i = 0; i + sizeof(std::uint64_t) < n; i += sizeof(std::uint64_t)) {
       if (wordAt<std::uint64_t>(text, i) != wordAt<std::uint64_t>(other, i)) return false;
     }

@@ -102,6 +102,11 @@ TEST(Value, MapTellsKeysApartThatDifferInOneByte) {
   ASSERT_NE(m.find(shorter), nullptr);
   EXPECT_EQ(m.find(shorter)->integer(), 1);
   EXPECT_EQ((Map{{shorter, 1}}.find(longer)), nullptr);
+  // A key 256 bytes longer than a short one, with the first bytes that give
+  // the same signature: it is another key.
+  const std::string folded = "abc" + std::string(1, 'b' | 'd') + "cde" + std::string(254, 'x');
+  EXPECT_EQ((Map{{folded, 1}}.find("abcde")), nullptr);
+  EXPECT_EQ((Map{{"abcde", 1}}.find(folded)), nullptr);
 }
 
 TEST(Value, MapLookUpAtAGuessFindsTheKeyWhereverItIs) {
