@@ -61,11 +61,11 @@ Word wordAt(std::string_view text, std::size_t at) noexcept {
 
 }  // namespace detail
 
-// A key to look up in maps with its signature: the key's length and bytes in
-// one word, all of them for a key shorter than eight bytes, its first seven
-// otherwise. A map compares signatures before keys, and keys only when they
-// are longer than seven bytes; a template's reference computes its key's
-// signature once, when the template compiles.
+// A key to look up in maps with its signature: the key's length (its last
+// byte) and bytes in one word, all of them for a key shorter than eight bytes,
+// its first seven otherwise. A map compares signatures before keys, and the
+// bytes of keys only when they are longer than seven bytes; a template's
+// reference computes its key's signature once, when the template compiles.
 struct MapKey {
   std::string_view text;
   std::uint64_t signature;
