@@ -65,8 +65,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDefaultRounds = 15;
 // Long enough for the clock to be exact, short enough for rounds to interleave finely.
 constexpr auto kBatchTime = std::chrono::milliseconds(4);
-// The engine may be this much slower than hand-written code.
+// The engine may be this much slower than hand-written code, and less on the
+// generated site's long lists (its home and albums pages), where a fast
+// engine pays off most.
 constexpr double kRatioLimit = 1.5;
+constexpr double kLongListRatioLimit = 1.3;
 
 constexpr int kAlbumCount = 6;
 constexpr int kSongsPerAlbum = 12;
@@ -89,6 +92,7 @@ struct Page {
   std::string templateName;
   tmpl::Value data;
   std::function<void(std::string&)> hand;
+  double limit = kRatioLimit;
 };
 
 std::string readFile(const std::string& path) {
@@ -194,13 +198,13 @@ tmpl::Value mapOf(tmpl::Map map) { return tmpl::Value(std::move(map)); }
 
 void addContentPages(std::vector<Page>& pages, const handpages::HandPages& hand, std::string_view site,
                      const albums::AlbumList& list, const events::EventGroups& shows,
-                     const albums::Album& album, const albums::Song& song) {
+                     const albums::Album& album, const albums::Song& song, double listLimit) {
   pages.push_back({std::string(site) + " index.html", "index.html",
                    mapOf({{"events", tmpl::borrowList(shows)}, {"nowYear", kNowYear}}),
-                   [&hand, &shows](std::string& out) { hand.index(shows, out); }});
+                   [&hand, &shows](std::string& out) { hand.index(shows, out); }, listLimit});
   pages.push_back({std::string(site) + " albums.html", "albums.html",
                    mapOf({{"albums", tmpl::borrowList(list)}, {"nowYear", kNowYear}}),
-                   [&hand, &list](std::string& out) { hand.albums(list, out); }});
+                   [&hand, &list](std::string& out) { hand.albums(list, out); }, listLimit});
   pages.push_back({std::string(site) + " song.html", "song.html",
                    mapOf({{"album", tmpl::borrow(album)}, {"song", tmpl::borrow(song)},
                           {"albumTitle", tmpl::Value::borrowText(album.Path)}, {"nowYear", kNowYear}}),
@@ -355,9 +359,10 @@ int main(int argc, char** argv) {
   const albums::Album& bigAlbum = *generated.albums.front();
 
   std::vector<Page> pages;
-  addContentPages(pages, hand, "example", example.albums, example.shows, exampleAlbum, exampleSong);
+  addContentPages(pages, hand, "example", example.albums, example.shows, exampleAlbum, exampleSong, kRatioLimit);
   addShopPages(pages, hand, example);
-  addContentPages(pages, hand, "generated", generated.albums, generated.shows, bigAlbum, bigAlbum.Songs[3]);
+  addContentPages(pages, hand, "generated", generated.albums, generated.shows, bigAlbum, bigAlbum.Songs[3],
+                  kLongListRatioLimit);
 
   std::vector<Pair> pairs;
   std::string engineOut, handOut;
@@ -412,7 +417,7 @@ int main(int argc, char** argv) {
     std::printf("%-32s %8zu  %9.2f %7.0f %5.1f%%  %9.2f %7.0f %5.1f%%  %6.2f  %ld/%ld%s\n", p.page->label.c_str(),
                 p.bytes, engine / 1e3, mbps(engine), p.engineTime.spread() * 100, handNs / 1e3, mbps(handNs),
                 p.handTime.spread() * 100, engine / handNs, p.engineAllocations, p.handAllocations,
-                engine / handNs > kRatioLimit ? "  over the limit" : "");
+                engine / handNs > p.page->limit ? "  over the limit" : "");
   }
   // A page left out of the table fails the run, so that a renderer left behind by its template is seen.
   return differing == 0 ? 0 : 1;
