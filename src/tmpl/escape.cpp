@@ -144,18 +144,34 @@ std::size_t nextUnquotedSpecial(std::string_view text, std::size_t from) {
   return from + runLength(text, from, kUnquotedSpecial, false);
 }
 
-// Appends text with the bytes that have an entry in the table replaced; `next`
-// finds the next such byte.
-template <class Next>
-void replaceBytes(std::string_view text, const Table& table, Next next, std::string& out) {
+// Appends text, copying the clean runs between its special bytes whole: most
+// of a text needs nothing. `next(text, i)` finds the next special byte from i
+// on (text.size() when none is left); `replace(at)` appends what stands for
+// the special byte at `at` and says where the text goes on.
+template <class Next, class Replace>
+void copyRunsReplacing(std::string_view text, Next next, Replace replace, std::string& out) {
   std::size_t i = 0;
   while (true) {
     const std::size_t special = next(text, i);
     out.append(text.data() + i, special - i);
     if (special == text.size()) return;
-    out += table[static_cast<unsigned char>(text[special])];
-    i = special + 1;
+    i = replace(special);
   }
+}
+
+// A `next` for copyRunsReplacing: the bytes whose membership in `set` is not `clean` are special.
+auto outside(const ByteSet& set, bool clean) {
+  return [&set, clean](std::string_view text, std::size_t from) { return from + runLength(text, from, set, clean); };
+}
+
+// Appends text with the bytes that have an entry in the table replaced; `next`
+// finds the next such byte.
+template <class Next>
+void replaceBytes(std::string_view text, const Table& table, Next next, std::string& out) {
+  copyRunsReplacing(text, next, [&](std::size_t at) {
+    out += table[static_cast<unsigned char>(text[at])];
+    return at + 1;
+  }, out);
 }
 
 void percent(unsigned char c, std::string& out) {
@@ -178,17 +194,12 @@ bool allowedScheme(std::string_view url) {
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
 }
 
-// Appends text with every byte outside `kept` percent-encoded, whole clean runs at a time.
+// Appends text with every byte outside `kept` percent-encoded.
 void percentEncode(std::string_view text, const ByteSet& kept, std::string& out) {
-  std::size_t i = 0;
-  while (true) {
-    const std::size_t clean = runLength(text, i, kept, true);
-    out.append(text.data() + i, clean);
-    i += clean;
-    if (i == text.size()) return;
-    percent(static_cast<unsigned char>(text[i]), out);
-    ++i;
-  }
+  copyRunsReplacing(text, outside(kept, true), [&](std::size_t at) {
+    percent(static_cast<unsigned char>(text[at]), out);
+    return at + 1;
+  }, out);
 }
 
 // Does text[at], a '%', begin a %XX escape?
@@ -224,17 +235,12 @@ void filterAndNormalizeUrl(std::string_view url, std::string& out) {
     out += kBlockedUrl;
     return;
   }
-  std::size_t i = 0;
-  while (true) {
-    const std::size_t clean = runLength(url, i, kUrlKept, true);
-    out.append(url.data() + i, clean);
-    i += clean;
-    if (i == url.size()) return;
+  copyRunsReplacing(url, outside(kUrlKept, true), [&](std::size_t at) {
     // A '%' that begins an escape stays; any other is itself encoded.
-    if (url[i] == '%' && beginsEscape(url, i)) out += '%';
-    else percent(static_cast<unsigned char>(url[i]), out);
-    ++i;
-  }
+    if (url[at] == '%' && beginsEscape(url, at)) out += '%';
+    else percent(static_cast<unsigned char>(url[at]), out);
+    return at + 1;
+  }, out);
 }
 
 void filterSrcset(std::string_view srcset, std::string& out) {
@@ -269,34 +275,29 @@ void escapeQuery(std::string_view text, std::string& out) {
   }
 }
 
-void escapeJsString(std::string_view text, std::string& out) {
-  std::size_t i = 0;
-  while (true) {
-    // Most of a text needs nothing: its clean runs are copied whole.
-    const std::size_t clean = runLength(text, i, kJsStringSpecial, false);
-    out.append(text.data() + i, clean);
-    i += clean;
-    if (i == text.size()) return;
-    const auto c = static_cast<unsigned char>(text[i]);
+// Out of line: inlined into escapeJsRegexp's one-byte calls, GCC 12 reports a
+// copy that cannot happen (-Wrestrict).
+[[gnu::noinline]] void escapeJsString(std::string_view text, std::string& out) {
+  copyRunsReplacing(text, outside(kJsStringSpecial, false), [&](std::size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       case 0xE2:
-        if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+        if (at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80 &&
+            (static_cast<unsigned char>(text[at + 2]) == 0xA8 || static_cast<unsigned char>(text[at + 2]) == 0xA9)) {
           // U+2028 and U+2029 end a line inside a JS string.
-          uEscape(static_cast<unsigned char>(text[i + 2]) == 0xA8 ? 0x2028 : 0x2029, out);
-          i += 2;
-        } else {
-          out += static_cast<char>(c);
+          uEscape(static_cast<unsigned char>(text[at + 2]) == 0xA8 ? 0x2028 : 0x2029, out);
+          return at + 3;
         }
+        out += static_cast<char>(c);
         break;
       default: uEscape(c, out); break;
     }
-    ++i;
-  }
+    return at + 1;
+  }, out);
 }
 
 void escapeJsRegexp(std::string_view text, std::string& out) {
