@@ -11,38 +11,35 @@ namespace {
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kCd = 1500;
 
-TEST(MoneyForms, EurosWithTwoDecimals) {
-  const std::pair<std::int64_t, const char*> cases[] = {
-      {1999, "€19.99"},
-      {-250, "€-2.50"},
-      {0, "€0.00"},
-      {-5, "€-0.05"},
-      {100, "€1.00"},
+// The plain form (appendMoney) and the Dutch one (appendDutchMoney: a comma,
+// thousands by dots, a no-break space after the sign).
+TEST(MoneyForms, WriteTheCentsGiven) {
+  struct Case {
+    void (*append)(std::int64_t, std::string&);
+    std::int64_t cents;
+    const char* want;
+  };
+  const Case cases[] = {
+      {preorder::appendMoney, 1999, "€19.99"},
+      {preorder::appendMoney, -250, "€-2.50"},
+      {preorder::appendMoney, 0, "€0.00"},
+      {preorder::appendMoney, -5, "€-0.05"},
+      {preorder::appendMoney, 100, "€1.00"},
       // Beyond the exact range of a double: the digits are still the cents given.
-      {std::numeric_limits<std::int64_t>::max(), "€92233720368547758.07"},
-      {std::numeric_limits<std::int64_t>::min(), "€-92233720368547758.08"},
+      {preorder::appendMoney, std::numeric_limits<std::int64_t>::max(), "€92233720368547758.07"},
+      {preorder::appendMoney, std::numeric_limits<std::int64_t>::min(), "€-92233720368547758.08"},
+      {preorder::appendDutchMoney, 1500, "€\u00A015,00"},
+      {preorder::appendDutchMoney, 1750, "€\u00A017,50"},
+      {preorder::appendDutchMoney, 5, "€\u00A00,05"},
+      {preorder::appendDutchMoney, -250, "€\u00A0-2,50"},
+      {preorder::appendDutchMoney, 150000, "€\u00A01.500,00"},
+      {preorder::appendDutchMoney, 123456789, "€\u00A01.234.567,89"},
+      {preorder::appendDutchMoney, std::numeric_limits<std::int64_t>::min(), "€\u00A0-92.233.720.368.547.758,08"},
   };
-  for (const auto& [cents, want] : cases) {
+  for (const Case& c : cases) {
     std::string out;
-    preorder::appendMoney(cents, out);
-    EXPECT_EQ(out, want) << cents;
-  }
-}
-
-TEST(MoneyForms, DutchWithCommaAndNoBreakSpace) {
-  const std::pair<std::int64_t, const char*> cases[] = {
-      {1500, "€\u00A015,00"},
-      {1750, "€\u00A017,50"},
-      {5, "€\u00A00,05"},
-      {-250, "€\u00A0-2,50"},
-      {150000, "€\u00A01.500,00"},
-      {123456789, "€\u00A01.234.567,89"},
-      {std::numeric_limits<std::int64_t>::min(), "€\u00A0-92.233.720.368.547.758,08"},
-  };
-  for (const auto& [cents, want] : cases) {
-    std::string out;
-    preorder::appendDutchMoney(cents, out);
-    EXPECT_EQ(out, want) << cents;
+    c.append(c.cents, out);
+    EXPECT_EQ(out, c.want) << c.cents;
   }
 }
 
