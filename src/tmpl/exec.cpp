@@ -18,7 +18,6 @@ namespace {
 constexpr int kMaxCallDepth = 200;
 // Room reserved up front, enough for the usual page without regrowth.
 constexpr std::size_t kInitialSlots = 64;
-constexpr std::size_t kInitialArgs = 32;
 
 // How a run of steps ended: at its end, at a {{break}} or {{continue}} that
 // the enclosing range takes, or at a failure that ends the render.
@@ -31,11 +30,42 @@ struct Place {
   const void* at = nullptr;
 };
 
+// The evaluated arguments of one call, in the caller's frame: calls have a
+// few arguments, which then need no room but the frame's. A call with more
+// puts them on the heap.
+class Arguments {
+ public:
+  explicit Arguments(std::size_t count)
+      : values_(count <= kInFrame ? reinterpret_cast<Value*>(inFrame_) : allocate(count)) {}
+  ~Arguments() {
+    std::destroy_n(values_, size_);
+    if (values_ != reinterpret_cast<Value*>(inFrame_)) std::allocator<Value>().deallocate(values_, capacity_);
+  }
+  Arguments(const Arguments&) = delete;
+  Arguments& operator=(const Arguments&) = delete;
+
+  // The next argument, nil until it is set.
+  Value& add() { return *std::construct_at(values_ + size_++); }
+  std::span<const Value> view() const { return {values_, size_}; }
+
+ private:
+  static constexpr std::size_t kInFrame = 4;
+
+  Value* allocate(std::size_t count) {
+    capacity_ = count;
+    return std::allocator<Value>().allocate(count);
+  }
+
+  alignas(Value) unsigned char inFrame_[kInFrame * sizeof(Value)];
+  Value* values_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 // What a render works in besides its output. Kept per thread between renders,
 // so that a render in the steady state allocates none of it.
 struct Workspace {
   std::vector<Value> slots;       // the variables of the templates running, innermost last
-  std::vector<Value> args;        // the arguments of the calls being evaluated, innermost last
   // Texts of text methods and writers, viewed by values for the render; each
   // on its own, so that a text stays where it is while more are added.
   std::vector<std::unique_ptr<std::string>> texts;
@@ -249,24 +279,17 @@ class Executor {
   }
 
   // Runs `use` with the command's operands after the first, then `piped`, as
-  // its arguments: evaluated into the workspace, where a call nested in one of
-  // them puts (and takes away) its own after them.
+  // its arguments.
   template <class Use>
   [[gnu::always_inline]] bool withArguments(const Command& cmd, const Value& dot, const Value* piped, Use&& use) {
-    if (cmd.args.size() == 1 && piped == nullptr) return use(std::span<const Value>());
-    const std::size_t from = work_.args.size();
-    struct Pop {
-      std::vector<Value>& args;
-      std::size_t from;
-      ~Pop() { args.resize(from); }
-    } pop{work_.args, from};
+    const std::size_t count = cmd.args.size() - 1 + (piped != nullptr ? 1 : 0);
+    if (count == 0) return use(std::span<const Value>());
+    Arguments args(count);
     for (auto op = cmd.args.begin() + 1; op != cmd.args.end(); ++op) {
-      Value arg;
-      if (!operand(*op, dot, arg)) return false;
-      work_.args.push_back(std::move(arg));
+      if (!operand(*op, dot, args.add())) return false;
     }
-    if (piped != nullptr) work_.args.push_back(*piped);
-    return use(std::span<const Value>(work_.args.data() + from, work_.args.size() - from));
+    if (piped != nullptr) args.add() = *piped;
+    return use(args.view());
   }
 
   // and, or: the operands from the left up to the first that decides.
@@ -555,14 +578,12 @@ base::Status<ExecError> runVariant(const Variant& variant, const Value& data, st
   const bool nested = threadWorkInUse;
   Workspace& work = nested ? ownWork.emplace() : threadWork;
   if (work.slots.capacity() < kInitialSlots) work.slots.reserve(kInitialSlots);
-  if (work.args.capacity() < kInitialArgs) work.args.reserve(kInitialArgs);
   threadWorkInUse = true;
   struct Release {
     Workspace& work;
     bool nested;
     ~Release() {
       work.slots.clear();  // drops what the render held
-      work.args.clear();
       work.kept.clear();
       work.textsUsed = 0;
       if (!nested) threadWorkInUse = false;

@@ -325,15 +325,24 @@ class RecordBuilder {
   RecordType& type_;
 };
 
+namespace detail {
+
 template <class T>
-const RecordType& recordTypeOf() {
-  static const RecordType type = [] {
-    RecordType t;
-    t.name = std::string(Reflect<T>::kName);
-    RecordBuilder<T> builder(t);
-    Reflect<T>::describe(builder);
-    return t;
-  }();
+[[gnu::noinline]] RecordType describedType() {
+  RecordType t;
+  t.name = std::string(Reflect<T>::kName);
+  RecordBuilder<T> builder(t);
+  Reflect<T>::describe(builder);
+  return t;
+}
+
+}  // namespace detail
+
+// Asked for every record a list hands out: in line, it costs a test of the
+// guard that the first use sets.
+template <class T>
+[[gnu::always_inline]] inline const RecordType& recordTypeOf() {
+  static const RecordType type = detail::describedType<T>();
   return type;
 }
 
