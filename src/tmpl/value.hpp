@@ -347,11 +347,7 @@ class Value {
   // Maps: the number of keys, a look-up, and a walk in key order. A look-up
   // sets `out` when the key is present; `position` is as in MapOps::find.
   std::size_t mapSize() const { return mapOps()->size(object()); }
-  bool mapFind(const MapKey& key, std::size_t& position, Value& out) const {
-    if (!mapOps()->find(object(), key, position, out)) return false;
-    inherit(out);
-    return true;
-  }
+  bool mapFind(const MapKey& key, std::size_t& position, Value& out) const;
   bool mapFind(std::string_view key, Value& out) const {
     std::size_t position = 0;
     return mapFind(MapKey(key), position, out);
@@ -552,6 +548,20 @@ inline constexpr MapOps kValueMapOps = {
 };
 
 }  // namespace detail
+
+// The data's own maps, most of what a render looks keys up in, are searched in
+// line; other containers through their operations.
+inline bool Value::mapFind(const MapKey& key, std::size_t& position, Value& out) const {
+  if (mapOps() == &detail::kValueMapOps) {
+    const Value* found = static_cast<const Map*>(object())->find(key, position);
+    if (found == nullptr) return false;
+    out = found->borrowed();
+  } else if (!mapOps()->find(object(), key, position, out)) {
+    return false;
+  }
+  inherit(out);
+  return true;
+}
 
 inline Value::Value(std::string text)
     : Value(holding(std::move(text), [](const std::string& t) { return borrowText(t); })) {}
