@@ -197,7 +197,8 @@ class Executor {
     if (!reach(step, dot, where, v)) return Flow::Failed;
     if (where.member) v = directValue(where);
     if (v.truthy()) return run(at + 1, step.next, v);
-    return run(step.next, step.end, dot);
+    // Most withs have no else branch, and a run of nothing is a call all the same.
+    return step.next == step.end ? Flow::Normal : run(step.next, step.end, dot);
   }
 
   Flow range(std::uint32_t at, const Step& step, const Value& dot) {
