@@ -532,14 +532,17 @@ inline constexpr ListOps kVectorListOps = {
     },
 };
 
+// MapOps::find of a tmpl::Map.
+inline bool findInMap(const void* map, const MapKey& key, std::size_t& position, Value& out) {
+  const Value* found = static_cast<const Map*>(map)->find(key, position);
+  if (found == nullptr) return false;
+  out = found->borrowed();
+  return true;
+}
+
 inline constexpr MapOps kValueMapOps = {
     [](const void* map) { return static_cast<const Map*>(map)->size(); },
-    [](const void* map, const MapKey& key, std::size_t& position, Value& out) {
-      const Value* found = static_cast<const Map*>(map)->find(key, position);
-      if (found == nullptr) [[unlikely]] return false;
-      out = found->borrowed();
-      return true;
-    },
+    findInMap,
     [](const void* map, void* context, bool (*visit)(void*, std::string_view, const Value&)) {
       for (const auto& [key, value] : *static_cast<const Map*>(map)) {
         if (!visit(context, key, value.borrowed())) return;
@@ -552,15 +555,11 @@ inline constexpr MapOps kValueMapOps = {
 // The data's own maps, most of what a render looks keys up in, are searched in
 // line; other containers through their operations.
 inline bool Value::mapFind(const MapKey& key, std::size_t& position, Value& out) const {
-  if (mapOps() == &detail::kValueMapOps) {
-    const Value* found = static_cast<const Map*>(object())->find(key, position);
-    if (found == nullptr) return false;
-    out = found->borrowed();
-  } else if (!mapOps()->find(object(), key, position, out)) {
-    return false;
-  }
-  inherit(out);
-  return true;
+  const MapOps* ops = mapOps();
+  const bool found = ops == &detail::kValueMapOps ? detail::findInMap(object(), key, position, out)
+                                                  : ops->find(object(), key, position, out);
+  if (found) inherit(out);
+  return found;
 }
 
 inline Value::Value(std::string text)

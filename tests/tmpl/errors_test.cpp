@@ -84,6 +84,9 @@ const Case kExecErrors[] = {
      "t.html:1:14: in template \"t.html\": index failed: int has no elements"},
     {"rangeOverInteger", "{{range .n}}{{end}}", "t.html:1:1: in template \"t.html\": {{range}} needs a list or a map, not int"},
     {"argumentToNonFunction", "{{\"a\" 1}}", "t.html:1:3: in template \"t.html\": only a function or a method takes arguments"},
+    // More arguments than a call keeps in its frame, the last one failing.
+    {"failingFifthArgument", "{{printf \"%v\" 1 2 3 4 .none.Name}}",
+     "t.html:1:23: in template \"t.html\": nil has no field Name"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ExecErrorTest, ::testing::ValuesIn(kExecErrors),
