@@ -239,8 +239,9 @@ class RecordBuilder {
     return *this;
   }
 
-  // A const method without arguments that appends its text to a buffer. Printed
-  // in place, its text goes straight into the output; anywhere else it is a text value.
+  // A const method without arguments that appends its text to a buffer. A
+  // render has it append to a text the render keeps, so that a call makes no
+  // text of its own; read anywhere else it gives an owned text.
   RecordBuilder& textMethod(std::string name, void (T::*fn)(std::string&) const) {
     using Fn = void (T::*)(std::string&) const;
     RecordMember& m = add(std::move(name), true, 0, fn,
