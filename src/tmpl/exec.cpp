@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include <boost/container/small_vector.hpp>
+
 #include "tmpl/escape.hpp"
 #include "tmpl/internal/emit.hpp"
 #include "tmpl/internal/print.hpp"
@@ -33,34 +35,7 @@ struct Place {
 // The evaluated arguments of one call, in the caller's frame: calls have a
 // few arguments, which then need no room but the frame's. A call with more
 // puts them on the heap.
-class Arguments {
- public:
-  explicit Arguments(std::size_t count)
-      : values_(count <= kInFrame ? reinterpret_cast<Value*>(inFrame_) : allocate(count)) {}
-  ~Arguments() {
-    std::destroy_n(values_, size_);
-    if (values_ != reinterpret_cast<Value*>(inFrame_)) std::allocator<Value>().deallocate(values_, capacity_);
-  }
-  Arguments(const Arguments&) = delete;
-  Arguments& operator=(const Arguments&) = delete;
-
-  // The next argument, nil until it is set.
-  Value& add() { return *std::construct_at(values_ + size_++); }
-  std::span<const Value> view() const { return {values_, size_}; }
-
- private:
-  static constexpr std::size_t kInFrame = 4;
-
-  Value* allocate(std::size_t count) {
-    capacity_ = count;
-    return std::allocator<Value>().allocate(count);
-  }
-
-  alignas(Value) unsigned char inFrame_[kInFrame * sizeof(Value)];
-  Value* values_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
+using Arguments = boost::container::small_vector<Value, 4>;
 
 // What a render works in besides its output. Kept per thread between renders,
 // so that a render in the steady state allocates none of it.
@@ -286,11 +261,12 @@ class Executor {
     const std::size_t count = cmd.args.size() - 1 + (piped != nullptr ? 1 : 0);
     if (count == 0) return use(std::span<const Value>());
     Arguments args(count);
-    for (auto op = cmd.args.begin() + 1; op != cmd.args.end(); ++op) {
-      if (!operand(*op, dot, args.add())) return false;
+    auto arg = args.begin();
+    for (auto op = cmd.args.begin() + 1; op != cmd.args.end(); ++op, ++arg) {
+      if (!operand(*op, dot, *arg)) return false;
     }
-    if (piped != nullptr) args.add() = *piped;
-    return use(args.view());
+    if (piped != nullptr) *arg = *piped;
+    return use(std::span<const Value>(args.data(), args.size()));
   }
 
   // and, or: the operands from the left up to the first that decides.

@@ -26,7 +26,7 @@ TEST(MoneyForms, WriteTheCentsGiven) {
       {preorder::appendMoney, -5, "€-0.05"},
       {preorder::appendMoney, 100, "€1.00"},
       // Beyond the exact range of a double: the digits are still the cents given.
-      {preorder::appendMoney, std::numeric_limits<std::int64_t>::max(), "€92233720368547758.07"},
+      {preorder::appendMoney, kMax, "€92233720368547758.07"},
       {preorder::appendMoney, std::numeric_limits<std::int64_t>::min(), "€-92233720368547758.08"},
       {preorder::appendDutchMoney, 1500, "€\u00A015,00"},
       {preorder::appendDutchMoney, 1750, "€\u00A017,50"},

@@ -27,10 +27,11 @@ struct Pipeline;
 // Both live in one word. A position is kept only when it is small, far below
 // the address of any member (the lowest pages are never mapped), and a
 // member's address is far above the size of any map: so each reader takes
-// what the other left as a miss (and overwrites it). The set is shared by many threads, so the word is an atomic that any
-// thread may overwrite; a member is never freed (record types live for the
-// process), and the receiver's type is asked whether it owns the member, so a
-// stale entry is only a miss too.
+// what the other left as a miss (and overwrites it). The set is shared by
+// many threads, so the word is an atomic that any thread may overwrite; a
+// member is never freed (record types live for the process), and the
+// receiver's type is asked whether it owns the member, so a stale entry is
+// only a miss too.
 class FieldCache {
  public:
   const RecordMember* load(std::memory_order order) const noexcept {
